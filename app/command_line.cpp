@@ -1,0 +1,88 @@
+#include "command_line.h"
+
+#include <cstring>
+#include <new>
+
+#include "../finder/file_finder.h"
+#include "../platform/platform.h"
+
+namespace {
+
+constexpr std::size_t shortestOptionWord = 2;
+constexpr std::size_t longestOptionWord = 11;
+
+void printWrongParameter(ReportOutput& out, int position, const char* argument) {
+  out.text("\a\nWrong Parameter #");
+  out.number(position, 0);
+  out.text(" [");
+  out.text(argument);
+  out.text("]");
+}
+
+// Checks every matching entry that is not a directory, then ends the search.
+void checkMatches(FileFinder& finder, const RulePlan& plan, ReportOutput& out) {
+  // The pattern's folder part and a name each fit MAX_PATH, so the path always fits.
+  char path[2 * MAX_PATH];
+  while (finder.next()) {
+    const WIN32_FIND_DATAA& entry = finder.entry();
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    if (!finder.entryPath(path, sizeof path)) continue;
+    checkFile(entry.cFileName, path, plan, out);
+  }
+  finder.close();
+}
+
+int runWithFinder(FileFinder& finder, int argumentCount, const char* const* arguments,
+                  ReportOutput& out) {
+  if (argumentCount == 1 && isHelpWord(arguments[0])) {
+    printUsage(out);
+    return 0;
+  }
+  CheckSettings settings;
+  for (int position = 0; position < argumentCount - 1; ++position) {
+    if (!applyOptionWord(arguments[position], settings)) {
+      printWrongParameter(out, position, arguments[position]);
+      return -2;
+    }
+  }
+  int patternPosition = argumentCount - 1;
+  if (!finder.setPattern(arguments[patternPosition])) {
+    printWrongParameter(out, patternPosition, arguments[patternPosition]);
+    return -2;
+  }
+  RulePlan plan(settings);
+  checkMatches(finder, plan, out);
+  return 0;
+}
+
+}  // namespace
+
+bool isHelpWord(const char* argument) {
+  return std::strcmp(argument, "?") == 0 || std::strcmp(argument, "/?") == 0 ||
+         std::strcmp(argument, "-?") == 0;
+}
+
+bool applyOptionWord(const char* word, CheckSettings& settings) {
+  std::size_t length = std::strlen(word);
+  if (word[0] != '-' || length < shortestOptionWord || length > longestOptionWord) return false;
+  for (std::size_t index = 0; index < length; ++index) {
+    unsigned char character = static_cast<unsigned char>(word[index]);
+    applyRuleCharacter(character, settings.rules);
+    applyEncodingCharacter(character, settings.encoding);
+  }
+  return true;
+}
+
+int runQuibra(int argumentCount, const char* const* arguments, ReportOutput& out) {
+  if (argumentCount <= 0) {
+    printUsage(out);
+    return 0;
+  }
+  void* memory = platform::allocateMemory(sizeof(FileFinder));
+  if (memory == nullptr) return -1;
+  FileFinder* finder = new (memory) FileFinder;
+  int status = runWithFinder(*finder, argumentCount, arguments, out);
+  finder->~FileFinder();
+  platform::releaseMemory(memory);
+  return status;
+}

@@ -1,0 +1,16 @@
+#include "../platform/platform.h"
+#include "command_line.h"
+
+namespace {
+bool toStandardOutput(void*, const char* bytes, std::size_t count) {
+  return platform::writeStandardOutput(bytes, count);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::prepareStandardOutput();
+  ReportOutput out(toStandardOutput, nullptr);
+  int status = runQuibra(argc - 1, argv + 1, out);
+  out.flush();
+  return status;
+}

@@ -1,0 +1,49 @@
+// Buffered standard output in text mode: every LF goes out as CR LF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Takes the bytes of one full buffer; false when they cannot be written.
+using OutputSink = bool (*)(void* context, const char* bytes, std::size_t count);
+
+class ReportOutput {
+ public:
+  // Room that one reserve() may ask for at most.
+  static constexpr std::size_t capacity = 128 * 1024;
+
+  ReportOutput(OutputSink sink, void* context) : sink_(sink), context_(context) {}
+  ~ReportOutput() { flush(); }
+  ReportOutput(const ReportOutput&) = delete;
+  ReportOutput& operator=(const ReportOutput&) = delete;
+
+  // Writes NUL-terminated text; each LF in it becomes CR LF.
+  void text(const char* text);
+  void text(const char* bytes, std::size_t count);
+  void lineFeed() { text("\n", 1); }
+  // Writes a number right-aligned in at least `width` columns, as "%*lld" would.
+  void number(std::int64_t value, int width);
+
+  // Fast path for callers that format in place: a pointer to `count` free bytes,
+  // which commit() then takes up to its argument. The bytes go out untranslated.
+  char* reserve(std::size_t count) {
+    if (capacity - used_ < count) flush();
+    return buffer_ + used_;
+  }
+  void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
+
+  void flush();
+  // False once the sink has refused a write.
+  bool healthy() const { return healthy_; }
+
+ private:
+  OutputSink sink_;
+  void* context_;
+  std::size_t used_ = 0;
+  bool healthy_ = true;
+  char buffer_[capacity];
+};
+
+// Writes the decimal digits of a non-negative number, right-aligned in at least `width`
+// columns; returns the end of what it wrote (at most max(width, 20) bytes).
+char* formatNumber(char* into, std::int64_t value, int width);

@@ -1,0 +1,163 @@
+// POSIX stand-in for the Win32 wildcard search and the console's byte streams.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace {
+
+// One search: the matching names, sorted by their bytes, and where the walk stands.
+struct Search {
+  std::string folder;               // folder part of the pattern, "/" included; may be empty
+  std::string names;                // matching names, each NUL-terminated
+  std::vector<std::size_t> starts;  // offset of each name in `names`, in sorted order
+  std::vector<unsigned char> types;
+  std::size_t nextIndex = 0;
+};
+
+bool namesInOrder(const std::string& names, std::size_t left, std::size_t right) {
+  return std::strcmp(names.c_str() + left, names.c_str() + right) < 0;
+}
+
+// Lists the folder's entries that match `wildcard`; false if the folder cannot be read.
+bool collectMatches(Search& search, const char* wildcard) {
+  DIR* folder = opendir(search.folder.empty() ? "." : search.folder.c_str());
+  if (folder == nullptr) return false;
+  std::vector<std::pair<std::size_t, unsigned char>> found;
+  while (dirent* entry = readdir(folder)) {
+    if (fnmatch(wildcard, entry->d_name, 0) != 0) continue;
+    found.emplace_back(search.names.size(), entry->d_type);
+    search.names.append(entry->d_name, std::strlen(entry->d_name) + 1);
+  }
+  closedir(folder);
+  std::sort(found.begin(), found.end(), [&search](const auto& left, const auto& right) {
+    return namesInOrder(search.names, left.first, right.first);
+  });
+  for (const auto& item : found) {
+    search.starts.push_back(item.first);
+    search.types.push_back(item.second);
+  }
+  return true;
+}
+
+// A directory by d_type when the folder tells it, else by stat(2), which follows links.
+bool isDirectory(const Search& search, const char* name, unsigned char type) {
+  if (type == DT_DIR) return true;
+  if (type != DT_UNKNOWN && type != DT_LNK) return false;
+  std::string path = search.folder + name;
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Fills `found` with the search's next entry; false when none is left.
+bool fillNext(Search& search, WIN32_FIND_DATAA* found) {
+  if (search.nextIndex >= search.starts.size()) return false;
+  std::size_t index = search.nextIndex++;
+  const char* name = search.names.c_str() + search.starts[index];
+  std::memset(found, 0, sizeof *found);
+  // Linux names are at most 255 bytes, so they always fit cFileName.
+  std::strncpy(found->cFileName, name, sizeof found->cFileName - 1);
+  bool directory = isDirectory(search, name, search.types[index]);
+  found->dwFileAttributes = directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  return true;
+}
+
+Search* startSearch(const char* pattern) {
+  std::size_t folderLength = platform::folderPartLength(pattern);
+  const char* wildcard = pattern + folderLength;
+  if (*wildcard == '\0') return nullptr;
+  Search* search = new Search;
+  search->folder.assign(pattern, folderLength);
+  if (!collectMatches(*search, wildcard) || search->starts.empty()) {
+    delete search;
+    return nullptr;
+  }
+  return search;
+}
+
+}  // namespace
+
+HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found) {
+  try {
+    Search* search = startSearch(pattern);
+    if (search == nullptr || !fillNext(*search, found)) {
+      delete search;
+      return INVALID_HANDLE_VALUE;
+    }
+    return search;
+  } catch (const std::bad_alloc&) {
+    return INVALID_HANDLE_VALUE;
+  }
+}
+
+BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found) {
+  if (search == nullptr || search == INVALID_HANDLE_VALUE) return 0;
+  try {
+    return fillNext(*static_cast<Search*>(search), found) ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+BOOL FindClose(HANDLE search) {
+  if (search == nullptr || search == INVALID_HANDLE_VALUE) return 0;
+  delete static_cast<Search*>(search);
+  return 1;
+}
+
+namespace platform {
+
+std::size_t folderPartLength(const char* pattern) {
+  const char* slash = std::strrchr(pattern, '/');
+  return slash == nullptr ? 0 : static_cast<std::size_t>(slash - pattern) + 1;
+}
+
+int openForReading(const char* path) {
+  int file;
+  do {
+    file = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (file < 0 && errno == EINTR);
+  return file;
+}
+
+long readBytes(int file, char* into, std::size_t capacity) {
+  ssize_t count;
+  do {
+    count = read(file, into, capacity);
+  } while (count < 0 && errno == EINTR);
+  return static_cast<long>(count);
+}
+
+void closeFile(int file) {
+  close(file);
+}
+
+const char* errorText(int errorNumber) {
+  return std::strerror(errorNumber);
+}
+
+void prepareStandardOutput() {}
+
+bool writeStandardOutput(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t written = write(STDOUT_FILENO, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace platform
