@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "check/chunk_reader.h"
+#include "memory_source.h"
+
+namespace {
+
+struct Cut {
+  std::string bytes;
+  bool completesLine;
+  bool operator==(const Cut& other) const {
+    return bytes == other.bytes && completesLine == other.completesLine;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Cut& cut) {
+  return out << "{" << cut.bytes.size() << " bytes, " << (cut.completesLine ? "complete" : "part")
+             << "}";
+}
+
+std::vector<Cut> cutsOf(ByteSource& source, int* readError = nullptr) {
+  std::vector<char> block(readBlockSize);
+  ChunkReader reader(source, block.data());
+  std::vector<Cut> cuts;
+  Chunk chunk;
+  while (reader.next(chunk)) {
+    cuts.push_back({std::string(chunk.bytes, chunk.length), chunk.completesLine});
+  }
+  if (readError != nullptr) *readError = reader.readError();
+  return cuts;
+}
+
+std::vector<Cut> cutsOf(const std::string& text, std::vector<std::size_t> pieces = {}) {
+  MemorySource source(text, std::move(pieces));
+  return cutsOf(source);
+}
+
+std::string repeated(std::size_t count, char byte = 'x') { return std::string(count, byte); }
+
+TEST(ChunkReader, TranslatesTextMode) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<Cut> expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", {}},
+      {"CR LF is one LF", "ab\r\ncd\r\n", {{"ab\n", true}, {"cd\n", true}}},
+      {"lone CR stays", "a\rb\n", {{"a\rb\n", true}}},
+      {"CR CR LF keeps the first CR", "a\r\r\n", {{"a\r\n", true}}},
+      {"last byte CR stays", "a\nb\r", {{"a\n", true}, {"b\r", true}}},
+      {"CR before the end mark stays", "a\r\x1A\n", {{"a\r", true}}},
+      {"end mark mid-line ends the text", "ab\ncd\x1A" "ef\n", {{"ab\n", true}, {"cd", true}}},
+      {"end mark first gives nothing", "\x1A" "abc\n", {}},
+      {"end mark after LF", "ab\n\x1A", {{"ab\n", true}}},
+      {"NUL is an ordinary byte", std::string("a\0b\n", 4), {{std::string("a\0b\n", 4), true}}},
+      {"last line without LF", "a\nbc", {{"a\n", true}, {"bc", true}}},
+      {"empty lines", "\n\r\n", {{"\n", true}, {"\n", true}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cutsOf(c.input), c.expected) << c.name;
+    // One byte per read puts every block boundary between a CR and its LF somewhere.
+    EXPECT_EQ(cutsOf(c.input, {1}), c.expected) << c.name << ", one byte per read";
+  }
+}
+
+TEST(ChunkReader, CutsLongLinesAtTheBufferCapacity) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<Cut> expected;
+  };
+  const std::string full = repeated(chunkCapacity);
+  const std::vector<Case> cases = {
+      {"65533 and LF: one chunk", repeated(65533) + "\n", {{repeated(65533) + "\n", true}}},
+      {"65533, CR LF: one chunk", repeated(65533) + "\r\n", {{repeated(65533) + "\n", true}}},
+      {"65534 and LF: a part, then the LF",
+       full + "\nz\n",
+       {{full, false}, {"\n", true}, {"z\n", true}}},
+      {"65534, CR LF: the pair is the LF chunk", full + "\r\n", {{full, false}, {"\n", true}}},
+      {"65534 at the end: complete", full, {{full, true}}},
+      {"65535 and LF", full + "y\n", {{full, false}, {"y\n", true}}},
+      {"twice 65534 with LF",
+       full + repeated(65533) + "\n",
+       {{full, false}, {repeated(65533) + "\n", true}}},
+      {"three parts", full + full + "ab", {{full, false}, {full, false}, {"ab", true}}},
+      {"65534 then end mark", full + "\x1A" "more", {{full, true}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cutsOf(c.input), c.expected) << c.name;
+    EXPECT_EQ(cutsOf(c.input, {4093, 1, 65535}), c.expected) << c.name << ", odd reads";
+  }
+}
+
+TEST(ChunkReader, ReadErrorEndsTheTextAfterWhatWasRead) {
+  MemorySource source("one\ntwo", {}, true);
+  int error = 0;
+  EXPECT_EQ(cutsOf(source, &error), (std::vector<Cut>{{"one\n", true}, {"two", true}}));
+  EXPECT_EQ(error, EIO);
+}
+
+TEST(ChunkReader, HeldBackCrIsReleasedByAReadError) {
+  MemorySource source("a\r", {}, true);
+  int error = 0;
+  EXPECT_EQ(cutsOf(source, &error), (std::vector<Cut>{{"a\r", true}}));
+  EXPECT_EQ(error, EIO);
+}
+
+TEST(CountLines, AgreesWithTheChunksThatCompleteALine) {
+  const std::string full = repeated(chunkCapacity);
+  const std::vector<std::string> inputs = {
+      "",       "a",           "a\n",           "a\nb",        "\n\n",  "a\r",
+      "a\r\n",  "a\x1A" "b\n", "\x1A",          full,          full + "\n",
+      full + full,            std::string("\0\0\n\0", 4),     "x\n\x1A" "y\n"};
+  for (const std::string& input : inputs) {
+    MemorySource forChunks(input);
+    std::int64_t complete = 0;
+    for (const Cut& cut : cutsOf(forChunks)) complete += cut.completesLine;
+    MemorySource forCount(input, {7});
+    std::vector<char> block(readBlockSize);
+    LineCount count = countLines(forCount, block.data());
+    EXPECT_EQ(count.lines, complete) << "input of " << input.size() << " bytes";
+    EXPECT_EQ(count.readError, 0);
+  }
+}
+
+TEST(CountLines, ReportsAReadError) {
+  MemorySource source("a\nb\nc", {2}, true);
+  std::vector<char> block(readBlockSize);
+  LineCount count = countLines(source, block.data());
+  EXPECT_EQ(count.lines, 3);
+  EXPECT_EQ(count.readError, EIO);
+}
+
+TEST(CountByte, CountsEveryOccurrenceAtAnyAlignment) {
+  std::string bytes;
+  for (int index = 0; index < 1000; ++index) bytes += (index % 7 == 0) ? '\n' : 'a';
+  for (std::size_t offset = 0; offset < 40; ++offset) {
+    std::size_t expected = 0;
+    for (std::size_t index = offset; index < bytes.size(); ++index) expected += bytes[index] == '\n';
+    EXPECT_EQ(countByte(bytes.data() + offset, bytes.size() - offset, '\n'), expected);
+  }
+}
+
+}  // namespace

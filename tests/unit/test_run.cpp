@@ -1,0 +1,85 @@
+// The program run in-process, for what the command line cannot reach: failed allocations.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "platform/platform.h"
+#include "temp_folder.h"
+
+namespace {
+
+bool appendTo(void* context, const char* bytes, std::size_t count) {
+  static_cast<std::string*>(context)->append(bytes, count);
+  return true;
+}
+
+// Allocation number `failing` (counted from 1) yields null; all others succeed.
+int allocationCount = 0;
+int failingAllocation = 0;
+void* failChosenAllocation(std::size_t bytes) {
+  return ++allocationCount == failingAllocation ? nullptr : std::malloc(bytes);
+}
+
+struct RunResult {
+  int status;
+  std::string output;
+};
+
+RunResult runWithFailure(std::vector<std::string> arguments, int failing) {
+  allocationCount = 0;
+  failingAllocation = failing;
+  platform::setAllocationHook(failChosenAllocation);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  RunResult run;
+  {
+    ReportOutput out(appendTo, &run.output);
+    run.status = runQuibra(static_cast<int>(pointers.size()), pointers.data(), out);
+  }
+  platform::setAllocationHook(nullptr);
+  return run;
+}
+
+TEST(RunWithoutMemory, NoFinderEndsAtOnceWithMinusOne) {
+  for (auto arguments : std::vector<std::vector<std::string>>{{"?"}, {"-C", "*.txt"}, {"x"}}) {
+    RunResult run = runWithFailure(arguments, 1);
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.output, "");
+  }
+}
+
+TEST(RunWithoutMemory, NoLineBufferSkipsThatFileOnly) {
+  TempFolder folder;
+  folder.write("a.txt", "Abc\n");
+  folder.write("b.txt", "Bcd\n");
+  // Allocation 1 is the finder, 2 the buffer for a.txt, 3 the one for b.txt.
+  RunResult run = runWithFailure({"-C", folder / "*.txt"}, 2);
+  EXPECT_EQ(run.status, 0);
+  std::string expected =
+      "\r\na.txt\r\n\a\r\nNot enough memory\r\n"
+      "\r\nb.txt\r\n\r\n    1    Bcd" + std::string(57, ' ') +
+      "\r\n           + uppecase\r\n\r\n***            1 line(s) total\r\n\r\n";
+  EXPECT_EQ(run.output, expected);
+}
+
+TEST(ReportOutput, TranslatesLineFeedsAcrossFlushes) {
+  std::string sunk;
+  {
+    ReportOutput out(appendTo, &sunk);
+    std::string text(ReportOutput::capacity * 2 + 3, 'a');
+    text[ReportOutput::capacity - 1] = '\n';
+    text.back() = '\n';
+    out.text(text.c_str());
+    out.number(7, 5);
+    out.number(1234567, 3);
+  }
+  std::string expected(ReportOutput::capacity * 2 + 3, 'a');
+  expected.replace(ReportOutput::capacity - 1, 1, "\r\n");
+  expected.replace(expected.size() - 1, 1, "\r\n");
+  EXPECT_EQ(sunk, expected + "    71234567");
+}
+
+}  // namespace
