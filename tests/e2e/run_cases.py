@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Runs the built program on small fixture trees and compares exact bytes and exit status.
+
+Each case in cases.py lays out its files in a fresh folder, runs the program there and
+compares standard output byte for byte. A failure prints a line-by-line diff in which
+every CR, bell and other control byte is shown escaped.
+"""
+import argparse
+import difflib
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cases  # noqa: E402
+
+
+def lay_out(root, files):
+    """Creates the case's files; a value of None makes a folder, a ('link', to) a symlink."""
+    for name, content in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if content is None:
+            os.makedirs(path, exist_ok=True)
+        elif isinstance(content, tuple) and content[0] == "link":
+            os.symlink(content[1], path)
+        else:
+            with open(path, "wb") as handle:
+                handle.write(content)
+
+
+def readable_lines(data):
+    return [repr(line)[2:-1] for line in data.split(b"\n")]
+
+
+def describe_difference(expected, actual):
+    if len(expected) > 200_000 or len(actual) > 200_000:
+        for index, (left, right) in enumerate(zip(expected, actual)):
+            if left != right:
+                return f"first difference at byte {index}: expected {expected[index:index + 40]!r}, got {actual[index:index + 40]!r}"
+        return f"lengths differ: expected {len(expected)} bytes, got {len(actual)}"
+    diff = difflib.unified_diff(readable_lines(expected), readable_lines(actual),
+                                "expected", "actual", lineterm="", n=2)
+    return "\n".join(diff)
+
+
+def run_case(program, case, platform_name):
+    with tempfile.TemporaryDirectory(prefix="quibra-e2e-") as root:
+        lay_out(root, case.files)
+        if case.prepare:
+            case.prepare(root)
+        cwd = os.path.join(root, case.cwd)
+        completed = subprocess.run(program + case.args, cwd=cwd, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=120)
+    expected = case.expected_for(platform_name)
+    problems = []
+    if completed.stdout != expected:
+        problems.append(describe_difference(expected, completed.stdout))
+    if completed.returncode != case.status:
+        problems.append(f"exit status {completed.returncode}, expected {case.status}")
+    if platform_name == "posix" and completed.stderr:
+        problems.append(f"standard error not empty: {completed.stderr[:200]!r}")
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True,
+                        help="command that starts the program, e.g. 'wine quibra.com'")
+    parser.add_argument("--platform", choices=["posix", "windows"], default="posix")
+    parser.add_argument("--only", help="run only the cases whose name contains this text")
+    options = parser.parse_args()
+    # Cases run in their own folders, so a relative path to the program must not break.
+    program = [os.path.abspath(word) if os.sep in word and os.path.exists(word) else word
+               for word in shlex.split(options.program)]
+    passed = failed = skipped = 0
+    for case in cases.all_cases():
+        if options.only and options.only not in case.name:
+            continue
+        if not case.runs_on(options.platform):
+            skipped += 1
+            continue
+        problems = run_case(program, case, options.platform)
+        if problems:
+            failed += 1
+            print(f"FAIL {case.name}")
+            for problem in problems:
+                print("    " + problem.replace("\n", "\n    "))
+        else:
+            passed += 1
+    print(f"{passed} passed, {failed} failed, {skipped} skipped")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

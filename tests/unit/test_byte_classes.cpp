@@ -110,10 +110,10 @@ TEST(RulePlan, EachRuleHoldsForItsFirstByte) {
   const std::vector<Case> cases = {
       {"CEL", "Abc\n", "CEL"},
       {"cEL", "abc\n", "cEL"},
-      {"CR", "\xC0\n", "CR"},       // Cyrillic capital A
-      {"CcRr", "\xC0\n", ""},       // the later partner wins
-      {"cR", "\xB8\n", "cR"},       // small yo
-      {"erlC", "\xAA\n", "erl"},    // other Windows-1251 letters are no letters
+      {"CR", "\xC0\n", "CR"},     // Cyrillic capital A
+      {"CcRr", "\xC0\n", ""},     // the later partner wins
+      {"cR", "\xB8\n", "cR"},     // small yo
+      {"erlC", "\xAA\n", "erl"},  // other Windows-1251 letters are no letters
       {"erlwaqhumsC", "\n", "erlwaqhums"},
       {"W", " x\n", "W"},
       {"Ww", " x\n", ""},

@@ -37,7 +37,9 @@ std::vector<Cut> cutsOf(const std::string& text, std::vector<std::size_t> pieces
   return cutsOf(source);
 }
 
-std::string repeated(std::size_t count, char byte = 'x') { return std::string(count, byte); }
+std::string repeated(std::size_t count, char byte = 'x') {
+  return std::string(count, byte);
+}
 
 TEST(ChunkReader, TranslatesTextMode) {
   struct Case {
@@ -52,8 +54,14 @@ TEST(ChunkReader, TranslatesTextMode) {
       {"CR CR LF keeps the first CR", "a\r\r\n", {{"a\r\n", true}}},
       {"last byte CR stays", "a\nb\r", {{"a\n", true}, {"b\r", true}}},
       {"CR before the end mark stays", "a\r\x1A\n", {{"a\r", true}}},
-      {"end mark mid-line ends the text", "ab\ncd\x1A" "ef\n", {{"ab\n", true}, {"cd", true}}},
-      {"end mark first gives nothing", "\x1A" "abc\n", {}},
+      {"end mark mid-line ends the text",
+       "ab\ncd\x1A"
+       "ef\n",
+       {{"ab\n", true}, {"cd", true}}},
+      {"end mark first gives nothing",
+       "\x1A"
+       "abc\n",
+       {}},
       {"end mark after LF", "ab\n\x1A", {{"ab\n", true}}},
       {"NUL is an ordinary byte", std::string("a\0b\n", 4), {{std::string("a\0b\n", 4), true}}},
       {"last line without LF", "a\nbc", {{"a\n", true}, {"bc", true}}},
@@ -86,7 +94,10 @@ TEST(ChunkReader, CutsLongLinesAtTheBufferCapacity) {
        full + repeated(65533) + "\n",
        {{full, false}, {repeated(65533) + "\n", true}}},
       {"three parts", full + full + "ab", {{full, false}, {full, false}, {"ab", true}}},
-      {"65534 then end mark", full + "\x1A" "more", {{full, true}}},
+      {"65534 then end mark",
+       full + "\x1A"
+              "more",
+       {{full, true}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cutsOf(c.input), c.expected) << c.name;
@@ -110,10 +121,22 @@ TEST(ChunkReader, HeldBackCrIsReleasedByAReadError) {
 
 TEST(CountLines, AgreesWithTheChunksThatCompleteALine) {
   const std::string full = repeated(chunkCapacity);
-  const std::vector<std::string> inputs = {
-      "",       "a",           "a\n",           "a\nb",        "\n\n",  "a\r",
-      "a\r\n",  "a\x1A" "b\n", "\x1A",          full,          full + "\n",
-      full + full,            std::string("\0\0\n\0", 4),     "x\n\x1A" "y\n"};
+  const std::vector<std::string> inputs = {"",
+                                           "a",
+                                           "a\n",
+                                           "a\nb",
+                                           "\n\n",
+                                           "a\r",
+                                           "a\r\n",
+                                           "a\x1A"
+                                           "b\n",
+                                           "\x1A",
+                                           full,
+                                           full + "\n",
+                                           full + full,
+                                           std::string("\0\0\n\0", 4),
+                                           "x\n\x1A"
+                                           "y\n"};
   for (const std::string& input : inputs) {
     MemorySource forChunks(input);
     std::int64_t complete = 0;
@@ -139,7 +162,8 @@ TEST(CountByte, CountsEveryOccurrenceAtAnyAlignment) {
   for (int index = 0; index < 1000; ++index) bytes += (index % 7 == 0) ? '\n' : 'a';
   for (std::size_t offset = 0; offset < 40; ++offset) {
     std::size_t expected = 0;
-    for (std::size_t index = offset; index < bytes.size(); ++index) expected += bytes[index] == '\n';
+    for (std::size_t index = offset; index < bytes.size(); ++index)
+      expected += bytes[index] == '\n';
     EXPECT_EQ(countByte(bytes.data() + offset, bytes.size() - offset, '\n'), expected);
   }
 }

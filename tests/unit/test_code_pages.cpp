@@ -16,11 +16,16 @@ TEST(CodePages, Windows1251PassesBytesThrough) {
 TEST(CodePages, Cp866FollowsItsRanges) {
   for (int byte = 0; byte < 256; ++byte) {
     int expected = 0;
-    if (byte <= 0x7F) expected = byte;
-    else if (byte <= 0xAF) expected = byte + 0x40;
-    else if (byte >= 0xE0 && byte <= 0xEF) expected = byte + 0x10;
-    else if (byte == 0xF0) expected = 0xA8;
-    else if (byte == 0xF1) expected = 0xB8;
+    if (byte <= 0x7F)
+      expected = byte;
+    else if (byte <= 0xAF)
+      expected = byte + 0x40;
+    else if (byte >= 0xE0 && byte <= 0xEF)
+      expected = byte + 0x10;
+    else if (byte == 0xF0)
+      expected = 0xA8;
+    else if (byte == 0xF1)
+      expected = 0xB8;
     EXPECT_EQ(toWin1251(static_cast<unsigned char>(byte), InputEncoding::Cp866), expected)
         << std::hex << "0x" << byte;
   }

@@ -50,7 +50,7 @@ class FinderTest : public ::testing::Test {
 };
 
 TEST_F(FinderTest, YieldsMatchingBareNamesSortedByBytes) {
-  std::vector<Found> expected = {{".hidden.txt", false}, {"a.txt", false},   {"b.txt", false},
+  std::vector<Found> expected = {{".hidden.txt", false},  {"a.txt", false},   {"b.txt", false},
                                  {"dangling.txt", false}, {"link.txt", true}, {"sub.txt", true}};
   EXPECT_EQ(findAll(folder / "*.txt"), expected);
 }

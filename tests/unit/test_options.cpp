@@ -9,8 +9,8 @@ namespace {
 
 // The switches that are on, as their option characters in table order.
 std::string switchesOn(const ReportRules& rules) {
-  const bool values[] = {rules.C, rules.c, rules.E, rules.e, rules.R, rules.r, rules.L, rules.l,
-                         rules.W, rules.w, rules.A, rules.a, rules.Q, rules.q, rules.H, rules.h,
+  const bool values[] = {rules.C, rules.c, rules.E, rules.e, rules.R, rules.r, rules.L,     rules.l,
+                         rules.W, rules.w, rules.A, rules.a, rules.Q, rules.q, rules.H,     rules.h,
                          rules.U, rules.u, rules.M, rules.m, rules.S, rules.s, rules.dollar};
   const char letters[] = "CcEeRrLlWwAaQqHhUuMmSs$";
   std::string on;
@@ -29,7 +29,8 @@ struct Applied {
 Applied applyAll(std::vector<const char*> words) {
   CheckSettings settings;
   for (const char* word : words) {
-    if (!applyOptionWord(word, settings)) return {false, switchesOn(settings.rules), settings.encoding};
+    if (!applyOptionWord(word, settings))
+      return {false, switchesOn(settings.rules), settings.encoding};
   }
   return {true, switchesOn(settings.rules), settings.encoding};
 }
@@ -61,7 +62,8 @@ TEST(OptionWords, SwitchRulesAndTheirPartners) {
 }
 
 TEST(OptionWords, RejectMalformedWords) {
-  const char* const malformed[] = {"-", "", "C", "?", "/?", "x-C", "-CcEeRrLlWwQ", "--------------"};
+  const char* const malformed[] = {
+      "-", "", "C", "?", "/?", "x-C", "-CcEeRrLlWwQ", "--------------"};
   for (const char* word : malformed) {
     CheckSettings settings;
     EXPECT_FALSE(applyOptionWord(word, settings)) << "[" << word << "]";
@@ -77,18 +79,12 @@ TEST(OptionWords, LastEncodingCharacterWins) {
     InputEncoding encoding;
   };
   const std::vector<Case> cases = {
-      {{"-@"}, InputEncoding::Cp866},
-      {{"-C@"}, InputEncoding::Cp866},
-      {{"-@C"}, InputEncoding::Cp866},
-      {{"-#"}, InputEncoding::Koi8},
-      {{"-#@"}, InputEncoding::Cp866},
-      {{"-@#"}, InputEncoding::Koi8},
-      {{"-@", "-C"}, InputEncoding::Win1251},
-      {{"-@x"}, InputEncoding::Win1251},
-      {{"-@?"}, InputEncoding::Win1251},
-      {{"-@-R"}, InputEncoding::Win1251},
-      {{"-@$"}, InputEncoding::Cp866},
-      {{"-@\xC0"}, InputEncoding::Win1251},
+      {{"-@"}, InputEncoding::Cp866},         {{"-C@"}, InputEncoding::Cp866},
+      {{"-@C"}, InputEncoding::Cp866},        {{"-#"}, InputEncoding::Koi8},
+      {{"-#@"}, InputEncoding::Cp866},        {{"-@#"}, InputEncoding::Koi8},
+      {{"-@", "-C"}, InputEncoding::Win1251}, {{"-@x"}, InputEncoding::Win1251},
+      {{"-@?"}, InputEncoding::Win1251},      {{"-@-R"}, InputEncoding::Win1251},
+      {{"-@$"}, InputEncoding::Cp866},        {{"-@\xC0"}, InputEncoding::Win1251},
       {{"-#", "-R@"}, InputEncoding::Cp866},
   };
   for (const Case& c : cases) {

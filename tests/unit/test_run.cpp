@@ -60,7 +60,8 @@ TEST(RunWithoutMemory, NoLineBufferSkipsThatFileOnly) {
   EXPECT_EQ(run.status, 0);
   std::string expected =
       "\r\na.txt\r\n\a\r\nNot enough memory\r\n"
-      "\r\nb.txt\r\n\r\n    1    Bcd" + std::string(57, ' ') +
+      "\r\nb.txt\r\n\r\n    1    Bcd" +
+      std::string(57, ' ') +
       "\r\n           + uppecase\r\n\r\n***            1 line(s) total\r\n\r\n";
   EXPECT_EQ(run.output, expected);
 }

@@ -1,0 +1,337 @@
+"""The end-to-end cases: files to lay out, arguments, the exact expected output and status.
+
+Expected texts are written with a bare LF for every line feed the program writes; it
+goes out as CR LF, so the runner turns each LF into CR LF before comparing. A lone CR
+in a file shows up as it is.
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHUNK = 65534  # bytes in a full line buffer, its terminator not counted
+
+
+class Case:
+    def __init__(self, name, args, expected, files=None, status=0, cwd=".",
+                 platforms=("posix", "windows"), windows_expected=None, prepare=None,
+                 needs_root=False):
+        self.name = name
+        self.args = list(args)
+        self.expected = expected
+        self.files = files or {}
+        self.status = status
+        self.cwd = cwd
+        self.platforms = platforms
+        self.windows_expected = windows_expected
+        self.prepare = prepare
+        self.needs_root = needs_root
+
+    def runs_on(self, platform_name):
+        if self.needs_root and (not hasattr(os, "geteuid") or os.geteuid() != 0):
+            return False
+        return platform_name in self.platforms
+
+    def expected_for(self, platform_name):
+        text = self.expected
+        if platform_name == "windows" and self.windows_expected is not None:
+            text = self.windows_expected
+        return text.replace(b"\n", b"\r\n")
+
+
+# Pieces of the report, as the program formats them.
+def header(name):
+    return b"\n" + name + b"\n"
+
+
+def entry(number, excerpt, *labels):
+    text = b"\n%5d    " % number + excerpt.ljust(60, b" ")
+    for label in labels:
+        text += b"\n" + b" " * 10 + b" + " + label.encode()
+    return text
+
+
+def total(lines):
+    return b"\n\n*** %12d line(s) total\n\n" % lines
+
+
+def report(name, lines, *entries):
+    return header(name) + b"".join(entries) + total(lines)
+
+
+def wrong_parameter(position, text):
+    return b"\a\nWrong Parameter #%d [%s]" % (position, text)
+
+
+def usage():
+    with open(os.path.join(HERE, "expected", "usage.txt"), "rb") as handle:
+        return handle.read().replace(b"\r\n", b"\n")
+
+
+def example(name):
+    with open(os.path.join(HERE, "..", "..", "examples", name), "rb") as handle:
+        return handle.read()
+
+
+def all_cases():
+    return (command_line_cases() + finder_cases() + report_cases() + long_line_cases()
+            + mended_fault_cases() + code_page_cases() + example_cases())
+
+
+def command_line_cases():
+    words = {"d.txt": b"Abc\n"}
+    return [
+        Case("no arguments: usage", [], usage()),
+        Case("help word ?", ["?"], usage()),
+        Case("help word /?", ["/?"], usage()),
+        Case("help word -?", ["-?"], usage()),
+        Case("? before the pattern is a wrong parameter", ["?", "*.txt"],
+             wrong_parameter(0, b"?"), words, status=254),
+        Case("/? before the pattern is a wrong parameter", ["/?", "*.txt"],
+             wrong_parameter(0, b"/?"), words, status=254),
+        Case("-? before the pattern is accepted", ["-?", "d.txt"], report(b"d.txt", 1), words),
+        Case("a lone - is a wrong parameter", ["-", "d.txt"], wrong_parameter(0, b"-"), words,
+             status=254),
+        Case("a word of 12 characters is a wrong parameter", ["-CCCCCCCCCCC", "d.txt"],
+             wrong_parameter(0, b"-CCCCCCCCCCC"), words, status=254),
+        Case("a word of 11 characters is taken", ["-CCCCCCCCCC", "d.txt"],
+             report(b"d.txt", 1, entry(1, b"Abc", "uppecase")), words),
+        Case("the first malformed word is reported, counted from 0", ["-C", "x", "y", "d.txt"],
+             wrong_parameter(1, b"x"), words, status=254),
+        Case("an empty word is a wrong parameter", ["", "d.txt"], wrong_parameter(0, b""), words,
+             status=254),
+        Case("a single argument is the pattern, even -C", ["-C"], report(b"-C", 2),
+             {"-C": b"one\ntwo\n", "d.txt": b"x\n"}),
+        Case("a last argument of ? is the pattern", ["-C", "?"],
+             report(b"a", 1, entry(1, b"Bee", "uppecase")) + report(b"b", 1),
+             {"a": b"Bee\n", "b": b"bee\n", "cc": b"Cee\n"}),
+        Case("later partner wins: -Cc", ["-Cc", "d.txt"], report(b"d.txt", 2, entry(2, b"abc", "lowercase")),
+             {"d.txt": b"Abc\nabc\n"}),
+        Case("later partner wins: -C -c", ["-C", "-c", "d.txt"],
+             report(b"d.txt", 2, entry(2, b"abc", "lowercase")), {"d.txt": b"Abc\nabc\n"}),
+        Case("$ stays on after later words", ["-$", "-C", "d.txt"],
+             report(b"d.txt", 1, entry(1, b"x" * 60, "exceed size"), entry(1, b"Abc", "uppecase")),
+             {"d.txt": b"x" * CHUNK + b"Abc\n"}),
+        Case("no rule on: names and totals only", ["*.txt"],
+             report(b"a.txt", 3) + report(b"b.txt", 0),
+             {"a.txt": b"Abc\n@x\n\n", "b.txt": b""}),
+    ]
+
+
+def finder_cases():
+    tree = {"b.txt": b"b\n", "a.txt": b"a\n", ".hidden.txt": b"h\n", "sub.txt": None,
+            "sub.txt/inner.txt": b"i\n", "other.dic": b"o\n"}
+    return [
+        Case("files in byte order, folders skipped, hidden files checked", ["*.txt"],
+             report(b".hidden.txt", 1) + report(b"a.txt", 1) + report(b"b.txt", 1), tree,
+             platforms=("posix",)),
+        Case("* skips . and .. and folders", ["*"],
+             report(b".hidden.txt", 1) + report(b"a.txt", 1) + report(b"b.txt", 1)
+             + report(b"other.dic", 1), tree, platforms=("posix",)),
+        Case("a pattern that matches nothing prints nothing", ["-C", "*.none"], b"", tree),
+        Case("a folder that does not exist finds nothing", ["-C", "nowhere/*.txt"], b"", tree),
+        Case("a pattern ending in / finds nothing", ["sub.txt/"], b"", tree),
+        Case("a pattern with a folder part shows bare names", ["sub.txt/*.txt"],
+             report(b"inner.txt", 1), tree),
+        Case("a pattern of 259 characters is searched", ["-C", "p" * 259], b"", {}),
+        Case("a pattern of 260 characters is a wrong parameter", ["-C", "p" * 260],
+             wrong_parameter(1, b"p" * 260), {}, status=254),
+        Case("a single over-long pattern is position 0", ["q" * 300], wrong_parameter(0, b"q" * 300),
+             {}, status=254),
+        Case("names with a blank and bytes above 0x7F", ["*.txt"],
+             report(b"my words.txt", 1) + report(b"\xc0\xe1.txt", 1),
+             {"my words.txt": b"a\n", "\xc0\xe1.txt".encode("latin-1").decode("utf-8", "surrogateescape"): b"b\n"},
+             platforms=("posix",)),
+        Case("a name with a newline is written in text mode", ["*.txt"],
+             report(b"two\nlines.txt", 1), {"two\nlines.txt": b"a\n"}, platforms=("posix",)),
+        Case("a link to a folder is skipped as a folder", ["*"],
+             report(b"plain", 1), {"real": None, "link": ("link", "real"), "plain": b"x\n"},
+             platforms=("posix",)),
+    ]
+
+
+def report_cases():
+    return [
+        Case("the shape of an entry: line 7 with C and E", ["-CE", "d.txt"],
+             report(b"d.txt", 8, entry(7, b"Abc", "uppecase", "english letter")),
+             {"d.txt": b"1\n2\n3\n4\n5\n6\nAbc\n8\n"}),
+        Case("labels in table order whatever the option order", ["-SMHwe", "d.txt"],
+             report(b"d.txt", 1, entry(1, b"-@#$", "non-english letter", "non whitespace",
+                                       "hyphen", "chr. marker", "str. marker")),
+             {"d.txt": b"-@#$\n"}),
+        Case("an empty file", ["-C", "e.txt"], report(b"e.txt", 0), {"e.txt": b""}),
+        Case("an empty line holds every negative rule", ["-erlwaqhums", "d.txt"],
+             report(b"d.txt", 1, entry(1, b"", "non-english letter", "non-russian letter",
+                                       "non letter", "non whitespace", "non apostrophe",
+                                       "non quotation", "non hyphen", "non underline",
+                                       "non chr. marker", "non str. marker")),
+             {"d.txt": b"\n"}),
+        Case("W for blank and tab only", ["-W", "d.txt"],
+             report(b"d.txt", 4, entry(1, b" a", "whitespace"), entry(2, b"\tb", "whitespace")),
+             {"d.txt": b" a\n\tb\n\x0bc\n\n"}),
+        Case("w for every other first byte, LF and CR included", ["-w", "d.txt"],
+             report(b"d.txt", 4, entry(2, b"\rx", "non whitespace"), entry(3, b"", "non whitespace"),
+                    entry(4, b"y", "non whitespace")),
+             {"d.txt": b" a\n\rx\n\r\ny"}),
+        Case("A Q H U on their signs", ["-AQHU", "d.txt"],
+             report(b"d.txt", 5, entry(1, b"'a", "apostrophe"), entry(2, b'"b', "quotation"),
+                    entry(3, b"-c", "hyphen"), entry(4, b"_d", "underline")),
+             {"d.txt": b"'a\n\"b\n-c\n_d\ne\n"}),
+        Case("Windows-1251 letters outside the classes", ["-erlC", "d.txt"],
+             report(b"d.txt", 4, *[entry(n, bytes([b]), "non-english letter", "non-russian letter",
+                                         "non letter") for n, b in
+                                   enumerate([0xAA, 0xAF, 0xBA, 0xBF], 1)]),
+             {"d.txt": b"\xaa\n\xaf\n\xba\n\xbf\n"}),
+        Case("Cyrillic upper and lower case", ["-CR", "d.txt"],
+             report(b"d.txt", 4, entry(1, b"\xc0\xe1", "uppecase", "russian letter"),
+                    entry(2, b"\xe0", "russian letter"), entry(3, b"\xa8", "uppecase", "russian letter"),
+                    entry(4, b"\xb8", "russian letter")),
+             {"d.txt": b"\xc0\xe1\n\xe0\n\xa8\n\xb8\n"}),
+        Case("excerpt: first 60 bytes, CR LF read as LF, lone CR kept", ["-e", "d.txt"],
+             report(b"d.txt", 3, entry(1, b"1" * 60, "non-english letter"),
+                    entry(2, b"2ab", "non-english letter"), entry(3, b"3a\rb", "non-english letter")),
+             {"d.txt": b"1" * 70 + b"\r\n2ab\r\n3a\rb\r\n"}),
+        Case("line numbers wider than five columns", ["-C", "d.txt"],
+             report(b"d.txt", 100001, entry(100001, b"Z", "uppecase")),
+             {"d.txt": b"a\n" * 100000 + b"Z\n"}),
+        Case("Ctrl-Z ends the file mid-line", ["-l", "d.txt"],
+             report(b"d.txt", 2, entry(2, b"1b", "non letter")),
+             {"d.txt": b"a\n1b\x1arest\n2\n"}),
+        Case("a file that begins with Ctrl-Z has no lines", ["-l", "d.txt"], report(b"d.txt", 0),
+             {"d.txt": b"\x1a1\n2\n"}),
+        Case("a last line without LF is counted", ["-c", "d.txt"],
+             report(b"d.txt", 2, entry(2, b"end", "lowercase")), {"d.txt": b"A\nend"}),
+        Case("a last byte CR stays in the excerpt", ["-c", "d.txt"],
+             report(b"d.txt", 1, entry(1, b"ab\r", "lowercase")), {"d.txt": b"ab\r"}),
+        Case("a file of CRs only is one line", ["-w", "d.txt"],
+             report(b"d.txt", 1, entry(1, b"\r\r\r", "non whitespace")), {"d.txt": b"\r\r\r"}),
+        Case("several files, each with its own count", ["-C", "*.txt"],
+             report(b"a.txt", 2, entry(2, b"B", "uppecase")) + report(b"b.txt", 1, entry(1, b"C", "uppecase")),
+             {"a.txt": b"a\nB\n", "b.txt": b"C"}),
+    ]
+
+
+def long_line_cases():
+    return [
+        Case("$ alone reports only over-long chunks", ["-$", "d.txt"],
+             report(b"d.txt", 3, entry(2, b"y" * 60, "exceed size")),
+             {"d.txt": b"x\n" + b"y" * (CHUNK + 5) + b"\nz\n"}),
+        Case("C on, $ off: uppecase, then exceed size", ["-C", "d.txt"],
+             report(b"d.txt", 1, entry(1, b"A" * 60, "uppecase", "exceed size"),
+                    entry(1, b"A", "uppecase")),
+             {"d.txt": b"A" * (CHUNK + 1) + b"\n"}),
+        Case("65534 characters and LF: the LF chunk is an empty line", ["-$l", "d.txt"],
+             report(b"d.txt", 2, entry(1, b"x" * 60, "exceed size"), entry(1, b"", "non letter")),
+             {"d.txt": b"x" * CHUNK + b"\nnext\n"}),
+        Case("65534 characters, CR LF", ["-$l", "d.txt"],
+             report(b"d.txt", 2, entry(1, b"x" * 60, "exceed size"), entry(1, b"", "non letter"),
+                    entry(2, b"1", "non letter")),
+             {"d.txt": b"x" * CHUNK + b"\r\n1\r\n"}),
+        Case("a line of three chunks carries one number", ["-$C", "d.txt"],
+             report(b"d.txt", 2, entry(1, b"a" * 60, "exceed size"),
+                    entry(1, b"B" * 60, "uppecase", "exceed size"), entry(1, b"Cc", "uppecase"),
+                    entry(2, b"D", "uppecase")),
+             {"d.txt": b"a" * CHUNK + b"B" * CHUNK + b"Cc\nD\n"}),
+    ]
+
+
+def mended_fault_cases():
+    return [
+        Case("65533 characters and LF fit: counted, not over-long", ["-$C", "d.txt"],
+             report(b"d.txt", 2, entry(2, b"N", "uppecase")),
+             {"d.txt": b"x" * (CHUNK - 1) + b"\nN\n"}),
+        Case("65533 characters and CR LF fit too", ["-$C", "d.txt"],
+             report(b"d.txt", 2, entry(2, b"N", "uppecase")),
+             {"d.txt": b"x" * (CHUNK - 1) + b"\r\nN\n"}),
+        Case("65534 bytes at the end without LF: counted, not over-long", ["-$", "d.txt"],
+             report(b"d.txt", 2), {"d.txt": b"a\n" + b"x" * CHUNK}),
+        Case("twice 65534 bytes with LF is counted once", ["-$C", "d.txt"],
+             report(b"d.txt", 2, entry(1, b"x" * 60, "exceed size"), entry(2, b"N", "uppecase")),
+             {"d.txt": b"x" * (2 * CHUNK - 1) + b"\nN\n"}),
+        Case("a NUL does not hide markers or the line count", ["-MS", "d.txt"],
+             report(b"d.txt", 2, entry(1, b"a", "chr. marker", "str. marker")),
+             {"d.txt": b"a\0@#$\nplain\n"}),
+        Case("a long line with a NUL is counted once", ["-$", "d.txt"],
+             report(b"d.txt", 2, entry(1, b"a", "exceed size")),
+             {"d.txt": b"a\0" + b"x" * CHUNK + b"\nb\n"}),
+        Case("only NULs: the excerpt is empty", ["-l", "d.txt"],
+             report(b"d.txt", 1, entry(1, b"", "non letter")), {"d.txt": b"\0\0\0"}),
+        Case("files are opened where they were found", ["-C", "sub/*.txt"],
+             report(b"d.txt", 1, entry(1, b"Inner", "uppecase")),
+             {"d.txt": b"Outer\nOuter\n", "sub/d.txt": b"Inner\n"}),
+        Case("a file that cannot be opened: message, no total, the run goes on", ["-C", "*.txt"],
+             header(b"a.txt") + b"\a\nCannot open file: No such file or directory\n"
+             + report(b"b.txt", 1, entry(1, b"B", "uppecase")),
+             {"a.txt": ("link", "missing"), "b.txt": b"B\n"}, platforms=("posix",)),
+        Case("a read error ends the file with a message and its total", ["-C", "/proc/self/mem"],
+             header(b"mem") + b"\a\nRead error: Input/output error\n" + total(0), {},
+             platforms=("posix",), needs_root=True),
+        Case("a read error with no rule on", ["/proc/self/mem"],
+             header(b"mem") + b"\a\nRead error: Input/output error\n" + total(0), {},
+             platforms=("posix",), needs_root=True),
+    ]
+
+
+def code_page_cases():
+    """Letter classes under each code page, on a file whose lines begin with every byte."""
+    every_byte = b"".join(bytes([b]) + b"x\n" for b in range(256) if b not in (0x0A, 0x1A))
+    line_of = {b: n for n, b in enumerate([b for b in range(256) if b not in (0x0A, 0x1A)], 1)}
+    lines = len(line_of)
+
+    def class_report(option, label, first_bytes):
+        entries = []
+        for byte in sorted(first_bytes, key=lambda b: line_of[b]):
+            excerpt = b"" if byte == 0 else bytes([byte]) + b"x"
+            entries.append(entry(line_of[byte], excerpt, label))
+        return Case(f"code page: {option} on every first byte", [option, "all.txt"],
+                    report(b"all.txt", lines, *entries), {"all.txt": every_byte})
+
+    ascii_upper = set(range(0x41, 0x5B))
+    ascii_lower = set(range(0x61, 0x7B))
+    return [
+        class_report("-C", "uppecase", ascii_upper | set(range(0xC0, 0xE0)) | {0xA8}),
+        class_report("-c", "lowercase", ascii_lower | set(range(0xE0, 0x100)) | {0xB8}),
+        class_report("-@C", "uppecase", ascii_upper | set(range(0x80, 0xA0)) | {0xF0}),
+        class_report("-@c", "lowercase", ascii_lower | set(range(0xA0, 0xB0)) | set(range(0xE0, 0xF0)) | {0xF1}),
+        class_report("-#C", "uppecase", ascii_upper | set(range(0xE0, 0x100)) | {0xB3}),
+        class_report("-#c", "lowercase", ascii_lower | set(range(0xC0, 0xE0)) | {0xA3}),
+        class_report("-@R", "russian letter", set(range(0x80, 0xB0)) | set(range(0xE0, 0xF2))),
+        class_report("-#R", "russian letter", set(range(0xC0, 0x100)) | {0xA3, 0xB3}),
+        class_report("-#E", "english letter", ascii_upper | ascii_lower),
+        class_report("-@L", "letter", ascii_upper | ascii_lower | set(range(0x80, 0xB0)) | set(range(0xE0, 0xF2))),
+        Case("code page: -@ -R reads Windows-1251", ["-@", "-R", "d.txt"],
+             report(b"d.txt", 2, entry(2, b"\xc0", "russian letter")), {"d.txt": b"\x80\n\xc0\n"}),
+        Case("code page: -@x reads Windows-1251", ["-@x", "-R", "d.txt"],
+             report(b"d.txt", 2, entry(2, b"\xc0", "russian letter")), {"d.txt": b"\x80\n\xc0\n"}),
+        Case("code page: -@-R reads Windows-1251", ["-@-R", "d.txt"],
+             report(b"d.txt", 2, entry(2, b"\xc0", "russian letter")), {"d.txt": b"\x80\n\xc0\n"}),
+        Case("code page: -#@ reads CP866", ["-#@R", "d.txt"],
+             report(b"d.txt", 2, entry(1, b"\x80", "russian letter")), {"d.txt": b"\x80\n\xb3\n"}),
+        Case("code page: -C@ reads CP866", ["-C@", "d.txt"],
+             report(b"d.txt", 2, entry(1, b"\x80", "uppecase")), {"d.txt": b"\x80\n\xc0\n"}),
+        Case("code page: -r with CP866 box drawing", ["-@r", "d.txt"],
+             report(b"d.txt", 2, entry(2, b"\xb3", "non-russian letter")), {"d.txt": b"\x80\n\xb3\n"}),
+    ]
+
+
+def example_cases():
+    """The shipped examples, against reports kept next to the cases."""
+    cases = []
+    for args, expected_name in [
+        (["-CWM", "examples/*.txt"], "examples_CWM.txt"),
+        (["-@C", "examples/cp866/*.txt"], "examples_cp866_C.txt"),
+        (["-#c", "examples/koi8/*.txt"], "examples_koi8_c.txt"),
+    ]:
+        path = os.path.join(HERE, "expected", expected_name)
+        if not os.path.exists(path):
+            continue
+        with open(path, "rb") as handle:
+            expected = handle.read().replace(b"\r\n", b"\n")
+        files = {}
+        root = os.path.join(HERE, "..", "..")
+        folder = os.path.dirname(args[-1])
+        for name in sorted(os.listdir(os.path.join(root, folder))):
+            full = os.path.join(root, folder, name)
+            if os.path.isfile(full):
+                with open(full, "rb") as handle:
+                    files[os.path.join(folder, name)] = handle.read()
+        cases.append(Case(f"example: {' '.join(args)}", args, expected, files))
+    return cases
