@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "byte_scan.h"
+
 namespace {
 
 constexpr char endOfFileMark = 0x1A;
@@ -10,90 +12,70 @@ char* findByte(char* from, char* end, char byte) {
   return static_cast<char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
 }
 
-// Drops the CR of each CR LF pair in [from, end); returns the new end.
-char* joinCarriageReturns(char* from, char* end) {
-  char* in = findByte(from, end, '\r');
-  if (in == nullptr) return end;
-  char* out = in;
-  while (in < end) {  // here *in is a CR
-    if (in + 1 < end && in[1] == '\n') {
-      ++in;  // the LF goes with the run below
-    } else {
-      *out++ = *in++;
-    }
-    char* next = findByte(in, end, '\r');
-    if (next == nullptr) next = end;
-    std::size_t run = static_cast<std::size_t>(next - in);
-    std::memmove(out, in, run);
-    out += run;
-    in = next;
-  }
-  return out;
-}
-
 }  // namespace
 
 bool ChunkReader::next(Chunk& chunk) {
   for (;;) {
-    std::size_t available = tail_ - head_;
-    std::size_t window = available < chunkCapacity ? available : chunkCapacity;
     const char* start = block_ + head_;
-    const void* lineFeed = std::memchr(start, '\n', window);
-    if (lineFeed != nullptr) {
-      take(chunk, static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start) + 1, true);
-      return true;
-    }
-    // A full chunk with more text behind it is only part of its line.
-    if (available > chunkCapacity) {
-      take(chunk, chunkCapacity, false);
-      return true;
-    }
-    if (ended_) {
+    std::size_t available = tail_ - head_;
+    // One byte more than a chunk: a line that ends there in CR LF still fits.
+    std::size_t window = available < chunkCapacity + 1 ? available : chunkCapacity + 1;
+    std::size_t used;
+    if (const void* lineFeed = std::memchr(start, '\n', window)) {
+      const char* lineEnd = static_cast<const char*>(lineFeed) + 1;
+      chunk = chunkOfLine(start, lineEnd);
+      used = chunk.completesLine ? static_cast<std::size_t>(lineEnd - start) : chunk.length;
+    } else if (available > chunkCapacity) {
+      chunk = Chunk{start, chunkCapacity, false, false};  // only part of its line
+      used = chunkCapacity;
+    } else if (ended_) {
       if (available == 0) return false;
-      take(chunk, available, true);
-      return true;
+      chunk = Chunk{start, available, true, false};
+      used = available;
+    } else {
+      refill();
+      continue;
     }
-    refill();
+    head_ += used;
+    return true;
   }
 }
 
-void ChunkReader::take(Chunk& chunk, std::size_t length, bool completesLine) {
-  chunk.bytes = block_ + head_;
-  chunk.length = length;
-  chunk.completesLine = completesLine;
-  head_ += length;
+bool ChunkReader::buffered(const char*& begin, const char*& end) {
+  while (head_ == tail_) {
+    if (ended_) return false;
+    refill();
+  }
+  begin = block_ + head_;
+  end = block_ + tail_;
+  return true;
 }
 
 void ChunkReader::refill() {
-  std::size_t kept = rawEnd_ - head_;
-  std::memmove(block_, block_ + head_, kept);
-  tail_ -= head_;
-  rawEnd_ = kept;
-  head_ = 0;
-  long got = source_.read(block_ + rawEnd_, readBlockSize - rawEnd_);
+  // Less than a chunk is ever left, so it fits in front of the read.
+  std::size_t kept = tail_ - head_;
+  std::size_t start = leftoverRoom - kept;
+  std::memmove(block_ + start, block_ + head_, kept);
+  head_ = start;
+  tail_ = leftoverRoom;
+  long got = source_.read(block_ + tail_, readBlockSize - tail_);
   if (got <= 0) {
     if (got < 0) readError_ = source_.errorNumber();
     ended_ = true;
-    tail_ = rawEnd_;  // a CR held back is the text's last byte
     return;
   }
-  std::size_t from = tail_;  // a CR held back is looked at again with what follows it
-  rawEnd_ += static_cast<std::size_t>(got);
-  translate(from);
-}
-
-void ChunkReader::translate(std::size_t from) {
-  char* start = block_ + from;
-  char* end = block_ + rawEnd_;
-  if (char* mark = findByte(start, end, endOfFileMark)) {
+  char* from = block_ + tail_;
+  char* end = from + got;
+  if (char* mark = findByte(from, end, endOfFileMark)) {
     end = mark;
     ended_ = true;
   }
-  end = joinCarriageReturns(start, end);
-  rawEnd_ = static_cast<std::size_t>(end - block_);
-  tail_ = rawEnd_;
-  // A CR at the end may yet pair with an LF from the next read.
-  if (!ended_ && end > start && end[-1] == '\r') --tail_;
+  tail_ = static_cast<std::size_t>(end - block_);
+}
+
+char* alignToPage(char* allocation) {
+  std::uintptr_t address = reinterpret_cast<std::uintptr_t>(allocation);
+  return allocation + (pageSize - address % pageSize) % pageSize;
 }
 
 LineCount countLines(ByteSource& source, char* block) {
@@ -116,10 +98,4 @@ LineCount countLines(ByteSource& source, char* block) {
   }
   if (openLine) ++count.lines;
   return count;
-}
-
-std::size_t countByte(const char* bytes, std::size_t count, char byte) {
-  std::size_t found = 0;
-  for (std::size_t index = 0; index < count; ++index) found += bytes[index] == byte;
-  return found;
 }

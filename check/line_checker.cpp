@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../platform/platform.h"
+#include "byte_scan.h"
 
 namespace {
 
@@ -91,12 +92,13 @@ char* putLabel(char* into, const char* label) {
   return into + length;
 }
 
-// Copies the excerpt, the chunk's first 60 bytes up to its first LF or NUL, padded
+// Copies the excerpt, the chunk's first 60 bytes up to its line end or first NUL, padded
 // with blanks to 60 columns.
 char* putExcerpt(char* into, const Chunk& chunk) {
-  std::size_t limit = chunk.length < excerptWidth ? chunk.length : excerptWidth;
-  std::size_t length = 0;
-  while (length < limit && chunk.bytes[length] != '\n' && chunk.bytes[length] != '\0') ++length;
+  std::size_t length = chunk.textLength() < excerptWidth ? chunk.textLength() : excerptWidth;
+  if (const void* nul = std::memchr(chunk.bytes, '\0', length)) {
+    length = static_cast<std::size_t>(static_cast<const char*>(nul) - chunk.bytes);
+  }
   std::memcpy(into, chunk.bytes, length);
   std::memset(into + length, ' ', excerptWidth - length);
   return into + excerptWidth;
@@ -164,12 +166,13 @@ bool isUnderline(unsigned char byte) {
   return byte == 0x5F;
 }
 
+// The markers hold no CR or LF, so the text before the line end is all they need.
 bool hasCharMarker(const Chunk& chunk) {
-  return std::memchr(chunk.bytes, '@', chunk.length) != nullptr;
+  return std::memchr(chunk.bytes, '@', chunk.textLength()) != nullptr;
 }
 
 bool hasStringMarker(const Chunk& chunk) {
-  const char* end = chunk.bytes + chunk.length;
+  const char* end = chunk.bytes + chunk.textLength();
   const char* at = chunk.bytes;
   while ((at = static_cast<const char*>(std::memchr(at, '@', end - at))) != nullptr) {
     if (end - at >= 3 && at[1] == '#' && at[2] == '$') return true;
@@ -210,6 +213,10 @@ RulePlan::RulePlan(const CheckSettings& settings) {
     }
     firstByteRules_[byte] = held;
   }
+  hasFirstByteRules_ = false;
+  for (int rule = 0; rule < firstByteRuleCount; ++rule) {
+    hasFirstByteRules_ = hasFirstByteRules_ || rules.*ruleSwitches[rule];
+  }
   charMarker_ = rules.M;
   noCharMarker_ = rules.m;
   stringMarker_ = rules.S;
@@ -220,53 +227,163 @@ RulePlan::RulePlan(const CheckSettings& settings) {
 }
 
 std::uint32_t RulePlan::heldRules(const Chunk& chunk) const {
-  std::uint32_t held = firstByteRules_[static_cast<unsigned char>(chunk.bytes[0])];
-  if (charMarker_ || noCharMarker_) {
-    bool marked = hasCharMarker(chunk);
-    if (marked ? charMarker_ : noCharMarker_) held |= marked ? 1u << 18 : 1u << 19;
-  }
+  std::uint32_t held = firstByteRules(chunk.firstByte());
+  if (hasMarkerRules()) held |= markerRules(chunk, hasCharMarker(chunk));
+  return held;
+}
+
+std::uint32_t RulePlan::markerRules(const Chunk& chunk, bool holdsAt) const {
+  std::uint32_t held = 0;
+  if (holdsAt ? charMarker_ : noCharMarker_) held |= holdsAt ? 1u << 18 : 1u << 19;
   if (stringMarker_ || noStringMarker_) {
-    bool marked = hasStringMarker(chunk);
+    bool marked = holdsAt && hasStringMarker(chunk);
     if (marked ? stringMarker_ : noStringMarker_) held |= marked ? 1u << 20 : 1u << 21;
   }
   return held;
 }
 
+namespace {
+
+// Tests chunks, prints the entries of those that are reported and counts the lines.
+class ChunkChecker {
+ public:
+  ChunkChecker(const RulePlan& plan, ReportOutput& out) : plan_(plan), out_(out) {}
+
+  void check(const Chunk& chunk, bool holdsAt) {
+    std::uint32_t held = plan_.firstByteRules(chunk.firstByte());
+    if (plan_.hasMarkerRules()) held |= plan_.markerRules(chunk, holdsAt);
+    bool overLong = fillsBuffer(chunk);
+    if (held != 0 || (overLong && plan_.reportsOverLong())) {
+      printEntry(out_, lines_ + 1, chunk, held, overLong);
+    }
+    if (!overLong) ++lines_;
+  }
+
+  void check(const Chunk& chunk) { check(chunk, plan_.hasMarkerRules() && hasCharMarker(chunk)); }
+
+  // Checks every line of [begin, end) that ends there with an LF; returns their length.
+  std::size_t checkWholeLines(const char* begin, const char* end) {
+    lineStart_ = begin;
+    countedUpTo_ = begin;
+    spanEnd_ = end;
+    // One search finds the next "@" for many lines, since markers are rare.
+    nextAt_ = plan_.hasMarkerRules() ? findAt(begin) : end;
+    forEachLineFeedWindow(begin, end, [this](const char* window, std::uint64_t mask) {
+      if (!skipsQuietWindow(window, mask)) checkWindowLines(window, mask);
+    });
+    countLinesUpTo(lineStart_);
+    return static_cast<std::size_t>(lineStart_ - begin);
+  }
+
+  std::int64_t lines() const { return lines_; }
+
+ private:
+  // Counts the lines that end in the window if none of them can be reported: none is
+  // longer than a chunk, none holds an "@", and no first byte makes a rule hold.
+  bool skipsQuietWindow(const char* window, std::uint64_t mask) {
+    if (!plan_.decidesByFirstByteAndAt()) return false;
+    const char* firstEnd = window + lowestBit(mask) + 1;
+    if (firstEnd - lineStart_ > static_cast<std::ptrdiff_t>(chunkCapacity)) return false;
+    int last = highestBit(mask);
+    const char* lastEnd = window + last + 1;
+    if (nextAt_ < lastEnd) return false;
+    if (plan_.hasFirstByteRules()) {
+      // Raw first bytes will do: a line that is only CR LF starts with CR, not with its
+      // translated LF, but no rule tells the two apart.
+      std::uint32_t held = plan_.firstByteRules(static_cast<unsigned char>(lineStart_[0]));
+      // The lines after the first start right after the LFs before the last one.
+      std::uint64_t starts = (mask ^ (std::uint64_t{1} << last)) << 1;
+      for (; starts != 0; starts &= starts - 1) {
+        held |= plan_.firstByteRules(static_cast<unsigned char>(window[lowestBit(starts)]));
+      }
+      if (held != 0) return false;
+    }
+    lineStart_ = lastEnd;  // counted later, all at once
+    return true;
+  }
+
+  void checkWindowLines(const char* window, std::uint64_t mask) {
+    countLinesUpTo(lineStart_);
+    for (; mask != 0; mask &= mask - 1) {
+      const char* lineEnd = window + lowestBit(mask) + 1;
+      // A line longer than the buffer is read as full chunks and a last one.
+      for (;;) {
+        Chunk chunk = chunkOfLine(lineStart_, lineEnd);
+        checkPart(chunk);
+        if (chunk.completesLine) break;
+        lineStart_ += chunkCapacity;
+      }
+      lineStart_ = lineEnd;
+    }
+    countedUpTo_ = lineStart_;
+  }
+
+  // Adds the lines that end before `position` and have not been counted yet: one per LF.
+  void countLinesUpTo(const char* position) {
+    lines_ += static_cast<std::int64_t>(
+        countByte(countedUpTo_, static_cast<std::size_t>(position - countedUpTo_), '\n'));
+    countedUpTo_ = position;
+  }
+
+  const char* findAt(const char* from) const {
+    const void* at = std::memchr(from, '@', static_cast<std::size_t>(spanEnd_ - from));
+    return at != nullptr ? static_cast<const char*>(at) : spanEnd_;
+  }
+
+  void checkPart(const Chunk& chunk) {
+    const char* chunkEnd = chunk.bytes + chunk.length;
+    bool holdsAt = nextAt_ < chunkEnd;
+    check(chunk, holdsAt);
+    if (holdsAt) nextAt_ = findAt(chunkEnd);
+  }
+
+  const RulePlan& plan_;
+  ReportOutput& out_;
+  std::int64_t lines_ = 0;
+  const char* lineStart_ = nullptr;
+  const char* countedUpTo_ = nullptr;
+  const char* spanEnd_ = nullptr;
+  const char* nextAt_ = nullptr;
+};
+
+}  // namespace
+
 LineCount checkText(ByteSource& source, char* block, const RulePlan& plan, ReportOutput& out) {
   ChunkReader reader(source, block);
-  std::int64_t lines = 0;
-  Chunk chunk;
-  while (reader.next(chunk)) {
-    bool overLong = fillsBuffer(chunk);
-    std::uint32_t held = plan.heldRules(chunk);
-    if (held != 0 || (overLong && plan.reportsOverLong())) {
-      printEntry(out, lines + 1, chunk, held, overLong);
-    }
-    if (!overLong) ++lines;
+  ChunkChecker checker(plan, out);
+  const char* begin;
+  const char* end;
+  while (reader.buffered(begin, end)) {
+    std::size_t used = checker.checkWholeLines(begin, end);
+    reader.consume(used);
+    // What is left is part of a line; the reader cuts it, reading on as it needs.
+    Chunk chunk;
+    if (used == 0 && reader.next(chunk)) checker.check(chunk);
   }
-  return LineCount{lines, reader.readError()};
+  return LineCount{checker.lines(), reader.readError()};
 }
 
 void checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out) {
   out.lineFeed();
   out.text(name);
   out.lineFeed();
-  char* block = static_cast<char*>(platform::allocateMemory(readBlockSize));
-  if (block == nullptr) {
+  char* allocation = static_cast<char*>(platform::allocateMemory(readBlockAllocation));
+  if (allocation == nullptr) {
     out.text("\a\nNot enough memory\n");
     return;
   }
   int file = platform::openForReading(path);
   if (file < 0) {
     printSystemError(out, "Cannot open file: ", errno);
-    platform::releaseMemory(block);
+    platform::releaseMemory(allocation);
     return;
   }
+  char* block = alignToPage(allocation);
   FileSource source(file);
   LineCount count =
       plan.reportsNothing() ? countLines(source, block) : checkText(source, block, plan, out);
   if (count.readError != 0) printSystemError(out, "Read error: ", count.readError);
   printTotal(out, count.lines);
   platform::closeFile(file);
-  platform::releaseMemory(block);
+  platform::releaseMemory(allocation);
 }

@@ -51,11 +51,23 @@ class RulePlan {
   bool reportsNothing() const { return !anyRule_; }
   // Bit n set: rule n of the table (0 = C ... 21 = s) holds for the chunk.
   std::uint32_t heldRules(const Chunk& chunk) const;
+  // The part of heldRules() that the first byte decides.
+  std::uint32_t firstByteRules(unsigned char byte) const { return firstByteRules_[byte]; }
+  // The part that the markers decide, for a chunk that holds an "@" or not.
+  std::uint32_t markerRules(const Chunk& chunk, bool holdsAt) const;
+  bool hasMarkerRules() const {
+    return charMarker_ || noCharMarker_ || stringMarker_ || noStringMarker_;
+  }
   bool reportsOverLong() const { return dollar_; }
+  bool hasFirstByteRules() const { return hasFirstByteRules_; }
+  // True when a chunk that fits the buffer, holds no "@" and whose first byte makes no
+  // rule hold cannot be reported: m and s are off.
+  bool decidesByFirstByteAndAt() const { return !noCharMarker_ && !noStringMarker_; }
 
  private:
   std::uint32_t firstByteRules_[256];
   bool anyRule_;
+  bool hasFirstByteRules_;
   bool dollar_;
   bool charMarker_, noCharMarker_, stringMarker_, noStringMarker_;
 };

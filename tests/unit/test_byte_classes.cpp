@@ -49,7 +49,8 @@ TEST(ByteClasses, HoldExactlyForTheListedRanges) {
 }
 
 Chunk chunkOf(const std::string& bytes, bool completesLine = true) {
-  return Chunk{bytes.data(), bytes.size(), completesLine};
+  bool endsWithLineFeed = !bytes.empty() && bytes.back() == '\n';
+  return Chunk{bytes.data(), bytes.size(), completesLine, endsWithLineFeed};
 }
 
 TEST(ChunkPredicates, FindMarkersAnywhereInTheChunk) {

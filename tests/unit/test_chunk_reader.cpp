@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "check/byte_scan.h"
 #include "check/chunk_reader.h"
 #include "memory_source.h"
 
@@ -26,7 +27,10 @@ std::vector<Cut> cutsOf(ByteSource& source, int* readError = nullptr) {
   std::vector<Cut> cuts;
   Chunk chunk;
   while (reader.next(chunk)) {
-    cuts.push_back({std::string(chunk.bytes, chunk.length), chunk.completesLine});
+    std::string translated(chunk.bytes, chunk.textLength());
+    if (chunk.endsWithLineFeed) translated += '\n';
+    EXPECT_EQ(translated.size(), chunk.length);
+    cuts.push_back({translated, chunk.completesLine});
   }
   if (readError != nullptr) *readError = reader.readError();
   return cuts;
@@ -157,9 +161,25 @@ TEST(CountLines, ReportsAReadError) {
   EXPECT_EQ(count.readError, EIO);
 }
 
-TEST(CountByte, CountsEveryOccurrenceAtAnyAlignment) {
+TEST(ByteScan, FindsEveryLineFeedAtAnyAlignment) {
   std::string bytes;
-  for (int index = 0; index < 1000; ++index) bytes += (index % 7 == 0) ? '\n' : 'a';
+  for (int index = 0; index < 1000; ++index)
+    bytes += (index % 7 == 0 || index % 61 == 3) ? '\n' : 'a';
+  for (std::size_t offset = 0; offset < 70; ++offset) {
+    std::vector<std::size_t> expected, found;
+    for (std::size_t index = offset; index < bytes.size(); ++index) {
+      if (bytes[index] == '\n') expected.push_back(index);
+    }
+    forEachLineFeed(bytes.data() + offset, bytes.data() + bytes.size(), [&](const char* at) {
+      found.push_back(static_cast<std::size_t>(at - bytes.data()));
+    });
+    EXPECT_EQ(found, expected) << "from offset " << offset;
+  }
+}
+
+TEST(ByteScan, CountsEveryOccurrenceAtAnyAlignment) {
+  std::string bytes;
+  for (int index = 0; index < 9000; ++index) bytes += (index % 7 == 0) ? '\n' : 'a';
   for (std::size_t offset = 0; offset < 40; ++offset) {
     std::size_t expected = 0;
     for (std::size_t index = offset; index < bytes.size(); ++index)
