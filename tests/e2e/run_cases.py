@@ -52,8 +52,10 @@ def run_case(program, case, platform_name):
         if case.prepare:
             case.prepare(root)
         cwd = os.path.join(root, case.cwd)
+        # Wine writes its own set-up lines to standard error, so there only the output counts.
+        errors = subprocess.PIPE if platform_name == "posix" else subprocess.DEVNULL
         completed = subprocess.run(program + case.args, cwd=cwd, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=120)
+                                   stderr=errors, stdin=subprocess.DEVNULL, timeout=120)
     expected = case.expected_for(platform_name)
     problems = []
     if completed.stdout != expected:

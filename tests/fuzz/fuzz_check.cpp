@@ -1,0 +1,125 @@
+// libFuzzer target: the fuzz input is a rule selection and a file's bytes. The real
+// chunk reader and checker run on it in memory, and the report must keep the
+// invariants that hold for every input.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "check/line_checker.h"
+#include "unit/memory_source.h"
+
+namespace {
+
+constexpr char selectable[] = "CcEeRrLlWwAaQqHhUuMmSs$@#-";
+
+bool appendTo(void* context, const char* bytes, std::size_t count) {
+  static_cast<std::string*>(context)->append(bytes, count);
+  return true;
+}
+
+void require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+  }
+}
+
+// The first bytes choose the options (each picks one character of `selectable`) until
+// a byte >= 0xF0, whose low bits seed the read sizes; the rest is the file.
+struct FuzzInput {
+  CheckSettings settings;
+  std::vector<std::size_t> pieces;
+  std::string file;
+};
+
+FuzzInput decode(const std::uint8_t* data, std::size_t size) {
+  FuzzInput input;
+  std::size_t at = 0;
+  unsigned seed = 1;
+  for (; at < size && at < 8; ++at) {
+    if (data[at] >= 0xF0) {
+      seed = data[at++] & 0x0F;
+      break;
+    }
+    unsigned char option = static_cast<unsigned char>(selectable[data[at] % (sizeof selectable - 1)]);
+    applyRuleCharacter(option, input.settings.rules);
+    applyEncodingCharacter(option, input.settings.encoding);
+  }
+  input.file.assign(reinterpret_cast<const char*>(data) + at, size - at);
+  // Read sizes that put block boundaries everywhere: CR|LF, inside chunks, at 65534.
+  const std::size_t sizes[] = {1, 2, 3, 7, 64, 65533, 65534, 65535, 4096, 13};
+  for (unsigned index = 0; index < 5; ++index) input.pieces.push_back(sizes[(seed + index * 3) % 10]);
+  return input;
+}
+
+struct Report {
+  std::string text;
+  LineCount count;
+};
+
+Report check(const FuzzInput& input, std::vector<std::size_t> pieces) {
+  RulePlan plan(input.settings);
+  MemorySource source(input.file, std::move(pieces));
+  std::vector<char> block(readBlockSize);
+  Report report{"", {0, 0}};
+  {
+    ReportOutput out(appendTo, &report.text);
+    report.count = plan.reportsNothing() ? countLines(source, block.data())
+                                         : checkText(source, block.data(), plan, out);
+  }
+  return report;
+}
+
+// Lines of the text as text mode reads it: LFs up to the end mark, and a last line
+// without LF. CR LF pairs are one LF and lone CRs no line end, so CRs change nothing.
+std::int64_t expectedLines(const std::string& file) {
+  std::size_t end = file.find('\x1A');
+  std::string text = file.substr(0, end);
+  std::int64_t lines = 0;
+  for (char byte : text) lines += byte == '\n';
+  if (!text.empty() && text.back() != '\n') ++lines;
+  return lines;
+}
+
+// Walks the report entry by entry and checks each number and excerpt.
+void checkEntries(const std::string& text, std::int64_t total) {
+  const std::string labelLead = "\r\n           + ";
+  std::size_t at = 0;
+  while (at < text.size()) {
+    require(text.compare(at, 2, "\r\n") == 0, "every entry and label starts with CR LF");
+    if (text.compare(at, labelLead.size(), labelLead) == 0) {
+      std::size_t next = text.find("\r\n", at + 2);
+      at = next == std::string::npos ? text.size() : next;
+      continue;
+    }
+    std::size_t digits = at + 2;
+    while (digits < text.size() && text[digits] == ' ') ++digits;
+    std::int64_t number = 0;
+    std::size_t first = digits;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+      number = number * 10 + (text[digits++] - '0');
+    }
+    require(digits > first && digits - (at + 2) >= 5, "a number of at least five columns");
+    require(number >= 1 && number <= total + 1, "entry numbers lie in 1 .. total + 1");
+    require(text.compare(digits, 4, "    ") == 0, "four blanks after the number");
+    std::string excerpt = text.substr(digits + 4, 60);
+    require(excerpt.size() == 60, "the excerpt fills 60 columns");
+    require(excerpt.find('\n') == std::string::npos, "no LF in an excerpt");
+    at = digits + 4 + 60;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput input = decode(data, size);
+  Report whole = check(input, {});
+  Report pieces = check(input, input.pieces);
+  require(whole.text == pieces.text, "the report does not depend on the read sizes");
+  require(whole.count.lines == pieces.count.lines, "nor the line total");
+  require(whole.count.lines == expectedLines(input.file), "the total counts every line once");
+  checkEntries(whole.text, whole.count.lines);
+  return 0;
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Cross-builds quibra.com for 32-bit Windows (and 64-bit where Wine can run it) and
+# runs the end-to-end cases against it under Wine, comparing standard output only.
+# Needs: g++-mingw-w64-i686 (and -x86-64), wine, wine32:i386 (Debian packages).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+export WINEDEBUG=-all
+WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/quibra-wine-XXXXXX")"
+export WINEPREFIX
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+# Set the prefix up once and keep its server alive, so that each case only starts the
+# program.
+wineboot -i >/dev/null 2>&1 </dev/null
+wineserver -p 2>/dev/null || true
+
+status=0
+for arch in i686 x86_64; do
+  build="$root/build-win-$arch"
+  if [ "$arch" = x86_64 ] && ! command -v wine64 >/dev/null && [ ! -x /usr/lib/wine/wine64 ]; then
+    echo "windows $arch: built only; this Wine runs no 64-bit programs"
+    run=false
+  else
+    run=true
+  fi
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
+    -DQUIBRA_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  cmake --build "$build" -j"$(nproc)" >/dev/null
+  if $run; then
+    echo "windows $arch, end-to-end cases under Wine:"
+    python3 "$root/tests/e2e/run_cases.py" --program "wine $build/quibra.com" \
+      --platform windows || status=1
+  fi
+done
+exit $status
