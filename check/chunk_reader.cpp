@@ -83,16 +83,18 @@ LineCount countLines(ByteSource& source, char* block) {
   LineCount count{0, 0};
   bool openLine = false;
   for (;;) {
-    long got = source.read(block, readBlockSize);
+    // The same room as the reader's reads, so that counting touches no more memory.
+    long got = source.read(block + leftoverRoom, readBlockSize - leftoverRoom);
     if (got <= 0) {
       if (got < 0) count.readError = source.errorNumber();
       break;
     }
-    char* end = block + got;
-    char* mark = findByte(block, end, endOfFileMark);
+    char* start = block + leftoverRoom;
+    char* end = start + got;
+    char* mark = findByte(start, end, endOfFileMark);
     if (mark != nullptr) end = mark;
-    std::size_t length = static_cast<std::size_t>(end - block);
-    count.lines += static_cast<std::int64_t>(countByte(block, length, '\n'));
+    std::size_t length = static_cast<std::size_t>(end - start);
+    count.lines += static_cast<std::int64_t>(countByte(start, length, '\n'));
     if (length > 0) openLine = end[-1] != '\n';
     if (mark != nullptr) break;
   }

@@ -21,7 +21,7 @@ constexpr std::size_t chunkCapacity = 65534;
 // the last read, then the room that each read fills. Reads land on a page boundary
 // when the block starts on one; the kernel copies into aligned memory much faster.
 constexpr std::size_t leftoverRoom = 64 * 1024;
-constexpr std::size_t readBlockSize = leftoverRoom + 192 * 1024;
+constexpr std::size_t readBlockSize = leftoverRoom + 128 * 1024;
 // What to allocate so that a page-aligned block fits, and where it starts.
 constexpr std::size_t pageSize = 4096;
 constexpr std::size_t readBlockAllocation = readBlockSize + pageSize;

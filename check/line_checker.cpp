@@ -21,15 +21,29 @@ bool ReportRules::*const ruleSwitches[ruleCount] = {
     &ReportRules::S, &ReportRules::s,
 };
 
-const char* const ruleLabels[ruleCount] = {
-    "uppecase",       "lowercase",          "english letter", "non-english letter",
-    "russian letter", "non-russian letter", "letter",         "non letter",
-    "whitespace",     "non whitespace",     "apostrophe",     "non apostrophe",
-    "quotation",      "non quotation",      "hyphen",         "non hyphen",
-    "underline",      "non underline",      "chr. marker",    "non chr. marker",
-    "str. marker",    "non str. marker",
+struct Label {
+  const char* text;
+  std::size_t length;
 };
-const char overLongLabel[] = "exceed size";
+template <std::size_t size>
+constexpr Label label(const char (&text)[size]) {
+  return Label{text, size - 1};
+}
+
+const Label ruleLabels[ruleCount] = {
+    label("uppecase"),       label("lowercase"),
+    label("english letter"), label("non-english letter"),
+    label("russian letter"), label("non-russian letter"),
+    label("letter"),         label("non letter"),
+    label("whitespace"),     label("non whitespace"),
+    label("apostrophe"),     label("non apostrophe"),
+    label("quotation"),      label("non quotation"),
+    label("hyphen"),         label("non hyphen"),
+    label("underline"),      label("non underline"),
+    label("chr. marker"),    label("non chr. marker"),
+    label("str. marker"),    label("non str. marker"),
+};
+const Label overLongLabel = label("exceed size");
 
 struct ByteClassRule {
   bool (*test)(unsigned char byte);
@@ -84,12 +98,10 @@ constexpr char labelLead[] = "\r\n           + ";
 constexpr std::size_t labelLeadLength = sizeof labelLead - 1;
 constexpr std::size_t longestEntry = 2 + 24 + 4 + excerptWidth + (ruleCount + 1) * 40;
 
-char* putLabel(char* into, const char* label) {
+char* putLabel(char* into, const Label& label) {
   std::memcpy(into, labelLead, labelLeadLength);
-  into += labelLeadLength;
-  std::size_t length = std::strlen(label);
-  std::memcpy(into, label, length);
-  return into + length;
+  std::memcpy(into + labelLeadLength, label.text, label.length);
+  return into + labelLeadLength + label.length;
 }
 
 // Copies the excerpt, the chunk's first 60 bytes up to its line end or first NUL, padded
@@ -268,9 +280,13 @@ class ChunkChecker {
     spanEnd_ = end;
     // One search finds the next "@" for many lines, since markers are rare.
     nextAt_ = plan_.hasMarkerRules() ? findAt(begin) : end;
-    forEachLineFeedWindow(begin, end, [this](const char* window, std::uint64_t mask) {
-      if (!skipsQuietWindow(window, mask)) checkWindowLines(window, mask);
-    });
+    if (plan_.reportsOnlyLinesWithAt()) {
+      checkLinesWithAt();
+    } else {
+      forEachLineFeedWindow(begin, end, [this](const char* window, std::uint64_t mask) {
+        if (!skipsQuietWindow(window, mask)) checkWindowLines(window, mask);
+      });
+    }
     countLinesUpTo(lineStart_);
     return static_cast<std::size_t>(lineStart_ - begin);
   }
@@ -304,18 +320,39 @@ class ChunkChecker {
 
   void checkWindowLines(const char* window, std::uint64_t mask) {
     countLinesUpTo(lineStart_);
-    for (; mask != 0; mask &= mask - 1) {
-      const char* lineEnd = window + lowestBit(mask) + 1;
-      // A line longer than the buffer is read as full chunks and a last one.
-      for (;;) {
-        Chunk chunk = chunkOfLine(lineStart_, lineEnd);
-        checkPart(chunk);
-        if (chunk.completesLine) break;
-        lineStart_ += chunkCapacity;
-      }
-      lineStart_ = lineEnd;
-    }
+    for (; mask != 0; mask &= mask - 1) checkLine(window + lowestBit(mask) + 1);
     countedUpTo_ = lineStart_;
+  }
+
+  // Only lines that hold an "@" can be reported: goes from one to the next.
+  void checkLinesWithAt() {
+    while (nextAt_ < spanEnd_) {
+      const void* lineFeed =
+          std::memchr(nextAt_, '\n', static_cast<std::size_t>(spanEnd_ - nextAt_));
+      if (lineFeed == nullptr) break;
+      const char* start = nextAt_;
+      while (start > lineStart_ && start[-1] != '\n') --start;
+      countLinesUpTo(start);
+      lineStart_ = start;
+      checkLine(static_cast<const char*>(lineFeed) + 1);
+      countedUpTo_ = lineStart_;
+    }
+    // The lines up to the last LF are done; what follows it is part of a line.
+    const char* end = spanEnd_;
+    while (end > lineStart_ && end[-1] != '\n') --end;
+    lineStart_ = end;
+  }
+
+  // Checks the line from lineStart_ to lineEnd, which ends with its LF.
+  void checkLine(const char* lineEnd) {
+    // A line longer than the buffer is read as full chunks and a last one.
+    for (;;) {
+      Chunk chunk = chunkOfLine(lineStart_, lineEnd);
+      checkPart(chunk);
+      if (chunk.completesLine) break;
+      lineStart_ += chunkCapacity;
+    }
+    lineStart_ = lineEnd;
   }
 
   // Adds the lines that end before `position` and have not been counted yet: one per LF.

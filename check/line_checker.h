@@ -60,6 +60,11 @@ class RulePlan {
   }
   bool reportsOverLong() const { return dollar_; }
   bool hasFirstByteRules() const { return hasFirstByteRules_; }
+  // True when only M and S are on, so that a line without "@" is never reported.
+  bool reportsOnlyLinesWithAt() const {
+    return (charMarker_ || stringMarker_) && decidesByFirstByteAndAt() && !hasFirstByteRules_ &&
+           !dollar_;
+  }
   // True when a chunk that fits the buffer, holds no "@" and whose first byte makes no
   // rule hold cannot be reported: m and s are off.
   bool decidesByFirstByteAndAt() const { return !noCharMarker_ && !noStringMarker_; }

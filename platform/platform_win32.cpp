@@ -38,11 +38,17 @@ long readBytes(int file, char* into, std::size_t capacity) {
   return _read(file, into, count);
 }
 
-void closeFile(int file) { _close(file); }
+void closeFile(int file) {
+  _close(file);
+}
 
-const char* errorText(int errorNumber) { return std::strerror(errorNumber); }
+const char* errorText(int errorNumber) {
+  return std::strerror(errorNumber);
+}
 
-void prepareStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
+void prepareStandardOutput() {
+  _setmode(_fileno(stdout), _O_BINARY);
+}
 
 bool writeStandardOutput(const char* bytes, std::size_t count) {
   while (count > 0) {

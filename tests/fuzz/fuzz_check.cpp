@@ -43,14 +43,16 @@ FuzzInput decode(const std::uint8_t* data, std::size_t size) {
       seed = data[at++] & 0x0F;
       break;
     }
-    unsigned char option = static_cast<unsigned char>(selectable[data[at] % (sizeof selectable - 1)]);
+    unsigned char option =
+        static_cast<unsigned char>(selectable[data[at] % (sizeof selectable - 1)]);
     applyRuleCharacter(option, input.settings.rules);
     applyEncodingCharacter(option, input.settings.encoding);
   }
   input.file.assign(reinterpret_cast<const char*>(data) + at, size - at);
   // Read sizes that put block boundaries everywhere: CR|LF, inside chunks, at 65534.
   const std::size_t sizes[] = {1, 2, 3, 7, 64, 65533, 65534, 65535, 4096, 13};
-  for (unsigned index = 0; index < 5; ++index) input.pieces.push_back(sizes[(seed + index * 3) % 10]);
+  for (unsigned index = 0; index < 5; ++index)
+    input.pieces.push_back(sizes[(seed + index * 3) % 10]);
   return input;
 }
 

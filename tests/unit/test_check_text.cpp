@@ -108,8 +108,7 @@ std::string modelReport(const std::string& raw, const std::string& options,
     bool overLong = length == chunkCapacity && at + length < lineEnd;
     std::string held;
     for (int rule = 0; rule < 22; ++rule) {
-      if (on.find(letters[rule]) != std::string::npos &&
-          holds(letters[rule], chunk, encoding)) {
+      if (on.find(letters[rule]) != std::string::npos && holds(letters[rule], chunk, encoding)) {
         held += std::string("\r\n           + ") + labels[rule];
       }
     }
