@@ -4,7 +4,10 @@ Expected texts are written with a bare LF for every line feed the program writes
 goes out as CR LF, so the runner turns each LF into CR LF before comparing. A lone CR
 in a file shows up as it is.
 """
+import errno
 import os
+import random
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHUNK = 65534  # bytes in a full line buffer, its terminator not counted
@@ -13,7 +16,7 @@ CHUNK = 65534  # bytes in a full line buffer, its terminator not counted
 class Case:
     def __init__(self, name, args, expected, files=None, status=0, cwd=".",
                  platforms=("posix", "windows"), windows_expected=None, prepare=None,
-                 needs_root=False):
+                 needs_root=False, during=None):
         self.name = name
         self.args = list(args)
         self.expected = expected
@@ -24,6 +27,7 @@ class Case:
         self.windows_expected = windows_expected
         self.prepare = prepare
         self.needs_root = needs_root
+        self.during = during  # called with the case's folder while the program runs
 
     def runs_on(self, platform_name):
         if self.needs_root and (not hasattr(os, "geteuid") or os.geteuid() != 0):
@@ -73,7 +77,7 @@ def example(name):
 
 def all_cases():
     return (command_line_cases() + finder_cases() + report_cases() + long_line_cases()
-            + mended_fault_cases() + code_page_cases() + example_cases())
+            + mended_fault_cases() + code_page_cases() + hostile_cases() + example_cases())
 
 
 def command_line_cases():
@@ -321,6 +325,91 @@ def code_page_cases():
              report(b"d.txt", 2, entry(1, b"\x80", "uppecase")), {"d.txt": b"\x80\n\xc0\n"}),
         Case("code page: -r with CP866 box drawing", ["-@r", "d.txt"],
              report(b"d.txt", 2, entry(2, b"\xb3", "non-russian letter")), {"d.txt": b"\x80\n\xb3\n"}),
+    ]
+
+
+def model_report(name, data, rules):
+    """The report of one file as the rules describe it, for the rules M, w and $."""
+    text = data.split(b"\x1a")[0].replace(b"\r\n", b"\n")
+    entries, lines, at = [], 0, 0
+    while at < len(text):
+        line_end = text.find(b"\n", at)
+        line_end = len(text) if line_end < 0 else line_end + 1
+        length = min(line_end - at, CHUNK)
+        chunk = text[at:at + length]
+        over_long = length == CHUNK and at + length < line_end
+        held = []
+        if "w" in rules and chunk[:1] not in (b" ", b"\t"):
+            held.append("non whitespace")
+        if "M" in rules and b"@" in chunk:
+            held.append("chr. marker")
+        if held or ("$" in rules and over_long):
+            excerpt = chunk[:60].split(b"\n")[0].split(b"\0")[0]
+            entries.append(entry(lines + 1, excerpt, *held, *(["exceed size"] if over_long else [])))
+        lines += 0 if over_long else 1
+        at += length
+    return report(name, lines, *entries)
+
+
+def random_bytes(seed, size, leave_out=()):
+    generator = random.Random(seed)
+    kept = [b for b in range(256) if b not in leave_out]
+    return bytes(generator.choice(kept) for _ in range(size))
+
+
+def write_when_read_and_remove(fifo, removed, data):
+    """Waits until the program opens the FIFO, removes a file it found, then feeds it."""
+    def during(root):
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                handle = os.open(os.path.join(root, fifo), os.O_WRONLY | os.O_NONBLOCK)
+                break
+            except OSError as error:
+                if error.errno != errno.ENXIO or time.monotonic() > deadline:
+                    raise
+                time.sleep(0.01)
+        os.unlink(os.path.join(root, removed))
+        os.write(handle, data)
+        os.close(handle)
+    return during
+
+
+def hostile_cases():
+    one_line = b"x" * 50_000_000 + b"\n"
+    binary = random_bytes(7, 1_000_000)
+    binary_no_end_mark = random_bytes(8, 1_000_000, leave_out=(0x1A,))
+    many = {"many/f%05d" % n: b"x\n" for n in range(10_000)}
+    deep_name = "d" * 3 + "/" + "n" * 255
+    return [
+        Case("a 50 MB file of one line", ["-$", "one.txt"],
+             model_report(b"one.txt", one_line, "$"), {"one.txt": one_line}),
+        Case("a 50 MB file of one line, only counted", ["one.txt"], report(b"one.txt", 1),
+             {"one.txt": one_line}),
+        Case("random bytes up to their first end mark", ["-Mw$", "junk.bin"],
+             model_report(b"junk.bin", binary, "Mw$"), {"junk.bin": binary}),
+        Case("random bytes without an end mark", ["-M$", "junk.bin"],
+             model_report(b"junk.bin", binary_no_end_mark, "M$"), {"junk.bin": binary_no_end_mark}),
+        Case("random bytes without an end mark, only counted", ["junk.bin"],
+             model_report(b"junk.bin", binary_no_end_mark, ""), {"junk.bin": binary_no_end_mark}),
+        Case("a file of 100,000 CRs", ["-$w", "cr.txt"],
+             report(b"cr.txt", 1, entry(1, b"\r" * 60, "non whitespace", "exceed size"),
+                    entry(1, b"\r" * 60, "non whitespace")), {"cr.txt": b"\r" * 100_000}),
+        # Not nul.txt: on Windows that name is the NUL device.
+        Case("a file of 100,000 NULs", ["-$l", "zeros.txt"],
+             report(b"zeros.txt", 1, entry(1, b"", "non letter", "exceed size"),
+                    entry(1, b"", "non letter")), {"zeros.txt": b"\0" * 100_000}),
+        Case("a file of Ctrl-Z only", ["-$l", "z.txt"], report(b"z.txt", 0), {"z.txt": b"\x1a" * 1000}),
+        Case("a file removed between the search and its turn", ["-C", "*"],
+             report(b"a.fifo", 1, entry(1, b"Abc", "uppecase")) + header(b"b.txt")
+             + b"\a\nCannot open file: No such file or directory\n",
+             {"a.fifo": ("fifo",), "b.txt": b"B\n"}, platforms=("posix",),
+             during=write_when_read_and_remove("a.fifo", "b.txt", b"Abc\n")),
+        Case("a pattern of 259 characters that names a file", ["-C", deep_name],
+             report(b"n" * 255, 1, entry(1, b"Deep", "uppecase")), {deep_name: b"Deep\n"},
+             platforms=("posix",)),
+        Case("10,000 files in one folder", ["many/*"],
+             b"".join(report(name.split("/")[1].encode(), 1) for name in sorted(many)), many),
     ]
 
 

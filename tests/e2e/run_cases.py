@@ -18,7 +18,7 @@ import cases  # noqa: E402
 
 
 def lay_out(root, files):
-    """Creates the case's files; a value of None makes a folder, a ('link', to) a symlink."""
+    """Creates the case's files; None makes a folder, ('link', to) a symlink, ('fifo',) a FIFO."""
     for name, content in files.items():
         path = os.path.join(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -26,6 +26,8 @@ def lay_out(root, files):
             os.makedirs(path, exist_ok=True)
         elif isinstance(content, tuple) and content[0] == "link":
             os.symlink(content[1], path)
+        elif isinstance(content, tuple) and content[0] == "fifo":
+            os.mkfifo(path)
         else:
             with open(path, "wb") as handle:
                 handle.write(content)
@@ -54,8 +56,17 @@ def run_case(program, case, platform_name):
         cwd = os.path.join(root, case.cwd)
         # Wine writes its own set-up lines to standard error, so there only the output counts.
         errors = subprocess.PIPE if platform_name == "posix" else subprocess.DEVNULL
-        completed = subprocess.run(program + case.args, cwd=cwd, stdout=subprocess.PIPE,
-                                   stderr=errors, stdin=subprocess.DEVNULL, timeout=120)
+        process = subprocess.Popen(program + case.args, cwd=cwd, stdout=subprocess.PIPE,
+                                   stderr=errors, stdin=subprocess.DEVNULL)
+        try:
+            if case.during:
+                case.during(root)
+            stdout, stderr = process.communicate(timeout=120)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.communicate()
+        completed = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
     expected = case.expected_for(platform_name)
     problems = []
     if completed.stdout != expected:

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the unit and end-to-end suite, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a fuzz run of the checker, and the
+# Windows build's end-to-end cases under Wine. FUZZ_SECONDS sets the fuzz run's length.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="$(nproc)"
+
+echo "== unit and end-to-end tests"
+cmake -S . -B build >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure
+
+echo "== the same under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DQUIBRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure
+
+seconds="${FUZZ_SECONDS:-60}"
+echo "== fuzzing the chunk reader and checker for $seconds seconds"
+CXX=clang++ cmake -S . -B build-fuzz -DQUIBRA_FUZZ=ON -DQUIBRA_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j"$jobs" --target fuzz_check
+corpus="$(mktemp -d "${TMPDIR:-/tmp}/quibra-corpus-XXXXXX")"
+log="$corpus.log"
+cp tests/fuzz/corpus/* "$corpus"
+if ./build-fuzz/fuzz_check -max_total_time="$seconds" -max_len=300000 -timeout=20 \
+    "$corpus" >"$log" 2>&1; then
+  grep -E "^Done|cov:" "$log" | tail -2
+else
+  cat "$log"
+  echo "the fuzzer found a fault; the input that shows it is named above" >&2
+  exit 1
+fi
+rm -rf "$corpus" "$log"
+
+echo "== the Windows build under Wine"
+bash tests/windows.sh
