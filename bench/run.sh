@@ -65,7 +65,11 @@ hyperfine -w 2 -r "$runs" --output=pipe --export-json markers.json \
 hyperfine -w 2 -r "$runs" --export-json many.json \
   -n "many: quibra" "$quibra -C 'many/*'" -n "many: wc -l" "wc -l many/*" >/dev/null
 
-peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+# Peak resident memory in KiB, the least of five runs: where the kernel maps pages of
+# the program's own code around each fault varies from run to run by up to ~300 KiB.
+peak() {
+  for run in 1 2 3 4 5; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done | sort -n | head -1
+}
 big_kib="$(peak "$quibra" -C big.txt)"
 small_kib="$(peak "$quibra" -C small.txt)"
 

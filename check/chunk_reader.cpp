@@ -52,12 +52,12 @@ bool ChunkReader::buffered(const char*& begin, const char*& end) {
 }
 
 void ChunkReader::refill() {
-  // Less than a chunk is ever left, so it fits in front of the read.
+  // Less than a chunk is ever left, so a read still gets half of the block.
   std::size_t kept = tail_ - head_;
-  std::size_t start = leftoverRoom - kept;
-  std::memmove(block_ + start, block_ + head_, kept);
-  head_ = start;
-  tail_ = leftoverRoom;
+  std::size_t readAt = (kept + pageSize - 1) / pageSize * pageSize;
+  std::memmove(block_ + readAt - kept, block_ + head_, kept);
+  head_ = readAt - kept;
+  tail_ = readAt;
   long got = source_.read(block_ + tail_, readBlockSize - tail_);
   if (got <= 0) {
     if (got < 0) readError_ = source_.errorNumber();
@@ -83,13 +83,12 @@ LineCount countLines(ByteSource& source, char* block) {
   LineCount count{0, 0};
   bool openLine = false;
   for (;;) {
-    // The same room as the reader's reads, so that counting touches no more memory.
-    long got = source.read(block + leftoverRoom, readBlockSize - leftoverRoom);
+    long got = source.read(block, readBlockSize);
     if (got <= 0) {
       if (got < 0) count.readError = source.errorNumber();
       break;
     }
-    char* start = block + leftoverRoom;
+    char* start = block;
     char* end = start + got;
     char* mark = findByte(start, end, endOfFileMark);
     if (mark != nullptr) end = mark;

@@ -17,11 +17,11 @@ class ByteSource {
 
 // The most bytes one chunk holds: the 64 KB line buffer less its terminator.
 constexpr std::size_t chunkCapacity = 65534;
-// The block a reader works in: room in front for the part of a line left over from
-// the last read, then the room that each read fills. Reads land on a page boundary
-// when the block starts on one; the kernel copies into aligned memory much faster.
-constexpr std::size_t leftoverRoom = 64 * 1024;
-constexpr std::size_t readBlockSize = leftoverRoom + 128 * 1024;
+// The block a reader works in. A read fills it from the first page boundary after the
+// part of a line left over from the last read, which stays just before it. Reads land
+// on a page boundary when the block starts on one; the kernel copies into aligned
+// memory much faster.
+constexpr std::size_t readBlockSize = 128 * 1024;
 // What to allocate so that a page-aligned block fits, and where it starts.
 constexpr std::size_t pageSize = 4096;
 constexpr std::size_t readBlockAllocation = readBlockSize + pageSize;
@@ -57,7 +57,7 @@ class ChunkReader {
  public:
   // `block` must hold readBlockSize bytes and outlive the reader.
   ChunkReader(ByteSource& source, char* block)
-      : source_(source), block_(block), head_(leftoverRoom), tail_(leftoverRoom) {}
+      : source_(source), block_(block), head_(0), tail_(0) {}
 
   // The next chunk of the text; false once the text has ended.
   bool next(Chunk& chunk);

@@ -10,7 +10,7 @@ using OutputSink = bool (*)(void* context, const char* bytes, std::size_t count)
 class ReportOutput {
  public:
   // Room that one reserve() may ask for at most.
-  static constexpr std::size_t capacity = 64 * 1024;
+  static constexpr std::size_t capacity = 32 * 1024;
 
   ReportOutput(OutputSink sink, void* context) : sink_(sink), context_(context) {}
   ~ReportOutput() { flush(); }
