@@ -14,6 +14,21 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 wineboot -i >/dev/null 2>&1 </dev/null
 wineserver -p 2>/dev/null || true
 
+# Linux keeps 8 bits of an exit status; cmd shows the whole 32-bit value.
+exit_status_arrives_whole() {
+  local folder shown
+  folder="$(mktemp -d)"
+  cp "$1" "$folder/quibra.com"
+  shown="$(cd "$folder" && wine cmd /c 'quibra.com x y & echo %ERRORLEVEL%' </dev/null 2>/dev/null)"
+  rm -rf "$folder"
+  if [ "$shown" = $'\a\r\nWrong Parameter #0 [x]-2\r' ]; then
+    echo "exit status -2 arrives whole: passed"
+  else
+    echo "FAIL exit status under cmd: $(printf %q "$shown")"
+    return 1
+  fi
+}
+
 status=0
 for arch in i686 x86_64; do
   build="$root/build-win-$arch"
@@ -30,6 +45,7 @@ for arch in i686 x86_64; do
     echo "windows $arch, end-to-end cases under Wine:"
     python3 "$root/tests/e2e/run_cases.py" --program "wine $build/quibra.com" \
       --platform windows || status=1
+    exit_status_arrives_whole "$build/quibra.com" || status=1
   fi
 done
 exit $status
