@@ -52,12 +52,16 @@ bool ChunkReader::buffered(const char*& begin, const char*& end) {
 }
 
 void ChunkReader::refill() {
-  // Less than a chunk is ever left, so a read still gets half of the block.
-  std::size_t kept = tail_ - head_;
-  std::size_t readAt = (kept + pageSize - 1) / pageSize * pageSize;
-  std::memmove(block_ + readAt - kept, block_ + head_, kept);
-  head_ = readAt - kept;
-  tail_ = readAt;
+  // A file fills each read, so the block is full by now and its rest moves to the
+  // front; a pipe that gives a little at a time is read on where it stopped.
+  if (readBlockSize - tail_ < pageSize) {
+    // Less than a chunk is ever left, so a read still gets half of the block.
+    std::size_t kept = tail_ - head_;
+    std::size_t readAt = (kept + pageSize - 1) / pageSize * pageSize;
+    std::memmove(block_ + readAt - kept, block_ + head_, kept);
+    head_ = readAt - kept;
+    tail_ = readAt;
+  }
   long got = source_.read(block_ + tail_, readBlockSize - tail_);
   if (got <= 0) {
     if (got < 0) readError_ = source_.errorNumber();
