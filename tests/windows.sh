@@ -6,6 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 export WINEDEBUG=-all
+# No Mono or Gecko: the program needs neither, and their set-up would ask for them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/quibra-wine-XXXXXX")"
 export WINEPREFIX
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
