@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -32,15 +33,16 @@ bool namesInOrder(const std::string& names, std::size_t left, std::size_t right)
 
 // Lists the folder's entries that match `wildcard`; false if the folder cannot be read.
 bool collectMatches(Search& search, const char* wildcard) {
-  DIR* folder = opendir(search.folder.empty() ? "." : search.folder.c_str());
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(
+      opendir(search.folder.empty() ? "." : search.folder.c_str()), closedir);
   if (folder == nullptr) return false;
   std::vector<std::pair<std::size_t, unsigned char>> found;
-  while (dirent* entry = readdir(folder)) {
+  while (dirent* entry = readdir(folder.get())) {
     if (fnmatch(wildcard, entry->d_name, 0) != 0) continue;
     found.emplace_back(search.names.size(), entry->d_type);
     search.names.append(entry->d_name, std::strlen(entry->d_name) + 1);
   }
-  closedir(folder);
+  folder.reset();
   std::sort(found.begin(), found.end(), [&search](const auto& left, const auto& right) {
     return namesInOrder(search.names, left.first, right.first);
   });
@@ -73,16 +75,13 @@ bool fillNext(Search& search, WIN32_FIND_DATAA* found) {
   return true;
 }
 
-Search* startSearch(const char* pattern) {
+std::unique_ptr<Search> startSearch(const char* pattern) {
   std::size_t folderLength = platform::folderPartLength(pattern);
   const char* wildcard = pattern + folderLength;
   if (*wildcard == '\0') return nullptr;
-  Search* search = new Search;
+  auto search = std::make_unique<Search>();
   search->folder.assign(pattern, folderLength);
-  if (!collectMatches(*search, wildcard) || search->starts.empty()) {
-    delete search;
-    return nullptr;
-  }
+  if (!collectMatches(*search, wildcard) || search->starts.empty()) return nullptr;
   return search;
 }
 
@@ -90,12 +89,9 @@ Search* startSearch(const char* pattern) {
 
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found) {
   try {
-    Search* search = startSearch(pattern);
-    if (search == nullptr || !fillNext(*search, found)) {
-      delete search;
-      return INVALID_HANDLE_VALUE;
-    }
-    return search;
+    std::unique_ptr<Search> search = startSearch(pattern);
+    if (search == nullptr || !fillNext(*search, found)) return INVALID_HANDLE_VALUE;
+    return search.release();
   } catch (const std::bad_alloc&) {
     return INVALID_HANDLE_VALUE;
   }
