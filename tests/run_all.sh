@@ -7,12 +7,12 @@ cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 
 echo "== unit and end-to-end tests"
-cmake -S . -B build >/dev/null
+cmake -S . -B build -DQUIBRA_TESTS_REQUIRED=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure
 
 echo "== the same under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DQUIBRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-asan -DQUIBRA_SANITIZE=ON -DQUIBRA_TESTS_REQUIRED=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure
