@@ -116,7 +116,7 @@ TEST(ChunkReader, ReadErrorEndsTheTextAfterWhatWasRead) {
   EXPECT_EQ(error, EIO);
 }
 
-TEST(ChunkReader, HeldBackCrIsReleasedByAReadError) {
+TEST(ChunkReader, LastCrStaysWhenAReadErrorEndsTheText) {
   MemorySource source("a\r", {}, true);
   int error = 0;
   EXPECT_EQ(cutsOf(source, &error), (std::vector<Cut>{{"a\r", true}}));
