@@ -16,9 +16,6 @@ inline int lowestBit(std::uint64_t mask) {
 inline int highestBit(std::uint64_t mask) {
   return 63 - __builtin_clzll(mask);
 }
-inline int bitCount(std::uint64_t mask) {
-  return __builtin_popcountll(mask);
-}
 
 // Number of `byte` in the range.
 std::size_t countByte(const char* bytes, std::size_t count, char byte);
@@ -53,12 +50,4 @@ void forEachLineFeedWindow(const char* begin, const char* end, Visit visit) {
     std::uint64_t mask = lineFeedMask(window, count);
     if (mask != 0) visit(window, mask);
   }
-}
-
-// Calls visit(p) for the position p of every LF in [begin, end), in order.
-template <typename Visit>
-void forEachLineFeed(const char* begin, const char* end, Visit visit) {
-  forEachLineFeedWindow(begin, end, [&visit](const char* window, std::uint64_t mask) {
-    for (; mask != 0; mask &= mask - 1) visit(window + lowestBit(mask));
-  });
 }

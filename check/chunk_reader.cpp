@@ -92,12 +92,11 @@ LineCount countLines(ByteSource& source, char* block) {
       if (got < 0) count.readError = source.errorNumber();
       break;
     }
-    char* start = block;
-    char* end = start + got;
-    char* mark = findByte(start, end, endOfFileMark);
+    char* end = block + got;
+    char* mark = findByte(block, end, endOfFileMark);
     if (mark != nullptr) end = mark;
-    std::size_t length = static_cast<std::size_t>(end - start);
-    count.lines += static_cast<std::int64_t>(countByte(start, length, '\n'));
+    std::size_t length = static_cast<std::size_t>(end - block);
+    count.lines += static_cast<std::int64_t>(countByte(block, length, '\n'));
     if (length > 0) openLine = end[-1] != '\n';
     if (mark != nullptr) break;
   }

@@ -239,8 +239,12 @@ RulePlan::RulePlan(const CheckSettings& settings) {
 }
 
 std::uint32_t RulePlan::heldRules(const Chunk& chunk) const {
+  return heldRules(chunk, hasMarkerRules() && hasCharMarker(chunk));
+}
+
+std::uint32_t RulePlan::heldRules(const Chunk& chunk, bool holdsAt) const {
   std::uint32_t held = firstByteRules(chunk.firstByte());
-  if (hasMarkerRules()) held |= markerRules(chunk, hasCharMarker(chunk));
+  if (hasMarkerRules()) held |= markerRules(chunk, holdsAt);
   return held;
 }
 
@@ -261,17 +265,14 @@ class ChunkChecker {
  public:
   ChunkChecker(const RulePlan& plan, ReportOutput& out) : plan_(plan), out_(out) {}
 
-  void check(const Chunk& chunk, bool holdsAt) {
-    std::uint32_t held = plan_.firstByteRules(chunk.firstByte());
-    if (plan_.hasMarkerRules()) held |= plan_.markerRules(chunk, holdsAt);
+  // Prints the chunk's entry if it is reported, and counts the line it completes.
+  void check(const Chunk& chunk, std::uint32_t held) {
     bool overLong = fillsBuffer(chunk);
     if (held != 0 || (overLong && plan_.reportsOverLong())) {
       printEntry(out_, lines_ + 1, chunk, held, overLong);
     }
     if (!overLong) ++lines_;
   }
-
-  void check(const Chunk& chunk) { check(chunk, plan_.hasMarkerRules() && hasCharMarker(chunk)); }
 
   // Checks every line of [begin, end) that ends there with an LF; returns their length.
   std::size_t checkWholeLines(const char* begin, const char* end) {
@@ -370,7 +371,7 @@ class ChunkChecker {
   void checkPart(const Chunk& chunk) {
     const char* chunkEnd = chunk.bytes + chunk.length;
     bool holdsAt = nextAt_ < chunkEnd;
-    check(chunk, holdsAt);
+    check(chunk, plan_.heldRules(chunk, holdsAt));
     if (holdsAt) nextAt_ = findAt(chunkEnd);
   }
 
@@ -395,7 +396,7 @@ LineCount checkText(ByteSource& source, char* block, const RulePlan& plan, Repor
     reader.consume(used);
     // What is left is part of a line; the reader cuts it, reading on as it needs.
     Chunk chunk;
-    if (used == 0 && reader.next(chunk)) checker.check(chunk);
+    if (used == 0 && reader.next(chunk)) checker.check(chunk, plan.heldRules(chunk));
   }
   return LineCount{checker.lines(), reader.readError()};
 }

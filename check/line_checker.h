@@ -51,6 +51,8 @@ class RulePlan {
   bool reportsNothing() const { return !anyRule_; }
   // Bit n set: rule n of the table (0 = C ... 21 = s) holds for the chunk.
   std::uint32_t heldRules(const Chunk& chunk) const;
+  // The same, for a chunk whose caller already knows whether it holds an "@".
+  std::uint32_t heldRules(const Chunk& chunk, bool holdsAt) const;
   // The part of heldRules() that the first byte decides.
   std::uint32_t firstByteRules(unsigned char byte) const { return firstByteRules_[byte]; }
   // The part that the markers decide, for a chunk that holds an "@" or not.

@@ -32,9 +32,8 @@ class ReportOutput {
   }
   void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
 
+  // Hands the buffer to the sink; after one refusal, nothing more is offered.
   void flush();
-  // False once the sink has refused a write.
-  bool healthy() const { return healthy_; }
 
  private:
   OutputSink sink_;

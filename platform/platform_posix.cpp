@@ -18,38 +18,35 @@
 
 namespace {
 
-// One search: the matching names, sorted by their bytes, and where the walk stands.
-struct Search {
-  std::string folder;               // folder part of the pattern, "/" included; may be empty
-  std::string names;                // matching names, each NUL-terminated
-  std::vector<std::size_t> starts;  // offset of each name in `names`, in sorted order
-  std::vector<unsigned char> types;
-  std::size_t nextIndex = 0;
+// One matching entry: where its name starts in Search::names, and its d_type.
+struct Match {
+  std::size_t nameStart;
+  unsigned char type;
 };
 
-bool namesInOrder(const std::string& names, std::size_t left, std::size_t right) {
-  return std::strcmp(names.c_str() + left, names.c_str() + right) < 0;
-}
+// One search: the matching names, sorted by their bytes, and where the walk stands.
+struct Search {
+  std::string folder;          // folder part of the pattern, "/" included; may be empty
+  std::string names;           // matching names, each NUL-terminated
+  std::vector<Match> matches;  // in the order of their names' bytes
+  std::size_t nextIndex = 0;
+};
 
 // Lists the folder's entries that match `wildcard`; false if the folder cannot be read.
 bool collectMatches(Search& search, const char* wildcard) {
   std::unique_ptr<DIR, int (*)(DIR*)> folder(
       opendir(search.folder.empty() ? "." : search.folder.c_str()), closedir);
   if (folder == nullptr) return false;
-  std::vector<std::pair<std::size_t, unsigned char>> found;
   while (dirent* entry = readdir(folder.get())) {
     if (fnmatch(wildcard, entry->d_name, 0) != 0) continue;
-    found.emplace_back(search.names.size(), entry->d_type);
+    search.matches.push_back(Match{search.names.size(), entry->d_type});
     search.names.append(entry->d_name, std::strlen(entry->d_name) + 1);
   }
-  folder.reset();
-  std::sort(found.begin(), found.end(), [&search](const auto& left, const auto& right) {
-    return namesInOrder(search.names, left.first, right.first);
-  });
-  for (const auto& item : found) {
-    search.starts.push_back(item.first);
-    search.types.push_back(item.second);
-  }
+  const char* names = search.names.c_str();
+  std::sort(search.matches.begin(), search.matches.end(),
+            [names](const Match& left, const Match& right) {
+              return std::strcmp(names + left.nameStart, names + right.nameStart) < 0;
+            });
   return true;
 }
 
@@ -64,13 +61,13 @@ bool isDirectory(const Search& search, const char* name, unsigned char type) {
 
 // Fills `found` with the search's next entry; false when none is left.
 bool fillNext(Search& search, WIN32_FIND_DATAA* found) {
-  if (search.nextIndex >= search.starts.size()) return false;
-  std::size_t index = search.nextIndex++;
-  const char* name = search.names.c_str() + search.starts[index];
+  if (search.nextIndex >= search.matches.size()) return false;
+  const Match& match = search.matches[search.nextIndex++];
+  const char* name = search.names.c_str() + match.nameStart;
   std::memset(found, 0, sizeof *found);
   // Linux names are at most 255 bytes, so they always fit cFileName.
   std::strncpy(found->cFileName, name, sizeof found->cFileName - 1);
-  bool directory = isDirectory(search, name, search.types[index]);
+  bool directory = isDirectory(search, name, match.type);
   found->dwFileAttributes = directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
   return true;
 }
@@ -81,7 +78,7 @@ std::unique_ptr<Search> startSearch(const char* pattern) {
   if (*wildcard == '\0') return nullptr;
   auto search = std::make_unique<Search>();
   search->folder.assign(pattern, folderLength);
-  if (!collectMatches(*search, wildcard) || search->starts.empty()) return nullptr;
+  if (!collectMatches(*search, wildcard) || search->matches.empty()) return nullptr;
   return search;
 }
 

@@ -170,9 +170,13 @@ TEST(ByteScan, FindsEveryLineFeedAtAnyAlignment) {
     for (std::size_t index = offset; index < bytes.size(); ++index) {
       if (bytes[index] == '\n') expected.push_back(index);
     }
-    forEachLineFeed(bytes.data() + offset, bytes.data() + bytes.size(), [&](const char* at) {
-      found.push_back(static_cast<std::size_t>(at - bytes.data()));
-    });
+    forEachLineFeedWindow(
+        bytes.data() + offset, bytes.data() + bytes.size(),
+        [&](const char* window, std::uint64_t mask) {
+          for (; mask != 0; mask &= mask - 1) {
+            found.push_back(static_cast<std::size_t>(window + lowestBit(mask) - bytes.data()));
+          }
+        });
     EXPECT_EQ(found, expected) << "from offset " << offset;
   }
 }
