@@ -3,31 +3,22 @@
 #include <cstring>
 #include <new>
 
+#include "../check/report_format.h"
 #include "../finder/file_finder.h"
-#include "../platform/platform.h"
+#include "../platform/system.h"
 
 namespace {
 
 constexpr std::size_t shortestOptionWord = 2;
 constexpr std::size_t longestOptionWord = 11;
 
-void printWrongParameter(ReportOutput& out, int position, const char* argument) {
-  out.text("\a\nWrong Parameter #");
-  out.number(position, 0);
-  out.text(" [");
-  out.text(argument);
-  out.text("]");
-}
-
 // Checks every matching entry that is not a directory, then ends the search.
 void checkMatches(FileFinder& finder, const RulePlan& plan, ReportOutput& out) {
-  // The pattern's folder part and a name each fit MAX_PATH, so the path always fits.
-  char path[2 * MAX_PATH];
+  char path[FileFinder::pathCapacity];
   while (finder.next()) {
-    const WIN32_FIND_DATAA& entry = finder.entry();
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    if (finder.entryIsDirectory()) continue;
     if (!finder.entryPath(path, sizeof path)) continue;
-    checkFile(entry.cFileName, path, plan, out);
+    checkFile(finder.entryName(), path, plan, out);
   }
   finder.close();
 }
@@ -67,8 +58,9 @@ bool applyOptionWord(const char* word, CheckSettings& settings) {
   if (word[0] != '-' || length < shortestOptionWord || length > longestOptionWord) return false;
   for (std::size_t index = 0; index < length; ++index) {
     unsigned char character = static_cast<unsigned char>(word[index]);
-    applyRuleCharacter(character, settings.rules);
-    applyEncodingCharacter(character, settings.encoding);
+    if (!applyRuleCharacter(character, settings.rules)) {
+      applyEncodingCharacter(character, settings.encoding);
+    }
   }
   return true;
 }

@@ -3,6 +3,7 @@
 
 #include "../check/line_checker.h"
 #include "../check/report_output.h"
+#include "../check/rule_plan.h"
 
 // Runs the program on the arguments after its name; returns the exit status (0, -1, -2).
 int runQuibra(int argumentCount, const char* const* arguments, ReportOutput& out);

@@ -1,11 +1,17 @@
 // Scans over large ranges of bytes, sixteen at a time where the processor allows.
+// The build supports GCC and Clang, MinGW's GCC among them: their builtins and the
+// SSE2 intrinsics they define for x86 are used directly.
 #pragma once
+
+#if !defined(__GNUC__)
+#error "Quibra builds with GCC or Clang (MinGW-w64 on Windows)"
+#endif
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #define QUIBRA_SSE2 1
 #endif
@@ -19,6 +25,14 @@ inline int highestBit(std::uint64_t mask) {
 
 // Number of `byte` in the range.
 std::size_t countByte(const char* bytes, std::size_t count, char byte);
+
+// The last `byte` in the range, or null.
+inline const char* findLastByte(const char* bytes, std::size_t count, char byte) {
+  while (count > 0) {
+    if (bytes[--count] == byte) return bytes + count;
+  }
+  return nullptr;
+}
 
 // Bit i of the result is set when window[i] is an LF, for the first `count` (<= 64) bytes.
 inline std::uint64_t lineFeedMask(const char* window, std::size_t count) {

@@ -8,59 +8,42 @@ namespace {
 
 constexpr char endOfFileMark = 0x1A;
 
-char* findByte(char* from, char* end, char byte) {
-  return static_cast<char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
-}
-
 }  // namespace
 
-bool ChunkReader::next(Chunk& chunk) {
+bool ChunkReader::next(Span& span) {
   for (;;) {
-    const char* start = block_ + head_;
     std::size_t available = tail_ - head_;
-    // One byte more than a chunk: a line that ends there in CR LF still fits.
-    std::size_t window = available < chunkCapacity + 1 ? available : chunkCapacity + 1;
-    std::size_t used;
-    if (const void* lineFeed = std::memchr(start, '\n', window)) {
-      const char* lineEnd = static_cast<const char*>(lineFeed) + 1;
-      chunk = chunkOfLine(start, lineEnd);
-      used = chunk.completesLine ? static_cast<std::size_t>(lineEnd - start) : chunk.length;
+    if (linesEnd_ > head_) {
+      span = Span{block_ + head_, block_ + linesEnd_, Span::lines};
+      head_ = linesEnd_;
     } else if (available > chunkCapacity) {
-      chunk = Chunk{start, chunkCapacity, false, false};  // only part of its line
-      used = chunkCapacity;
+      // No LF in more than a chunk: the first chunk of it is only part of its line.
+      span = Span{block_ + head_, block_ + head_ + chunkCapacity, Span::piece};
+      head_ += chunkCapacity;
     } else if (ended_) {
       if (available == 0) return false;
-      chunk = Chunk{start, available, true, false};
-      used = available;
+      span = Span{block_ + head_, block_ + tail_, Span::tail};
+      head_ = tail_;
     } else {
       refill();
       continue;
     }
-    head_ += used;
+    linesEnd_ = linesEnd_ > head_ ? linesEnd_ : head_;
     return true;
   }
 }
 
-bool ChunkReader::buffered(const char*& begin, const char*& end) {
-  while (head_ == tail_) {
-    if (ended_) return false;
-    refill();
-  }
-  begin = block_ + head_;
-  end = block_ + tail_;
-  return true;
-}
-
 void ChunkReader::refill() {
-  // A file fills each read, so the block is full by now and its rest moves to the
-  // front; a pipe that gives a little at a time is read on where it stopped.
+  // Only part of a line is left, less than a chunk. A file fills each read, so the
+  // block is full by now and that part moves to the front; a pipe that gives a little
+  // at a time is read on where it stopped.
   if (readBlockSize - tail_ < pageSize) {
-    // Less than a chunk is ever left, so a read still gets half of the block.
     std::size_t kept = tail_ - head_;
     std::size_t readAt = (kept + pageSize - 1) / pageSize * pageSize;
     std::memmove(block_ + readAt - kept, block_ + head_, kept);
     head_ = readAt - kept;
     tail_ = readAt;
+    linesEnd_ = head_;
   }
   long got = source_.read(block_ + tail_, readBlockSize - tail_);
   if (got <= 0) {
@@ -68,13 +51,18 @@ void ChunkReader::refill() {
     ended_ = true;
     return;
   }
-  char* from = block_ + tail_;
-  char* end = from + got;
-  if (char* mark = findByte(from, end, endOfFileMark)) {
-    end = mark;
+  const char* from = block_ + tail_;
+  std::size_t count = static_cast<std::size_t>(got);
+  if (const void* mark = std::memchr(from, endOfFileMark, count)) {
+    count = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
     ended_ = true;
   }
-  tail_ = static_cast<std::size_t>(end - block_);
+  // The last LF of the whole read, found once; a CR LF split across two reads is
+  // whole by the time its LF is read.
+  if (const char* lineFeed = findLastByte(from, count, '\n')) {
+    linesEnd_ = static_cast<std::size_t>(lineFeed + 1 - block_);
+  }
+  tail_ += count;
 }
 
 char* alignToPage(char* allocation) {
@@ -83,23 +71,16 @@ char* alignToPage(char* allocation) {
 }
 
 LineCount countLines(ByteSource& source, char* block) {
-  // CR LF and a lone CR count alike here, so only the end mark needs looking at.
-  LineCount count{0, 0};
-  bool openLine = false;
-  for (;;) {
-    long got = source.read(block, readBlockSize);
-    if (got <= 0) {
-      if (got < 0) count.readError = source.errorNumber();
-      break;
+  ChunkReader reader(source, block);
+  std::int64_t lines = 0;
+  Span span;
+  while (reader.next(span)) {
+    if (span.kind == Span::lines) {
+      lines += static_cast<std::int64_t>(
+          countByte(span.begin, static_cast<std::size_t>(span.end - span.begin), '\n'));
+    } else if (span.kind == Span::tail) {
+      ++lines;
     }
-    char* end = block + got;
-    char* mark = findByte(block, end, endOfFileMark);
-    if (mark != nullptr) end = mark;
-    std::size_t length = static_cast<std::size_t>(end - block);
-    count.lines += static_cast<std::int64_t>(countByte(block, length, '\n'));
-    if (length > 0) openLine = end[-1] != '\n';
-    if (mark != nullptr) break;
   }
-  if (openLine) ++count.lines;
-  return count;
+  return LineCount{lines, reader.readError()};
 }

@@ -1,5 +1,6 @@
-// Text-mode input cut into chunks: a CR LF pair reads as LF, a 0x1A byte ends the
-// text, and no chunk is longer than the line buffer's capacity after that translation.
+// Where a line ends. Text-mode input read in blocks: a CR LF pair reads as LF, a 0x1A
+// byte ends the text, and no chunk is longer than the line buffer's capacity after that
+// translation. The reader hands out spans; the chunks of a span are cut by chunkOfLine.
 #pragma once
 
 #include <cstddef>
@@ -27,45 +28,53 @@ constexpr std::size_t pageSize = 4096;
 constexpr std::size_t readBlockAllocation = readBlockSize + pageSize;
 char* alignToPage(char* allocation);
 
-// One chunk of the translated text. Its bytes stay as read: a chunk that ends with a
-// line feed may end with CR LF there, which the translation reads as one LF.
+// One chunk: a line, or a piece of one, as the line buffer would hold it. `text` points
+// at the bytes as read; the line end, when there is one, follows them in the file as LF
+// or as CR LF, and counts as one byte.
 struct Chunk {
-  const char* bytes;
-  std::size_t length;     // after the translation, its LF counted
-  bool completesLine;     // ends with LF, or the text ends right after it
-  bool endsWithLineFeed;  // bytes[textLength()] starts its CR LF or LF
+  const char* text;
+  std::size_t textLength;  // bytes before the line end, the same in the file and translated
+  bool hasLineFeed;        // the chunk ends with its line's end
+  bool completesLine;      // false for a full piece that more of its line follows
 
-  // The bytes before the line end; identical in the file and in the translation.
-  std::size_t textLength() const { return length - (endsWithLineFeed ? 1 : 0); }
+  // The chunk's length after the translation, its LF counted.
+  std::size_t length() const { return textLength + (hasLineFeed ? 1 : 0); }
+  // An empty text starts with its LF.
   unsigned char firstByte() const {
-    return textLength() > 0 ? static_cast<unsigned char>(bytes[0]) : '\n';
+    return textLength > 0 ? static_cast<unsigned char>(text[0]) : '\n';
   }
 };
 
 // The chunk at `start` of a line whose LF is lineEnd[-1]: the rest of the line, or
-// a full chunk of it when the rest does not fit.
+// a full piece of it when the rest does not fit.
 inline Chunk chunkOfLine(const char* start, const char* lineEnd) {
   std::size_t raw = static_cast<std::size_t>(lineEnd - start);
   bool pairedCr = raw >= 2 && lineEnd[-2] == '\r';
-  std::size_t length = raw - (pairedCr ? 1 : 0);
-  // A full chunk never reaches the CR of the line's CR LF, so it is text throughout.
-  if (length > chunkCapacity) return Chunk{start, chunkCapacity, false, false};
-  return Chunk{start, length, true, true};
+  std::size_t textLength = raw - (pairedCr ? 2 : 1);
+  // A full piece never reaches the CR of the line's CR LF, so it is text throughout.
+  if (textLength + 1 > chunkCapacity) return Chunk{start, chunkCapacity, false, false};
+  return Chunk{start, textLength, true, true};
 }
+
+// A stretch of the text that the reader hands out whole.
+struct Span {
+  enum Kind {
+    lines,  // whole lines: `end` follows an LF; the first may be the rest of a line
+    piece,  // a full chunk of a line that goes on; it holds no line end
+    tail,   // the text's last bytes, which no LF ends
+  };
+  const char* begin;
+  const char* end;
+  Kind kind;
+};
 
 class ChunkReader {
  public:
   // `block` must hold readBlockSize bytes and outlive the reader.
-  ChunkReader(ByteSource& source, char* block)
-      : source_(source), block_(block), head_(0), tail_(0) {}
+  ChunkReader(ByteSource& source, char* block) : source_(source), block_(block) {}
 
-  // The next chunk of the text; false once the text has ended.
-  bool next(Chunk& chunk);
-  // Batch access for callers that cut whole lines themselves: the bytes buffered now,
-  // as read up to the end mark, read first if none are; false once the text has ended.
-  bool buffered(const char*& begin, const char*& end);
-  // Takes the first `count` bytes of what buffered() gave.
-  void consume(std::size_t count) { head_ += count; }
+  // The next span of the text; false once the text has ended.
+  bool next(Span& span);
   // The error number of the read that ended the text early, 0 if none did.
   int readError() const { return readError_; }
 
@@ -74,8 +83,9 @@ class ChunkReader {
 
   ByteSource& source_;
   char* block_;
-  std::size_t head_;  // first byte not yet taken
-  std::size_t tail_;  // end of the bytes read, or of those before the end mark
+  std::size_t head_ = 0;      // first byte not yet handed out
+  std::size_t linesEnd_ = 0;  // just after the last LF read, or head_ when none is left
+  std::size_t tail_ = 0;      // end of the bytes read, or of those before the end mark
   bool ended_ = false;
   int readError_ = 0;
 };
@@ -85,5 +95,5 @@ struct LineCount {
   int readError;
 };
 
-// Counts the lines of the translated text without cutting it into chunks.
+// Counts the lines of the translated text: its LFs, and a last line without one.
 LineCount countLines(ByteSource& source, char* block);

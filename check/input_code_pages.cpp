@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "line_checker.h"
-
 namespace {
 
 using CodeTable = std::array<unsigned char, 256>;
@@ -57,7 +55,7 @@ void applyEncodingCharacter(unsigned char character, InputEncoding& encoding) {
     encoding = InputEncoding::Cp866;
   } else if (character == '#') {
     encoding = InputEncoding::Koi8;
-  } else if (character != '$' && !isRuleLetter(character)) {
+  } else {
     encoding = InputEncoding::Win1251;
   }
 }

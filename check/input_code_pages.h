@@ -3,8 +3,8 @@
 
 enum class InputEncoding { Win1251, Cp866, Koi8 };
 
-// Applies one option character: "@" selects CP866, "#" KOI-8, any other character
-// that is not a rule letter or "$" selects Windows-1251 again.
+// Applies one option character that no rule took: "@" selects CP866, "#" KOI-8, any
+// other character selects Windows-1251 again.
 void applyEncodingCharacter(unsigned char character, InputEncoding& encoding);
 
 // The Windows-1251 code of a byte read in the given code page.

@@ -20,10 +20,7 @@ void ReportOutput::text(const char* bytes, std::size_t count) {
       run -= piece;
     }
     if (lineFeed != nullptr) {
-      char* into = reserve(2);
-      into[0] = '\r';
-      into[1] = '\n';
-      commit(into + 2);
+      commit(putLineFeed(reserve(lineFeedWidth)));
       ++bytes;
       --count;
     }

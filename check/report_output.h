@@ -7,6 +7,14 @@
 // Takes the bytes of one full buffer; false when they cannot be written.
 using OutputSink = bool (*)(void* context, const char* bytes, std::size_t count);
 
+// The one place that knows how a line feed goes out: as CR LF. Writes it, returns its end.
+constexpr std::size_t lineFeedWidth = 2;
+inline char* putLineFeed(char* into) {
+  into[0] = '\r';
+  into[1] = '\n';
+  return into + lineFeedWidth;
+}
+
 class ReportOutput {
  public:
   // Room that one reserve() may ask for at most.
@@ -25,7 +33,8 @@ class ReportOutput {
   void number(std::int64_t value, int width);
 
   // Fast path for callers that format in place: a pointer to `count` free bytes,
-  // which commit() then takes up to its argument. The bytes go out untranslated.
+  // which commit() then takes up to its argument. The bytes go out untranslated, so
+  // such callers write their line feeds with putLineFeed().
   char* reserve(std::size_t count) {
     if (capacity - used_ < count) flush();
     return buffer_ + used_;

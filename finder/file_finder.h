@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "../platform/platform.h"
+#include "../platform/find_files.h"
 
 class FileFinder {
  public:
@@ -21,7 +21,15 @@ class FileFinder {
   // Ends the search; later calls do nothing.
   void close();
 
+  // Room for any entryPath(): the pattern's folder part and a name each fit MAX_PATH.
+  static constexpr std::size_t pathCapacity = 2 * MAX_PATH;
+
   const WIN32_FIND_DATAA& entry() const { return findData; }
+  // The current entry's bare name and whether it is a directory.
+  const char* entryName() const { return findData.cFileName; }
+  bool entryIsDirectory() const {
+    return (findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
   // The entry's path as found: the pattern's folder part and the entry's name.
   // False if it does not fit `capacity` bytes.
   bool entryPath(char* into, std::size_t capacity) const;

@@ -1,7 +1,7 @@
 // Heap allocation with a seam through which tests make chosen allocations fail.
 #include <cstdlib>
 
-#include "platform.h"
+#include "system.h"
 
 namespace platform {
 namespace {

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "find_files.h"
+#include "system.h"
 
 namespace {
 

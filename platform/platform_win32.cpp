@@ -11,7 +11,8 @@
 #include <climits>
 #include <cstring>
 
-#include "platform.h"
+#include "find_files.h"
+#include "system.h"
 
 // The MinGW start-up code must not expand wildcards: the pattern is the finder's.
 extern "C" {

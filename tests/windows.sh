@@ -31,7 +31,23 @@ exit_status_arrives_whole() {
   fi
 }
 
+# The checker reads files and writes output through our own small header; the Win32
+# search names are the finder's and the platform layer's alone.
+check_sees_no_search_names() {
+  local source seen=0
+  for source in "$root"/check/*.cpp; do
+    if i686-w64-mingw32-g++ -std=c++17 -E -I"$root" "$source" |
+        grep -qE '\b(FindFirstFileA|FindNextFileA|WIN32_FIND_DATAA)\b'; then
+      echo "FAIL ${source#$root/} sees the Win32 search declarations"
+      seen=1
+    fi
+  done
+  [ $seen = 0 ] && echo "check/ sees no Win32 search declarations: passed"
+  return $seen
+}
+
 status=0
+check_sees_no_search_names || status=1
 for arch in i686 x86_64; do
   build="$root/build-win-$arch"
   if [ "$arch" = x86_64 ] && ! command -v wine64 >/dev/null && [ ! -x /usr/lib/wine/wine64 ]; then

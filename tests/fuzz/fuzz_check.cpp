@@ -7,17 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "check/line_checker.h"
 #include "unit/memory_source.h"
+#include "unit/string_sink.h"
 
 namespace {
 
 constexpr char selectable[] = "CcEeRrLlWwAaQqHhUuMmSs$@#-";
-
-bool appendTo(void* context, const char* bytes, std::size_t count) {
-  static_cast<std::string*>(context)->append(bytes, count);
-  return true;
-}
 
 void require(bool condition, const char* what) {
   if (!condition) {
@@ -38,16 +35,16 @@ FuzzInput decode(const std::uint8_t* data, std::size_t size) {
   FuzzInput input;
   std::size_t at = 0;
   unsigned seed = 1;
+  // The options make one option word, so they take effect as the command line's would.
+  std::string word = "-";
   for (; at < size && at < 8; ++at) {
     if (data[at] >= 0xF0) {
       seed = data[at++] & 0x0F;
       break;
     }
-    unsigned char option =
-        static_cast<unsigned char>(selectable[data[at] % (sizeof selectable - 1)]);
-    applyRuleCharacter(option, input.settings.rules);
-    applyEncodingCharacter(option, input.settings.encoding);
+    word += selectable[data[at] % (sizeof selectable - 1)];
   }
+  if (word.size() >= 2) applyOptionWord(word.c_str(), input.settings);
   input.file.assign(reinterpret_cast<const char*>(data) + at, size - at);
   // Read sizes that put block boundaries everywhere: CR|LF, inside chunks, at 65534.
   const std::size_t sizes[] = {1, 2, 3, 7, 64, 65533, 65534, 65535, 4096, 13};
@@ -68,8 +65,7 @@ Report check(const FuzzInput& input, std::vector<std::size_t> pieces) {
   Report report{"", {0, 0}};
   {
     ReportOutput out(appendTo, &report.text);
-    report.count = plan.reportsNothing() ? countLines(source, block.data())
-                                         : checkText(source, block.data(), plan, out);
+    report.count = checkText(source, block.data(), plan, out);
   }
   return report;
 }

@@ -8,8 +8,11 @@
 #include <random>
 #include <string>
 
+#include "check/input_code_pages.h"
 #include "check/line_checker.h"
+#include "check/predicates.h"
 #include "memory_source.h"
+#include "string_sink.h"
 
 namespace {
 
@@ -129,11 +132,6 @@ std::string modelReport(const std::string& raw, const std::string& options,
   return out + "|" + total;
 }
 
-bool appendTo(void* context, const char* bytes, std::size_t count) {
-  static_cast<std::string*>(context)->append(bytes, count);
-  return true;
-}
-
 std::string realReport(const std::string& raw, const std::string& options, InputEncoding encoding,
                        std::vector<std::size_t> pieces) {
   CheckSettings settings;
@@ -147,8 +145,7 @@ std::string realReport(const std::string& raw, const std::string& options, Input
   LineCount count{0, 0};
   {
     ReportOutput report(appendTo, &out);
-    count = plan.reportsNothing() ? countLines(source, block.data())
-                                  : checkText(source, block.data(), plan, report);
+    count = checkText(source, block.data(), plan, report);
   }
   return out + "|" + std::to_string(count.lines);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "check/byte_scan.h"
@@ -21,16 +22,35 @@ std::ostream& operator<<(std::ostream& out, const Cut& cut) {
              << "}";
 }
 
+void addCut(std::vector<Cut>& cuts, const Chunk& chunk) {
+  std::string translated(chunk.text, chunk.textLength);
+  if (chunk.hasLineFeed) translated += '\n';
+  EXPECT_EQ(translated.size(), chunk.length());
+  cuts.push_back({translated, chunk.completesLine});
+}
+
+// The chunks of the text as the checker sees them: the reader's spans, and the lines of
+// each span cut as the line buffer would hold them.
 std::vector<Cut> cutsOf(ByteSource& source, int* readError = nullptr) {
   std::vector<char> block(readBlockSize);
   ChunkReader reader(source, block.data());
   std::vector<Cut> cuts;
-  Chunk chunk;
-  while (reader.next(chunk)) {
-    std::string translated(chunk.bytes, chunk.textLength());
-    if (chunk.endsWithLineFeed) translated += '\n';
-    EXPECT_EQ(translated.size(), chunk.length);
-    cuts.push_back({translated, chunk.completesLine});
+  Span span;
+  while (reader.next(span)) {
+    std::size_t length = static_cast<std::size_t>(span.end - span.begin);
+    if (span.kind != Span::lines) {
+      EXPECT_EQ(std::memchr(span.begin, '\n', length), nullptr) << "only lines hold an LF";
+      addCut(cuts, Chunk{span.begin, length, false, span.kind == Span::tail});
+      continue;
+    }
+    EXPECT_EQ(span.end[-1], '\n') << "a span of lines ends with one";
+    for (const char* start = span.begin; start < span.end;) {
+      const char* lineFeed = static_cast<const char*>(
+          std::memchr(start, '\n', static_cast<std::size_t>(span.end - start)));
+      Chunk chunk = chunkOfLine(start, lineFeed + 1);
+      addCut(cuts, chunk);
+      start = chunk.completesLine ? lineFeed + 1 : start + chunk.textLength;
+    }
   }
   if (readError != nullptr) *readError = reader.readError();
   return cuts;

@@ -9,13 +9,9 @@ namespace {
 
 // The switches that are on, as their option characters in table order.
 std::string switchesOn(const ReportRules& rules) {
-  const bool values[] = {rules.C, rules.c, rules.E, rules.e, rules.R, rules.r, rules.L,     rules.l,
-                         rules.W, rules.w, rules.A, rules.a, rules.Q, rules.q, rules.H,     rules.h,
-                         rules.U, rules.u, rules.M, rules.m, rules.S, rules.s, rules.dollar};
-  const char letters[] = "CcEeRrLlWwAaQqHhUuMmSs$";
   std::string on;
-  for (int index = 0; index < 23; ++index) {
-    if (values[index]) on += letters[index];
+  for (int index = 0; index < ruleCount; ++index) {
+    if (rules.on[index]) on += ruleTable[index].letter;
   }
   return on;
 }

@@ -6,15 +6,11 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "platform/platform.h"
+#include "platform/system.h"
+#include "string_sink.h"
 #include "temp_folder.h"
 
 namespace {
-
-bool appendTo(void* context, const char* bytes, std::size_t count) {
-  static_cast<std::string*>(context)->append(bytes, count);
-  return true;
-}
 
 // Allocation number `failing` (counted from 1) yields null; all others succeed.
 int allocationCount = 0;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "check/line_checker.h"
+#include "check/predicates.h"
 
 namespace {
 
@@ -48,9 +48,10 @@ TEST(ByteClasses, HoldExactlyForTheListedRanges) {
   }
 }
 
+// A chunk of `bytes` as translated: an LF at its end is its line end.
 Chunk chunkOf(const std::string& bytes, bool completesLine = true) {
-  bool endsWithLineFeed = !bytes.empty() && bytes.back() == '\n';
-  return Chunk{bytes.data(), bytes.size(), completesLine, endsWithLineFeed};
+  bool hasLineFeed = !bytes.empty() && bytes.back() == '\n';
+  return Chunk{bytes.data(), bytes.size() - (hasLineFeed ? 1 : 0), hasLineFeed, completesLine};
 }
 
 TEST(ChunkPredicates, FindMarkersAnywhereInTheChunk) {
@@ -81,66 +82,6 @@ TEST(ChunkPredicates, FillsBufferOnlyForAPartOfALine) {
   EXPECT_TRUE(fillsBuffer(chunkOf(full, false)));
   EXPECT_FALSE(fillsBuffer(chunkOf(full, true)));
   EXPECT_FALSE(fillsBuffer(chunkOf(std::string(chunkCapacity - 1, 'x') + "\n")));
-}
-
-// The rules that hold for a one-line chunk, as their option letters in table order.
-std::string heldLetters(const char* options, const std::string& line,
-                        InputEncoding encoding = InputEncoding::Win1251) {
-  CheckSettings settings;
-  settings.encoding = encoding;
-  for (const char* option = options; *option != '\0'; ++option) {
-    applyRuleCharacter(static_cast<unsigned char>(*option), settings.rules);
-  }
-  RulePlan plan(settings);
-  std::uint32_t held = plan.heldRules(chunkOf(line));
-  static const char letters[] = "CcEeRrLlWwAaQqHhUuMmSs";
-  std::string result;
-  for (int rule = 0; rule < 22; ++rule) {
-    if (held & (1u << rule)) result += letters[rule];
-  }
-  return result;
-}
-
-TEST(RulePlan, EachRuleHoldsForItsFirstByte) {
-  const char* const all = "CEeRLWAaQHUMS";
-  struct Case {
-    const char* options;
-    std::string line;
-    std::string held;
-  };
-  const std::vector<Case> cases = {
-      {"CEL", "Abc\n", "CEL"},
-      {"cEL", "abc\n", "cEL"},
-      {"CR", "\xC0\n", "CR"},     // Cyrillic capital A
-      {"CcRr", "\xC0\n", ""},     // the later partner wins
-      {"cR", "\xB8\n", "cR"},     // small yo
-      {"erlC", "\xAA\n", "erl"},  // other Windows-1251 letters are no letters
-      {"erlwaqhumsC", "\n", "erlwaqhums"},
-      {"W", " x\n", "W"},
-      {"Ww", " x\n", ""},
-      {"W", "\tx\n", "W"},
-      {"w", "\rx\n", "w"},
-      {"AQHU", "'\n", "A"},
-      {"AQHU", "\"\n", "Q"},
-      {"AQHU", "-\n", "H"},
-      {"AQHU", "_\n", "U"},
-      {"MS", "x@#$\n", "MS"},
-      {"ms", "x@\n", "s"},
-      {all, "plain\n", "La"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(heldLetters(c.options, c.line), c.held) << c.options << " on " << c.line;
-  }
-}
-
-TEST(RulePlan, ReportsNothingOnlyWithNoSwitchOn) {
-  CheckSettings settings;
-  EXPECT_TRUE(RulePlan(settings).reportsNothing());
-  settings.rules.dollar = true;
-  EXPECT_FALSE(RulePlan(settings).reportsNothing());
-  CheckSettings markerOnly;
-  markerOnly.rules.s = true;
-  EXPECT_FALSE(RulePlan(markerOnly).reportsNothing());
 }
 
 }  // namespace

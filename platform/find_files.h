@@ -1,5 +1,4 @@
-// The operating system as the checker sees it: wildcard search, raw file input,
-// standard output and the heap. On Windows the search is the real Win32 one; on
+// The Win32 wildcard search, for the finder alone. On Windows it is the real one; on
 // other systems our own stand-in gives the same promises.
 #pragma once
 
@@ -52,26 +51,5 @@ namespace platform {
 
 // Length of the folder part of a wildcard pattern, its last separator included (0: none).
 std::size_t folderPartLength(const char* pattern);
-
-// Opens a file for reading, sharing read and write access; -1 and errno when it fails.
-int openForReading(const char* path);
-// Reads up to `capacity` bytes untranslated: >0 bytes, 0 at the end, -1 and errno on error.
-long readBytes(int file, char* into, std::size_t capacity);
-void closeFile(int file);
-
-// The system's text for an error number, in the C locale's words.
-const char* errorText(int errorNumber);
-
-// Makes standard output take bytes as given (no translation of its own).
-void prepareStandardOutput();
-// Writes all bytes to standard output; false if it refuses them.
-bool writeStandardOutput(const char* bytes, std::size_t count);
-
-// Heap allocation that yields null, never an exception, when no memory is left.
-void* allocateMemory(std::size_t bytes);
-void releaseMemory(void* block);
-// Test seam: the hook decides every allocation until it is reset with null.
-using AllocationHook = void* (*)(std::size_t bytes);
-void setAllocationHook(AllocationHook hook);
 
 }  // namespace platform

@@ -1,0 +1,54 @@
+// The switched-on rules turned into what the check of every chunk needs.
+#pragma once
+
+#include <cstdint>
+
+#include "chunk_reader.h"
+#include "input_code_pages.h"
+#include "report_rules.h"
+
+// The program-wide switches, filled once from the option words.
+struct CheckSettings {
+  ReportRules rules{};
+  InputEncoding encoding = InputEncoding::Win1251;
+};
+
+// A set of rules: bit n is row n of the rule table.
+using RuleSet = std::uint32_t;
+constexpr RuleSet ruleBit(int index) {
+  return RuleSet{1} << index;
+}
+
+class RulePlan {
+ public:
+  explicit RulePlan(const CheckSettings& settings);
+
+  // True when no chunk can be reported, so that lines need only be counted.
+  bool reportsNothing() const { return switchedOn_ == 0; }
+  // The rules that hold for the chunk; the over-long rule whenever it fills the buffer.
+  RuleSet heldRules(const Chunk& chunk) const;
+  // The same, for a chunk whose caller already knows whether it holds an "@".
+  RuleSet heldRules(const Chunk& chunk, bool holdsAt) const;
+  // True when a chunk for which `held` holds gets a report entry.
+  bool isReported(RuleSet held) const { return (held & switchedOn_) != 0; }
+
+  // The part of heldRules() that the first byte decides.
+  RuleSet firstByteRules(unsigned char byte) const { return firstByteRules_[byte]; }
+  bool hasFirstByteRules() const { return hasFirstByteRules_; }
+  bool hasChunkRules() const { return chunkRules_ != 0; }
+  bool reportsOverLong() const { return (switchedOn_ & ruleBit(overLongRule)) != 0; }
+  // True when only lines with an "@" can be reported.
+  bool reportsOnlyLinesWithAt() const {
+    return chunkRules_ != 0 && chunkRules_ == switchedOn_ && decidesByFirstByteAndAt();
+  }
+  // True when a chunk that fits the buffer, holds no "@" and whose first byte makes no
+  // rule hold cannot be reported: no negated marker rule is on.
+  bool decidesByFirstByteAndAt() const { return (chunkRules_ & ~needAt_) == 0; }
+
+ private:
+  RuleSet firstByteRules_[256];
+  RuleSet switchedOn_ = 0;
+  RuleSet chunkRules_ = 0;  // switched-on rules of the whole chunk, the over-long one apart
+  RuleSet needAt_ = 0;      // those among them that hold only for a chunk with an "@"
+  bool hasFirstByteRules_ = false;
+};
