@@ -12,10 +12,17 @@ namespace {
 constexpr std::size_t shortestOptionWord = 2;
 constexpr std::size_t longestOptionWord = 11;
 
+// Sends the rest of the report out; a report that did not all arrive makes the run fail.
+int finishReport(ReportOutput& out, int status) {
+  out.flush();
+  return out.failed() ? -1 : status;
+}
+
 // Checks every matching entry that is not a directory, then ends the search.
 void checkMatches(FileFinder& finder, const RulePlan& plan, ReportOutput& out) {
   char path[FileFinder::pathCapacity];
-  while (finder.next()) {
+  // Once the report cannot be written, no further file is opened.
+  while (!out.failed() && finder.next()) {
     if (finder.entryIsDirectory()) continue;
     if (!finder.entryPath(path, sizeof path)) continue;
     checkFile(finder.entryName(), path, plan, out);
@@ -68,7 +75,7 @@ bool applyOptionWord(const char* word, CheckSettings& settings) {
 int runQuibra(int argumentCount, const char* const* arguments, ReportOutput& out) {
   if (argumentCount <= 0) {
     printUsage(out);
-    return 0;
+    return finishReport(out, 0);
   }
   void* memory = platform::allocateMemory(sizeof(FileFinder));
   if (memory == nullptr) return -1;
@@ -76,5 +83,5 @@ int runQuibra(int argumentCount, const char* const* arguments, ReportOutput& out
   int status = runWithFinder(*finder, argumentCount, arguments, out);
   finder->~FileFinder();
   platform::releaseMemory(memory);
-  return status;
+  return finishReport(out, status);
 }

@@ -5,7 +5,8 @@
 #include "../check/report_output.h"
 #include "../check/rule_plan.h"
 
-// Runs the program on the arguments after its name; returns the exit status (0, -1, -2).
+// Runs the program on the arguments after its name and sends its whole report out;
+// returns the exit status (0, -1, -2), -1 also when the report could not be written.
 int runQuibra(int argumentCount, const char* const* arguments, ReportOutput& out);
 
 // Prints the usage screen.

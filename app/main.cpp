@@ -10,7 +10,5 @@ bool toStandardOutput(void*, const char* bytes, std::size_t count) {
 int main(int argc, char** argv) {
   platform::prepareStandardOutput();
   ReportOutput out(toStandardOutput, nullptr);
-  int status = runQuibra(argc - 1, argv + 1, out);
-  out.flush();
-  return status;
+  return runQuibra(argc - 1, argv + 1, out);
 }

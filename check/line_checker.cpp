@@ -11,8 +11,11 @@ namespace {
 
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(int file) : file_(file) {}
+  // `waitingReader`, if given, gets the report so far before every read.
+  FileSource(int file, ReportOutput* waitingReader) : file_(file), waitingReader_(waitingReader) {}
   long read(char* into, std::size_t capacity) override {
+    // A read that may wait long must not hold back what the reader can see already.
+    if (waitingReader_ != nullptr) waitingReader_->flush();
     long got = platform::readBytes(file_, into, capacity);
     if (got < 0) error_ = errno;
     return got;
@@ -21,6 +24,7 @@ class FileSource : public ByteSource {
 
  private:
   int file_;
+  ReportOutput* waitingReader_;
   int error_ = 0;
 };
 
@@ -159,7 +163,8 @@ LineCount checkText(ByteSource& source, char* block, const RulePlan& plan, Repor
   ChunkReader reader(source, block);
   ChunkChecker checker(plan, out);
   Span span;
-  while (reader.next(span)) {
+  // Output that cannot be written ends the check: no further byte is read.
+  while (!out.failed() && reader.next(span)) {
     if (span.kind == Span::lines) {
       checker.checkLines(span.begin, span.end);
     } else {
@@ -183,10 +188,12 @@ void checkFile(const char* name, const char* path, const RulePlan& plan, ReportO
     platform::releaseMemory(allocation);
     return;
   }
-  FileSource source(file);
+  FileSource source(file, platform::mayWaitForInput(file) ? &out : nullptr);
   LineCount count = checkText(source, alignToPage(allocation), plan, out);
-  if (count.readError != 0) printReadError(out, count.readError);
-  printTotal(out, count.lines);
+  if (!out.failed()) {
+    if (count.readError != 0) printReadError(out, count.readError);
+    printTotal(out, count.lines);
+  }
   platform::closeFile(file);
   platform::releaseMemory(allocation);
 }

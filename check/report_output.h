@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Takes the bytes of one full buffer; false when they cannot be written.
+// Takes the bytes of one full buffer; false when they cannot be written, ever.
 using OutputSink = bool (*)(void* context, const char* bytes, std::size_t count);
 
 // The one place that knows how a line feed goes out: as CR LF. Writes it, returns its end.
@@ -43,6 +43,8 @@ class ReportOutput {
 
   // Hands the buffer to the sink; after one refusal, nothing more is offered.
   void flush();
+  // True once the sink has refused bytes: the report can no longer reach its reader.
+  bool failed() const { return !healthy_; }
 
  private:
   OutputSink sink_;

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,11 +119,27 @@ std::size_t folderPartLength(const char* pattern) {
 }
 
 int openForReading(const char* path) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, which may never come.
   int file;
   do {
-    file = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    file = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (file < 0 && errno == EINTR);
+  if (file < 0) return file;
+  // Reads wait for their bytes as usual: a FIFO with a writer is read like a file, one
+  // without reads as empty.
+  int flags = fcntl(file, F_GETFL);
+  if (flags == -1 || fcntl(file, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    int error = errno;
+    close(file);
+    errno = error;
+    return -1;
+  }
   return file;
+}
+
+bool mayWaitForInput(int file) {
+  struct stat status;
+  return fstat(file, &status) != 0 || !S_ISREG(status.st_mode);
 }
 
 long readBytes(int file, char* into, std::size_t capacity) {
@@ -141,12 +158,36 @@ const char* errorText(int errorNumber) {
   return std::strerror(errorNumber);
 }
 
-void prepareStandardOutput() {}
+void prepareStandardOutput() {
+  // A closed standard output must stay unwritable: the first file opened would take its
+  // number otherwise. A read-only /dev/null there refuses every write.
+  if (fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF) {
+    int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (placeholder >= 0 && placeholder != STDOUT_FILENO) {
+      dup2(placeholder, STDOUT_FILENO);
+      close(placeholder);
+    }
+  }
+}
+
+// Waits until a standard output that a parent made non-blocking takes bytes again.
+bool awaitRoomInOutput() {
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  int ready;
+  do {
+    ready = poll(&output, 1, -1);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
 
 bool writeStandardOutput(const char* bytes, std::size_t count) {
   while (count > 0) {
     ssize_t written = write(STDOUT_FILENO, bytes, count);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!awaitRoomInOutput()) return false;
+      continue;
+    }
     if (written <= 0) return false;
     bytes += written;
     count -= static_cast<std::size_t>(written);

@@ -39,6 +39,11 @@ long readBytes(int file, char* into, std::size_t capacity) {
   return _read(file, into, count);
 }
 
+bool mayWaitForInput(int file) {
+  struct _stat status;
+  return _fstat(file, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG;
+}
+
 void closeFile(int file) {
   _close(file);
 }

@@ -7,7 +7,10 @@
 namespace platform {
 
 // Opens a file for reading, sharing read and write access; -1 and errno when it fails.
+// The open itself never waits, not even for a FIFO that no program writes to.
 int openForReading(const char* path);
+// True for input whose reads may wait for a long time: a FIFO, a terminal, a device.
+bool mayWaitForInput(int file);
 // Reads up to `capacity` bytes untranslated: >0 bytes, 0 at the end, -1 and errno on error.
 long readBytes(int file, char* into, std::size_t capacity);
 void closeFile(int file);
@@ -17,7 +20,8 @@ const char* errorText(int errorNumber);
 
 // Makes standard output take bytes as given (no translation of its own).
 void prepareStandardOutput();
-// Writes all bytes to standard output; false if it refuses them.
+// Writes all bytes to standard output, waiting while it is full; false when it refuses
+// them for good.
 bool writeStandardOutput(const char* bytes, std::size_t count);
 
 // Heap allocation that yields null, never an exception, when no memory is left.

@@ -4,9 +4,9 @@ Expected texts are written with a bare LF for every line feed the program writes
 goes out as CR LF, so the runner turns each LF into CR LF before comparing. A lone CR
 in a file shows up as it is.
 """
-import errno
 import os
 import random
+import select
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -16,7 +16,7 @@ CHUNK = 65534  # bytes in a full line buffer, its terminator not counted
 class Case:
     def __init__(self, name, args, expected, files=None, status=0, cwd=".",
                  platforms=("posix", "windows"), windows_expected=None, prepare=None,
-                 needs_root=False, during=None):
+                 needs_root=False, during=None, output="pipe"):
         self.name = name
         self.args = list(args)
         self.expected = expected
@@ -27,7 +27,13 @@ class Case:
         self.windows_expected = windows_expected
         self.prepare = prepare
         self.needs_root = needs_root
-        self.during = during  # called with the case's folder while the program runs
+        # Called with the case's folder and the process while the program runs; returns
+        # the bytes of standard output it read itself.
+        self.during = during
+        # Where standard output goes: "pipe", "full" (/dev/full), "closed", "broken pipe"
+        # (a pipe read by nobody, SIGPIPE ignored) or "slow non-blocking" (a pipe in
+        # non-blocking mode, read a little at a time).
+        self.output = output
 
     def runs_on(self, platform_name):
         if self.needs_root and (not hasattr(os, "geteuid") or os.geteuid() != 0):
@@ -77,7 +83,8 @@ def example(name):
 
 def all_cases():
     return (command_line_cases() + finder_cases() + report_cases() + long_line_cases()
-            + mended_fault_cases() + code_page_cases() + hostile_cases() + example_cases())
+            + mended_fault_cases() + code_page_cases() + hostile_cases() + output_cases()
+            + example_cases())
 
 
 def command_line_cases():
@@ -355,22 +362,38 @@ def random_bytes(seed, size, leave_out=()):
     return bytes(generator.choice(kept) for _ in range(size))
 
 
-def write_when_read_and_remove(fifo, removed, data):
-    """Waits until the program opens the FIFO, removes a file it found, then feeds it."""
-    def during(root):
-        deadline = time.monotonic() + 60
-        while True:
-            try:
-                handle = os.open(os.path.join(root, fifo), os.O_WRONLY | os.O_NONBLOCK)
-                break
-            except OSError as error:
-                if error.errno != errno.ENXIO or time.monotonic() > deadline:
-                    raise
-                time.sleep(0.01)
-        os.unlink(os.path.join(root, removed))
-        os.write(handle, data)
-        os.close(handle)
-    return during
+def read_until(stream, wanted, seconds):
+    """Reads the process's output until it holds `wanted`; returns what it read."""
+    seen = b""
+    deadline = time.monotonic() + seconds
+    while wanted not in seen:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([stream], [], [], left)[0]:
+            raise AssertionError(f"{wanted!r} did not appear in time; seen {seen!r}")
+        piece = os.read(stream.fileno(), 65536)
+        if not piece:
+            raise AssertionError(f"output ended before {wanted!r}; seen {seen!r}")
+        seen += piece
+    return seen
+
+
+def feed_after_name_and_remove(fifo, removed, data):
+    """Holds the FIFO open for writing, so that the program's read of it waits. The program
+    names the FIFO before it waits; then a file it found is removed and the FIFO fed."""
+    writer = {}
+
+    def prepare(root):
+        writer["fd"] = os.open(os.path.join(root, fifo), os.O_RDWR)  # not inherited
+
+    def during(root, process):
+        try:
+            seen = read_until(process.stdout, b"\r\n" + fifo.encode() + b"\r\n", 60)
+            os.unlink(os.path.join(root, removed))
+            os.write(writer["fd"], data)
+        finally:
+            os.close(writer["fd"])
+        return seen
+    return prepare, during
 
 
 def hostile_cases():
@@ -379,6 +402,7 @@ def hostile_cases():
     binary_no_end_mark = random_bytes(8, 1_000_000, leave_out=(0x1A,))
     many = {"many/f%05d" % n: b"x\n" for n in range(10_000)}
     deep_name = "d" * 3 + "/" + "n" * 255
+    fed_fifo = feed_after_name_and_remove("a.fifo", "b.txt", b"Abc\n")
     return [
         Case("a 50 MB file of one line", ["-$", "one.txt"],
              model_report(b"one.txt", one_line, "$"), {"one.txt": one_line}),
@@ -402,12 +426,37 @@ def hostile_cases():
              report(b"a.fifo", 1, entry(1, b"Abc", "uppecase")) + header(b"b.txt")
              + b"\a\nCannot open file: No such file or directory\n",
              {"a.fifo": ("fifo",), "b.txt": b"B\n"}, platforms=("posix",),
-             during=write_when_read_and_remove("a.fifo", "b.txt", b"Abc\n")),
+             prepare=fed_fifo[0], during=fed_fifo[1]),
         Case("a pattern of 259 characters that names a file", ["-C", deep_name],
              report(b"n" * 255, 1, entry(1, b"Deep", "uppecase")), {deep_name: b"Deep\n"},
              platforms=("posix",)),
         Case("10,000 files in one folder", ["many/*"],
              b"".join(report(name.split("/")[1].encode(), 1) for name in sorted(many)), many),
+    ]
+
+
+def output_cases():
+    """Output that cannot be written ends the run with -1; a slow reader gets every byte;
+    a FIFO that nobody writes to reads as empty."""
+    words = b"".join(b"%d word\n" % n for n in range(50_000))
+    every_line = report(b"words.txt", 50_000, *(entry(n + 1, b"%d word" % n, "non-english letter")
+                                                for n in range(50_000)))
+    files = {"a.txt": b"Abc\n", "b.txt": b"Bcd\n"}
+    return [
+        Case("output to a full disk", ["-C", "*.txt"], b"", files, status=255, output="full"),
+        Case("usage screen to a full disk", [], b"", status=255, output="full"),
+        Case("wrong parameter to a full disk", ["x", "*.txt"], b"", status=255, output="full"),
+        Case("a large report to a full disk", ["-e", "words.txt"], b"", {"words.txt": words},
+             status=255, output="full"),
+        Case("standard output closed", ["-C", "*.txt"], b"", files, status=255, output="closed",
+             platforms=("posix",)),
+        Case("standard output a pipe nobody reads, SIGPIPE ignored", ["-e", "words.txt"], b"",
+             {"words.txt": words}, status=255, output="broken pipe", platforms=("posix",)),
+        Case("a slow reader of a non-blocking pipe gets every byte", ["-e", "words.txt"],
+             every_line, {"words.txt": words}, output="slow non-blocking", platforms=("posix",)),
+        Case("a FIFO that nobody writes to reads as empty", ["-C", "*"],
+             report(b"a.fifo", 0) + report(b"b.txt", 1, entry(1, b"B", "uppecase")),
+             {"a.fifo": ("fifo",), "b.txt": b"B\n"}, platforms=("posix",)),
     ]
 
 

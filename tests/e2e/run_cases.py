@@ -8,10 +8,13 @@ every CR, bell and other control byte is shown escaped.
 import argparse
 import difflib
 import os
+import select
 import shlex
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cases  # noqa: E402
@@ -48,6 +51,46 @@ def describe_difference(expected, actual):
     return "\n".join(diff)
 
 
+def read_slowly(stream, process):
+    """Reads a little at a time, so that the writer keeps finding the pipe full."""
+    data = b""
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        if not select.select([stream], [], [], 1)[0]:
+            continue
+        piece = os.read(stream, 16384)
+        if not piece:
+            break
+        data += piece
+        time.sleep(0.002)
+    return data
+
+
+def start(program, case, cwd, errors):
+    """Starts the program with standard output as the case asks; returns the process and
+    the descriptor to read its output from (None when nothing can be read)."""
+    options = dict(cwd=cwd, stderr=errors, stdin=subprocess.DEVNULL)
+    if case.output == "full":
+        with open("/dev/full", "wb") as full:
+            return subprocess.Popen(program + case.args, stdout=full, **options), None
+    if case.output == "closed":
+        return subprocess.Popen(program + case.args, preexec_fn=lambda: os.close(1),
+                                **options), None
+    if case.output in ("broken pipe", "slow non-blocking"):
+        reader, writer = os.pipe()
+        if case.output == "broken pipe":
+            os.close(reader)
+            restore = lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+        else:
+            os.set_blocking(writer, False)  # the pipe's shared status: the program sees it
+            restore = None
+        process = subprocess.Popen(program + case.args, stdout=writer, preexec_fn=restore,
+                                   **options)
+        os.close(writer)
+        return process, (None if case.output == "broken pipe" else reader)
+    return subprocess.Popen(program + case.args, stdout=subprocess.PIPE, **options), None
+
+
 def run_case(program, case, platform_name):
     with tempfile.TemporaryDirectory(prefix="quibra-e2e-") as root:
         lay_out(root, case.files)
@@ -56,16 +99,18 @@ def run_case(program, case, platform_name):
         cwd = os.path.join(root, case.cwd)
         # Wine writes its own set-up lines to standard error, so there only the output counts.
         errors = subprocess.PIPE if platform_name == "posix" else subprocess.DEVNULL
-        process = subprocess.Popen(program + case.args, cwd=cwd, stdout=subprocess.PIPE,
-                                   stderr=errors, stdin=subprocess.DEVNULL)
+        process, slow = start(program, case, cwd, errors)
         try:
-            if case.during:
-                case.during(root)
+            early = case.during(root, process) if case.during else b""
+            if slow is not None:
+                early = read_slowly(slow, process)
+                os.close(slow)
             stdout, stderr = process.communicate(timeout=120)
         finally:
             if process.poll() is None:
                 process.kill()
                 process.communicate()
+        stdout = early + (stdout or b"")
         completed = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
     expected = case.expected_for(platform_name)
     problems = []

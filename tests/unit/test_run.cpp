@@ -62,6 +62,55 @@ TEST(RunWithoutMemory, NoLineBufferSkipsThatFileOnly) {
   EXPECT_EQ(run.output, expected);
 }
 
+// A sink that refuses every write, counting the offers.
+int refusedWrites = 0;
+bool refuse(void*, const char*, std::size_t) {
+  ++refusedWrites;
+  return false;
+}
+
+void* countAllocation(std::size_t bytes) {
+  ++allocationCount;
+  return std::malloc(bytes);
+}
+
+TEST(RunWithFailedOutput, StopsBeforeTheNextFileAndEndsWithMinusOne) {
+  TempFolder folder;
+  // Enough entries to fill the output buffer while a.txt is read.
+  std::string lines;
+  for (int line = 0; line < 5000; ++line) lines += "Entry\n";
+  folder.write("a.txt", lines);
+  folder.write("b.txt", "Bcd\n");
+  folder.write("c.txt", "Cde\n");
+  std::string path = folder / "*.txt";
+  const char* arguments[] = {"-C", path.c_str()};
+  refusedWrites = 0;
+  allocationCount = 0;
+  platform::setAllocationHook(countAllocation);
+  int status;
+  {
+    ReportOutput out(refuse, nullptr);
+    status = runQuibra(2, arguments, out);
+  }
+  platform::setAllocationHook(nullptr);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(refusedWrites, 1) << "nothing is offered after a refusal";
+  // The finder and a.txt's read block; b.txt's would be the third.
+  EXPECT_EQ(allocationCount, 2) << "no file is opened after the output failed";
+}
+
+TEST(RunWithFailedOutput, TheLastFlushCountsToo) {
+  for (auto arguments :
+       std::vector<std::vector<const char*>>{{}, {"?"}, {"x", "y"}, {"-C", "none*"}}) {
+    refusedWrites = 0;
+    ReportOutput out(refuse, nullptr);
+    int status = runQuibra(static_cast<int>(arguments.size()), arguments.data(), out);
+    // A pattern that matches nothing prints nothing, so nothing fails.
+    EXPECT_EQ(status, arguments.size() == 2 && arguments[0][0] == '-' ? 0 : -1);
+    EXPECT_EQ(refusedWrites, status == 0 ? 0 : 1);
+  }
+}
+
 TEST(ReportOutput, TranslatesLineFeedsAcrossFlushes) {
   std::string sunk;
   {
