@@ -1,6 +1,7 @@
-// Scans over large ranges of bytes, sixteen at a time where the processor allows.
-// The build supports GCC and Clang, MinGW's GCC among them: their builtins and the
-// SSE2 intrinsics they define for x86 are used directly.
+// Scans over large ranges of bytes, as wide as the processor allows. The build supports
+// GCC and Clang, MinGW-w64's GCC among them: their builtins and x86 intrinsics are used
+// directly, and the wide paths are functions built with target attributes, chosen when
+// the program starts, so the program still runs on a processor without them.
 #pragma once
 
 #if !defined(__GNUC__)
@@ -10,11 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define QUIBRA_SSE2 1
-#endif
 
 inline int lowestBit(std::uint64_t mask) {
   return __builtin_ctzll(mask);
@@ -34,34 +30,104 @@ inline const char* findLastByte(const char* bytes, std::size_t count, char byte)
   return nullptr;
 }
 
-// Bit i of the result is set when window[i] is an LF, for the first `count` (<= 64) bytes.
-inline std::uint64_t lineFeedMask(const char* window, std::size_t count) {
-  std::uint64_t mask = 0;
-#ifdef QUIBRA_SSE2
-  if (count == 64) {
-    const __m128i lineFeeds = _mm_set1_epi8('\n');
-    for (int part = 0; part < 4; ++part) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * part));
-      std::uint32_t bits =
-          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
-      mask |= static_cast<std::uint64_t>(bits) << (16 * part);
-    }
-    return mask;
+// Copies `count` (at most 64) bytes with a few loads and stores that may overlap,
+// never touching a byte outside either range.
+inline void copyShort(char* into, const char* from, std::size_t count) {
+  auto move = [into, from](std::size_t at, std::size_t width) {
+    char piece[32];
+    std::memcpy(piece, from + at, width);
+    std::memcpy(into + at, piece, width);
+  };
+  if (count >= 32) {
+    move(0, 32);
+    move(count - 32, 32);
+  } else if (count >= 16) {
+    move(0, 16);
+    move(count - 16, 16);
+  } else if (count >= 8) {
+    move(0, 8);
+    move(count - 8, 8);
+  } else if (count >= 4) {
+    move(0, 4);
+    move(count - 4, 4);
+  } else {
+    for (std::size_t at = 0; at < count; ++at) into[at] = from[at];
   }
-#endif
-  for (std::size_t index = 0; index < count; ++index) {
-    if (window[index] == '\n') mask |= std::uint64_t{1} << index;
-  }
-  return mask;
 }
 
-// Calls visit(window, mask) for each 64-byte window of [begin, end) that holds an LF
-// (the last window may be shorter), with the window's lineFeedMask().
-template <typename Visit>
-void forEachLineFeedWindow(const char* begin, const char* end, Visit visit) {
-  for (const char* window = begin; window < end; window += 64) {
-    std::size_t count = end - window < 64 ? static_cast<std::size_t>(end - window) : 64;
-    std::uint64_t mask = lineFeedMask(window, count);
-    if (mask != 0) visit(window, mask);
+// The number of bytes before the first NUL among the first `count`, or `count`.
+inline std::size_t lengthBeforeNul(const char* bytes, std::size_t count) {
+  // Eight bytes at a time, a word with a zero byte in it shows in its high bits.
+  bool clean = true;
+  if (count >= 8) {
+    for (std::size_t at = 0;; at += 8) {
+      if (at > count - 8) at = count - 8;
+      std::uint64_t word;
+      std::memcpy(&word, bytes + at, 8);
+      clean = clean && ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) == 0;
+      if (at == count - 8) break;
+    }
+  } else {
+    for (std::size_t at = 0; at < count; ++at) clean = clean && bytes[at] != '\0';
   }
+  if (clean) return count;
+  return static_cast<std::size_t>(static_cast<const char*>(std::memchr(bytes, '\0', count)) -
+                                  bytes);
 }
+
+// A set of byte values, in the two forms the scans look bytes up in.
+struct ByteSet {
+  bool has[256];
+  // Nibble tables: a byte b is in the set when the entry of its low nibble, taken from
+  // lowBelow80 for b < 0x80 and from lowFrom80 above, has bit (b >> 4) % 8 set.
+  alignas(16) std::uint8_t lowBelow80[16];
+  alignas(16) std::uint8_t lowFrom80[16];
+  alignas(16) std::uint8_t highBit[16];
+};
+// The set of the values for which `has` is true.
+ByteSet makeByteSet(const bool (&has)[256]);
+
+constexpr std::size_t windowSize = 64;
+constexpr std::size_t batchWindows = 64;
+
+// A window of 64 bytes in which a line ends that may be reported; bit i of a mask
+// stands for the window's byte i.
+struct WindowVisit {
+  std::uint64_t lineFeeds;   // LF bytes
+  std::uint64_t candidates;  // bytes that start a line and are in the set
+  std::uint64_t markers;     // "@" bytes, when they were asked for
+  // The LFs of the nearest earlier window of the batch that has any, and its index
+  // (-1: none), which tell where the window's first line starts.
+  std::uint64_t earlierLineFeeds;
+  std::int32_t earlierIndex;
+  std::uint32_t index;        // in the batch
+  std::uint32_t linesBefore;  // LFs in the batch before the window
+  bool firstLineOpen;         // its first line was pending before it: check that line
+  bool markersInLines;        // an "@" is in its lines: check them all
+};
+
+// What a batch of up to 64 windows that follow each other holds: the windows that need
+// a look, and what the walk needs to go on after the batch.
+struct BatchScan {
+  WindowVisit visits[batchWindows];
+  std::uint32_t visitCount;
+  std::uint32_t lineFeeds;      // in the whole batch
+  std::uint64_t lastLineFeeds;  // the LFs of the batch's last window that has any
+  std::int32_t lastIndex;       // and its index, or -1
+  bool pending;  // the line still open after the batch has a candidate start or an "@"
+};
+
+// Scans `count` (1 to 64) whole windows from `bytes`. `startsLine` tells whether the
+// first byte starts a line, `pending` whether the line open before it may be reported;
+// "@" bytes count only `withMarkers`.
+using WindowClassifier = void (*)(const char* bytes, std::size_t count, bool startsLine,
+                                  bool pending, const ByteSet& set, BatchScan& into);
+
+// The instruction sets that a classifier may use, the widest last.
+enum class ScanPath { portable, sse2, ssse3, avx2 };
+// The widest path that this processor runs.
+ScanPath widestScanPath();
+// True when this processor runs `path`.
+bool runsScanPath(ScanPath path);
+WindowClassifier windowClassifier(ScanPath path, bool withMarkers);
+const char* scanPathName(ScanPath path);

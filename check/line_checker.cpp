@@ -35,78 +35,132 @@ namespace {
 // Tests chunks, prints the entries of those that are reported and counts the lines.
 class ChunkChecker {
  public:
-  ChunkChecker(const RulePlan& plan, ReportOutput& out) : plan_(plan), out_(out) {}
+  ChunkChecker(const RulePlan& plan, ReportOutput& out)
+      : plan_(plan), entries_(out), everyLine_(!plan.decidesByFirstByteAndAt()) {}
 
   // Prints the chunk's entry if it is reported, and counts the line it completes.
   void check(const Chunk& chunk, RuleSet held) {
-    if (plan_.isReported(held)) printEntry(out_, lines_ + 1, chunk, held);
+    if (plan_.isReported(held)) entries_.print(lines_ + 1, chunk, held);
     if (chunk.completesLine) ++lines_;
   }
 
   // Checks one span of whole lines, the last of which ends at `end` with its LF.
   void checkLines(const char* begin, const char* end) {
     lineStart_ = begin;
-    countedUpTo_ = begin;
-    spanEnd_ = end;
-    // One search finds the next "@" for many lines, since markers are rare.
-    nextAt_ = plan_.hasChunkRules() ? findAt(begin) : end;
+    pending_ = false;
     if (plan_.reportsOnlyLinesWithAt()) {
-      checkLinesWithAt();
+      checkLinesWithAt(end);
+    } else if (everyLine_) {
+      checkEveryLine(end);
     } else {
-      forEachLineFeedWindow(begin, end, [this](const char* window, std::uint64_t mask) {
-        if (!skipsQuietWindow(window, mask)) checkWindowLines(window, mask);
-      });
+      walkWindows(begin, end);
     }
-    countLinesUpTo(end);
   }
 
   std::int64_t lines() const { return lines_; }
 
  private:
-  // Counts the lines that end in the window if none of them can be reported: none is
-  // longer than a chunk, none holds an "@", and no first byte makes a rule hold.
-  bool skipsQuietWindow(const char* window, std::uint64_t mask) {
-    if (!plan_.decidesByFirstByteAndAt()) return false;
-    const char* firstEnd = window + lowestBit(mask) + 1;
-    if (firstEnd - lineStart_ > static_cast<std::ptrdiff_t>(chunkCapacity)) return false;
-    int last = highestBit(mask);
-    const char* lastEnd = window + last + 1;
-    if (nextAt_ < lastEnd) return false;
-    if (plan_.hasFirstByteRules()) {
-      // Raw first bytes will do: a line that is only CR LF starts with CR, not with its
-      // translated LF, but no rule tells the two apart.
-      RuleSet held = plan_.firstByteRules(static_cast<unsigned char>(lineStart_[0]));
-      // The lines after the first start right after the LFs before the last one.
-      std::uint64_t starts = (mask ^ (std::uint64_t{1} << last)) << 1;
-      for (; starts != 0; starts &= starts - 1) {
-        held |= plan_.firstByteRules(static_cast<unsigned char>(window[lowestBit(starts)]));
+  // Classifies the span a batch of windows at a time and visits the windows that hold
+  // the end of a line that may be reported: the rest is only counted.
+  void walkWindows(const char* begin, const char* end) {
+    BatchScan scan;
+    bool startsLine = true;  // a span starts a chunk
+    for (const char* batch = begin; batch < end;) {
+      std::size_t count = static_cast<std::size_t>(end - batch) / windowSize;
+      if (count > batchWindows) count = batchWindows;
+      const char* batchEnd = batch + (count > 0 ? count : 1) * windowSize;
+      // The line open before the batch may grow longer than a chunk in it; then the
+      // window where it ends is visited.
+      bool pending = pending_ || batchEnd - lineStart_ > static_cast<std::ptrdiff_t>(chunkCapacity);
+      if (count == 0) {
+        classifyLastWindow(batch, end, startsLine, pending, scan);
+        count = 1;
+      } else {
+        plan_.classifier()(batch, count, startsLine, pending, plan_.candidateFirstBytes(), scan);
+        startsLine = batch[count * windowSize - 1] == '\n';
       }
-      if (held != 0) return false;
+      visitBatch(batch, scan);
+      batch += count * windowSize;
     }
-    lineStart_ = lastEnd;  // counted later, all at once
-    return true;
   }
 
-  void checkWindowLines(const char* window, std::uint64_t mask) {
-    countLinesUpTo(lineStart_);
-    for (; mask != 0; mask &= mask - 1) checkLine(window + lowestBit(mask) + 1);
-    countedUpTo_ = lineStart_;
+  // The classifier reads whole windows, so the span's last bytes go through a copy. The
+  // zeros after them hold no LF, so nothing found there ends a line.
+  void classifyLastWindow(const char* window, const char* end, bool startsLine, bool pending,
+                          BatchScan& scan) const {
+    char padded[windowSize] = {};
+    std::memcpy(padded, window, static_cast<std::size_t>(end - window));
+    plan_.classifier()(padded, 1, startsLine, pending, plan_.candidateFirstBytes(), scan);
+  }
+
+  void visitBatch(const char* batch, const BatchScan& scan) {
+    std::int64_t linesBefore = lines_;
+    for (std::uint32_t visit = 0; visit < scan.visitCount; ++visit) {
+      const WindowVisit& window = scan.visits[visit];
+      lines_ = linesBefore + window.linesBefore;
+      if (window.earlierIndex >= 0) {
+        lineStart_ = lineEndIn(batch, window.earlierIndex, window.earlierLineFeeds);
+      }
+      visitWindow(batch + window.index * windowSize, window);
+    }
+    lines_ = linesBefore + scan.lineFeeds;
+    if (scan.lastIndex >= 0) lineStart_ = lineEndIn(batch, scan.lastIndex, scan.lastLineFeeds);
+    pending_ = scan.pending;
+  }
+
+  // Just after the last LF of window `index` of the batch.
+  static const char* lineEndIn(const char* batch, std::int32_t index, std::uint64_t lineFeeds) {
+    return batch + index * static_cast<std::ptrdiff_t>(windowSize) + highestBit(lineFeeds) + 1;
+  }
+
+  // Checks the lines that end in the window: all of them when an "@" is among them,
+  // else the first one if it was left pending and those that start with a candidate.
+  void visitWindow(const char* window, const WindowVisit& visit) {
+    std::uint64_t ends = visit.lineFeeds;
+    if (visit.markersInLines) {
+      for (; ends != 0; ends &= ends - 1) checkLine(window + lowestBit(ends) + 1);
+      return;
+    }
+    if (visit.firstLineOpen) {
+      checkLine(window + lowestBit(ends) + 1);
+      ends &= ends - 1;
+    }
+    if (visit.candidates != 0) checkCandidates(window, ends, visit.candidates);
+  }
+
+  // Checks the lines that end at `ends` and start with a candidate byte. They start and end
+  // in the window, so they are short and, with no "@" among them, only their first byte
+  // can make a rule hold: no negated marker rule is on here.
+  void checkCandidates(const char* window, std::uint64_t ends, std::uint64_t candidates) {
+    std::int64_t number = lines_ + 1;
+    const char* start = lineStart_;
+    for (; ends != 0; ends &= ends - 1, ++number) {
+      const char* lineEnd = window + lowestBit(ends) + 1;
+      if (start >= window && ((candidates >> (start - window)) & 1) != 0) {
+        Chunk chunk = chunkOfLine(start, lineEnd);
+        RuleSet held = plan_.firstByteRules(chunk.firstByte());
+        if (held != 0) entries_.print(number, chunk, held);
+      }
+      start = lineEnd;
+    }
+  }
+
+  // Every line may be reported: each is checked.
+  void checkEveryLine(const char* end) {
+    while (const char* lineFeed = findByte(lineStart_, end, '\n')) checkLine(lineFeed + 1);
   }
 
   // Only lines that hold an "@" can be reported: goes from one to the next.
-  void checkLinesWithAt() {
-    while (nextAt_ < spanEnd_) {
+  void checkLinesWithAt(const char* end) {
+    while (const char* at = findByte(lineStart_, end, '@')) {
       // The span ends with an LF, so every "@" in it has one after it.
-      const char* lineFeed = static_cast<const char*>(
-          std::memchr(nextAt_, '\n', static_cast<std::size_t>(spanEnd_ - nextAt_)));
+      const char* lineFeed = findByte(at, end, '\n');
       const char* before =
-          findLastByte(lineStart_, static_cast<std::size_t>(nextAt_ - lineStart_), '\n');
-      const char* start = before != nullptr ? before + 1 : lineStart_;
-      countLinesUpTo(start);
-      lineStart_ = start;
+          findLastByte(lineStart_, static_cast<std::size_t>(at - lineStart_), '\n');
+      countLinesUpTo(before != nullptr ? before + 1 : lineStart_);
       checkLine(lineFeed + 1);
-      countedUpTo_ = lineStart_;
     }
+    countLinesUpTo(end);
   }
 
   // Checks the line from lineStart_ to lineEnd, which ends with its LF.
@@ -114,40 +168,30 @@ class ChunkChecker {
     // A line longer than the buffer is read as full pieces and a last one.
     for (;;) {
       Chunk chunk = chunkOfLine(lineStart_, lineEnd);
-      checkPart(chunk);
+      check(chunk, plan_.heldRules(chunk));
       if (chunk.completesLine) break;
       lineStart_ += chunkCapacity;
     }
     lineStart_ = lineEnd;
   }
 
-  // Adds the lines that end before `position` and have not been counted yet: one per LF.
+  // Counts the lines that end before `position`, from lineStart_ on, and moves there.
   void countLinesUpTo(const char* position) {
     lines_ += static_cast<std::int64_t>(
-        countByte(countedUpTo_, static_cast<std::size_t>(position - countedUpTo_), '\n'));
-    countedUpTo_ = position;
+        countByte(lineStart_, static_cast<std::size_t>(position - lineStart_), '\n'));
+    lineStart_ = position;
   }
 
-  const char* findAt(const char* from) const {
-    const void* at = std::memchr(from, '@', static_cast<std::size_t>(spanEnd_ - from));
-    return at != nullptr ? static_cast<const char*>(at) : spanEnd_;
-  }
-
-  // Checks a chunk of the line at lineStart_; the next "@" tells whether it holds one.
-  void checkPart(const Chunk& chunk) {
-    const char* textEnd = chunk.text + chunk.textLength;
-    bool holdsAt = nextAt_ < textEnd;
-    check(chunk, plan_.heldRules(chunk, holdsAt));
-    if (holdsAt) nextAt_ = findAt(textEnd);
+  static const char* findByte(const char* from, const char* end, char byte) {
+    return static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
   }
 
   const RulePlan& plan_;
-  ReportOutput& out_;
+  EntryPrinter entries_;
+  const bool everyLine_;
   std::int64_t lines_ = 0;
-  const char* lineStart_ = nullptr;
-  const char* countedUpTo_ = nullptr;
-  const char* spanEnd_ = nullptr;
-  const char* nextAt_ = nullptr;
+  const char* lineStart_ = nullptr;  // the start of the line not yet counted
+  bool pending_ = false;             // the open line may be reported
 };
 
 // The span's one chunk, for a span that is not whole lines.

@@ -47,7 +47,3 @@ bool hasStringMarker(const Chunk& chunk) {
   }
   return false;
 }
-
-bool fillsBuffer(const Chunk& chunk) {
-  return chunk.length() == chunkCapacity && !chunk.completesLine;
-}

@@ -20,4 +20,6 @@ bool isUnderline(unsigned char byte);
 bool hasCharMarker(const Chunk& chunk);
 bool hasStringMarker(const Chunk& chunk);
 // True for a chunk that is only part of its line: it filled the line buffer.
-bool fillsBuffer(const Chunk& chunk);
+inline bool fillsBuffer(const Chunk& chunk) {
+  return chunk.length() == chunkCapacity && !chunk.completesLine;
+}

@@ -1,8 +1,10 @@
 #include "report_format.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "../platform/system.h"
+#include "byte_scan.h"
 
 namespace {
 
@@ -33,20 +35,41 @@ constexpr std::size_t longestEntry =
 static_assert(longestEntry <= ReportOutput::capacity, "an entry fits the output buffer");
 static_assert(longestNumber >= numberWidth, "numbers are padded, never cut");
 
-char* putText(char* into, const char* text) {
-  std::size_t length = std::strlen(text);
-  std::memcpy(into, text, length);
-  return into + length;
+struct Label {
+  char text[textLength(labelLead) + 32];  // the lead and the label
+  std::size_t length;
+};
+
+// Each rule's label line after its line feed, laid out once.
+constexpr Label makeLabel(const char* text) {
+  Label label{};
+  std::size_t length = 0;
+  for (const char* from = labelLead; *from != '\0'; ++from) label.text[length++] = *from;
+  for (const char* from = text; *from != '\0'; ++from) label.text[length++] = *from;
+  label.length = length;
+  return label;
 }
+
+struct LabelTable {
+  Label labels[ruleCount];
+};
+
+constexpr LabelTable makeLabels() {
+  LabelTable table{};
+  for (int rule = 0; rule < ruleCount; ++rule)
+    table.labels[rule] = makeLabel(ruleTable[rule].label);
+  return table;
+}
+
+constexpr LabelTable labelTable = makeLabels();
+static_assert(textLength(labelLead) + 18 <= 64, "a label line is copied as a short run");
 
 // The chunk's first 60 bytes up to its line end or first NUL, padded with blanks.
 char* putExcerpt(char* into, const Chunk& chunk) {
   std::size_t length = chunk.textLength < excerptWidth ? chunk.textLength : excerptWidth;
-  if (const void* nul = std::memchr(chunk.text, '\0', length)) {
-    length = static_cast<std::size_t>(static_cast<const char*>(nul) - chunk.text);
-  }
-  std::memcpy(into, chunk.text, length);
-  std::memset(into + length, ' ', excerptWidth - length);
+  length = lengthBeforeNul(chunk.text, length);
+  std::memset(into, ' ', excerptWidth);
+  copyShort(into, chunk.text, length);
   return into + excerptWidth;
 }
 
@@ -69,17 +92,63 @@ void printFileName(ReportOutput& out, const char* name) {
   out.lineFeed();
 }
 
-void printEntry(ReportOutput& out, std::int64_t lineNumber, const Chunk& chunk, RuleSet held) {
-  char* into = putLineFeed(out.reserve(longestEntry));
-  into = formatNumber(into, lineNumber, numberWidth);
-  into = putText(into, numberGap);
-  into = putExcerpt(into, chunk);
-  for (int rule = 0; held != 0; ++rule, held >>= 1) {
-    if ((held & 1u) == 0) continue;
-    into = putText(putLineFeed(into), labelLead);
-    into = putText(into, ruleTable[rule].label);
+void EntryPrinter::print(std::int64_t lineNumber, const Chunk& chunk, RuleSet held) {
+  char* into = putNumber(putLineFeed(out_.reserve(longestEntry)), lineNumber);
+  std::memcpy(into, numberGap, sizeof numberGap - 1);
+  into = putExcerpt(into + sizeof numberGap - 1, chunk);
+  for (; held != 0; held &= held - 1) {
+    const Label& label = labelTable.labels[lowestBit(held)];
+    into = putLineFeed(into);
+    copyShort(into, label.text, label.length);
+    into += label.length;
   }
-  out.commit(into);
+  out_.commit(into);
+}
+
+char* EntryPrinter::putNumber(char* into, std::int64_t lineNumber) {
+  std::int64_t step = lineNumber - number_;
+  // nextPower_ is 0 until the first number, so that one is spelled afresh.
+  bool stepsUp = step >= 0 && step <= 1000 && lineNumber < nextPower_;
+  if (!stepsUp) restartNumber(lineNumber);
+  std::size_t width = digitCount_ > numberWidth ? digitCount_ : numberWidth;
+  // The last number goes out first and is then stepped up in both places, digit by
+  // digit; reading digits just written in pieces would stall the processor.
+  copyShort(into, digits_ + sizeof digits_ - width, width);
+  char* end = into + width;
+  char& lastDigit = digits_[sizeof digits_ - 1];
+  if (stepsUp && step == 1 && lastDigit != '9') {
+    ++lastDigit;  // the usual case: the next line
+    ++end[-1];
+  } else if (stepsUp) {
+    carryStep(end, step);
+  }
+  number_ = lineNumber;
+  return end;
+}
+
+[[gnu::noinline]] void EntryPrinter::restartNumber(std::int64_t lineNumber) {
+  // Right-aligned in the whole field: the blanks before the digits pad them.
+  formatNumber(digits_, lineNumber, static_cast<int>(sizeof digits_));
+  digitCount_ = 0;
+  nextPower_ = 1;
+  while (digitCount_ < sizeof digits_ && digits_[sizeof digits_ - 1 - digitCount_] != ' ') {
+    ++digitCount_;
+    nextPower_ = nextPower_ > INT64_MAX / 10 ? INT64_MAX : nextPower_ * 10;
+  }
+}
+
+[[gnu::noinline]] void EntryPrinter::carryStep(char* shownEnd, std::int64_t step) {
+  char* kept = digits_ + sizeof digits_;
+  char* shown = shownEnd;
+  // Adds the step from the last digit up, carrying as on paper; it never needs a new
+  // digit, since the number stays below nextPower_.
+  for (std::int64_t carry = step; carry != 0;) {
+    std::int64_t sum = *--kept - '0' + carry;
+    char digit = static_cast<char>('0' + sum % 10);
+    *kept = digit;
+    *--shown = digit;
+    carry = sum / 10;
+  }
 }
 
 void printTotal(ReportOutput& out, std::int64_t lines) {

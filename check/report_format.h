@@ -10,8 +10,28 @@
 
 // "\n%s\n": the name of the file whose report follows.
 void printFileName(ReportOutput& out, const char* name);
-// "\n%5ld    %-60s", then "\n%10s + <label>" for each rule in `held`, in table order.
-void printEntry(ReportOutput& out, std::int64_t lineNumber, const Chunk& chunk, RuleSet held);
+// Prints the report entries of one file, whose line numbers never fall.
+class EntryPrinter {
+ public:
+  explicit EntryPrinter(ReportOutput& out) : out_(out) {}
+
+  // "\n%5ld    %-60s", then "\n%10s + <label>" for each rule in `held`, in table order.
+  void print(std::int64_t lineNumber, const Chunk& chunk, RuleSet held);
+
+ private:
+  // Writes "%5ld" with the number; returns the end. Mostly the last number a few steps up.
+  char* putNumber(char* into, std::int64_t lineNumber);
+  // Spells a number afresh in digits_.
+  void restartNumber(std::int64_t lineNumber);
+  // Adds `step` to the number in digits_ and to its copy that ends at `shownEnd`.
+  void carryStep(char* shownEnd, std::int64_t step);
+
+  ReportOutput& out_;
+  std::int64_t number_ = 0;
+  std::int64_t nextPower_ = 0;  // the least number with one digit more; 0: none spelled yet
+  char digits_[24];             // the last number, right-aligned in blanks
+  std::size_t digitCount_ = 0;
+};
 // "\n\n*** %12ld line(s) total\n\n".
 void printTotal(ReportOutput& out, std::int64_t lines);
 

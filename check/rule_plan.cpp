@@ -13,7 +13,7 @@ bool holdsForFirstByte(const RuleRow& rule, unsigned char byte, InputEncoding en
 
 }  // namespace
 
-RulePlan::RulePlan(const CheckSettings& settings) {
+RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath) {
   for (int rule = 0; rule < ruleCount; ++rule) {
     if (!settings.rules.on[rule]) continue;
     switchedOn_ |= ruleBit(rule);
@@ -36,20 +36,26 @@ RulePlan::RulePlan(const CheckSettings& settings) {
     }
     firstByteRules_[byte] = held;
   }
+  bool candidate[256];
+  for (int byte = 0; byte < 256; ++byte) candidate[byte] = firstByteRules_[byte] != 0;
+  // A line that is only CR LF starts with CR in the file but with LF as translated.
+  if (candidate['\n']) candidate['\r'] = true;
+  candidates_ = makeByteSet(candidate);
+  // An "@" matters to the walk only where a marker rule is on.
+  classifier_ = windowClassifier(scanPath, chunkRules_ != 0);
 }
 
 RuleSet RulePlan::heldRules(const Chunk& chunk) const {
   return heldRules(chunk, chunkRules_ != 0 && hasCharMarker(chunk));
 }
 
-RuleSet RulePlan::heldRules(const Chunk& chunk, bool holdsAt) const {
-  RuleSet held = firstByteRules(chunk.firstByte());
+RuleSet RulePlan::chunkRulesHeld(const Chunk& chunk, bool holdsAt) const {
+  RuleSet held = 0;
   for (RuleSet rules = chunkRules_; rules != 0; rules &= rules - 1) {
     int rule = lowestBit(rules);
     const RuleRow& row = ruleTable[rule];
     bool passes = (holdsAt || !row.needsAt) && row.chunkTest(chunk);
     if (passes != row.negated) held |= ruleBit(rule);
   }
-  if (fillsBuffer(chunk)) held |= ruleBit(overLongRule);
   return held;
 }

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
+#include "byte_scan.h"
 #include "chunk_reader.h"
 #include "input_code_pages.h"
+#include "predicates.h"
 #include "report_rules.h"
 
 // The program-wide switches, filled once from the option words.
@@ -21,20 +23,31 @@ constexpr RuleSet ruleBit(int index) {
 
 class RulePlan {
  public:
-  explicit RulePlan(const CheckSettings& settings);
+  // `scanPath` chooses the instructions that classify windows of bytes; every path
+  // gives the same report.
+  explicit RulePlan(const CheckSettings& settings, ScanPath scanPath = widestScanPath());
 
   // True when no chunk can be reported, so that lines need only be counted.
   bool reportsNothing() const { return switchedOn_ == 0; }
   // The rules that hold for the chunk; the over-long rule whenever it fills the buffer.
   RuleSet heldRules(const Chunk& chunk) const;
   // The same, for a chunk whose caller already knows whether it holds an "@".
-  RuleSet heldRules(const Chunk& chunk, bool holdsAt) const;
+  RuleSet heldRules(const Chunk& chunk, bool holdsAt) const {
+    RuleSet held = firstByteRules(chunk.firstByte());
+    if (chunkRules_ != 0) held |= chunkRulesHeld(chunk, holdsAt);
+    if (fillsBuffer(chunk)) held |= ruleBit(overLongRule);
+    return held;
+  }
   // True when a chunk for which `held` holds gets a report entry.
   bool isReported(RuleSet held) const { return (held & switchedOn_) != 0; }
 
   // The part of heldRules() that the first byte decides.
   RuleSet firstByteRules(unsigned char byte) const { return firstByteRules_[byte]; }
   bool hasFirstByteRules() const { return hasFirstByteRules_; }
+  // The first bytes of the lines that a first-byte rule may report: a line that starts
+  // with another byte can only be reported for a marker or for its length.
+  const ByteSet& candidateFirstBytes() const { return candidates_; }
+  WindowClassifier classifier() const { return classifier_; }
   bool hasChunkRules() const { return chunkRules_ != 0; }
   bool reportsOverLong() const { return (switchedOn_ & ruleBit(overLongRule)) != 0; }
   // True when only lines with an "@" can be reported.
@@ -46,7 +59,11 @@ class RulePlan {
   bool decidesByFirstByteAndAt() const { return (chunkRules_ & ~needAt_) == 0; }
 
  private:
+  RuleSet chunkRulesHeld(const Chunk& chunk, bool holdsAt) const;
+
   RuleSet firstByteRules_[256];
+  ByteSet candidates_;
+  WindowClassifier classifier_;
   RuleSet switchedOn_ = 0;
   RuleSet chunkRules_ = 0;  // switched-on rules of the whole chunk, the over-long one apart
   RuleSet needAt_ = 0;      // those among them that hold only for a chunk with an "@"

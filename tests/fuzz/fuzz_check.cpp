@@ -58,8 +58,8 @@ struct Report {
   LineCount count;
 };
 
-Report check(const FuzzInput& input, std::vector<std::size_t> pieces) {
-  RulePlan plan(input.settings);
+Report check(const FuzzInput& input, std::vector<std::size_t> pieces, ScanPath path) {
+  RulePlan plan(input.settings, path);
   MemorySource source(input.file, std::move(pieces));
   std::vector<char> block(readBlockSize);
   Report report{"", {0, 0}};
@@ -113,10 +113,16 @@ void checkEntries(const std::string& text, std::int64_t total) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input = decode(data, size);
-  Report whole = check(input, {});
-  Report pieces = check(input, input.pieces);
+  Report whole = check(input, {}, widestScanPath());
+  Report pieces = check(input, input.pieces, widestScanPath());
   require(whole.text == pieces.text, "the report does not depend on the read sizes");
   require(whole.count.lines == pieces.count.lines, "nor the line total");
+  for (ScanPath path : {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2}) {
+    if (path == widestScanPath() || !runsScanPath(path)) continue;
+    Report other = check(input, {}, path);
+    require(other.text == whole.text, "every scan path gives the same report");
+    require(other.count.lines == whole.count.lines, "and the same total");
+  }
   require(whole.count.lines == expectedLines(input.file), "the total counts every line once");
   checkEntries(whole.text, whole.count.lines);
   return 0;

@@ -133,12 +133,12 @@ std::string modelReport(const std::string& raw, const std::string& options,
 }
 
 std::string realReport(const std::string& raw, const std::string& options, InputEncoding encoding,
-                       std::vector<std::size_t> pieces) {
+                       std::vector<std::size_t> pieces, ScanPath path) {
   CheckSettings settings;
   settings.encoding = encoding;
   for (char option : options)
     applyRuleCharacter(static_cast<unsigned char>(option), settings.rules);
-  RulePlan plan(settings);
+  RulePlan plan(settings, path);
   MemorySource source(raw, std::move(pieces));
   std::vector<char> block(readBlockSize);
   std::string out;
@@ -197,11 +197,15 @@ TEST(CheckText, MatchesThePlainModelOnRandomDictionaries) {
     std::string options = selections[round % 12];
     InputEncoding encoding = encodings[round % 3];
     std::string expected = modelReport(raw, options, encoding);
-    EXPECT_EQ(firstDifference(realReport(raw, options, encoding, {}), expected), "")
-        << "round " << round << ", options " << options;
     std::vector<std::size_t> pieces = {1 + random() % 70000, 1 + random() % 7, 1 + random() % 300};
-    EXPECT_EQ(firstDifference(realReport(raw, options, encoding, pieces), expected), "")
-        << "round " << round << ", pieces";
+    // Every scan path this processor runs gives the same bytes.
+    for (ScanPath path : {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2}) {
+      if (!runsScanPath(path)) continue;
+      EXPECT_EQ(firstDifference(realReport(raw, options, encoding, {}, path), expected), "")
+          << "round " << round << ", options " << options << ", " << scanPathName(path);
+      EXPECT_EQ(firstDifference(realReport(raw, options, encoding, pieces, path), expected), "")
+          << "round " << round << ", pieces, " << scanPathName(path);
+    }
   }
 }
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "check/byte_scan.h"
 #include "check/chunk_reader.h"
 #include "memory_source.h"
 
@@ -179,37 +178,6 @@ TEST(CountLines, ReportsAReadError) {
   LineCount count = countLines(source, block.data());
   EXPECT_EQ(count.lines, 3);
   EXPECT_EQ(count.readError, EIO);
-}
-
-TEST(ByteScan, FindsEveryLineFeedAtAnyAlignment) {
-  std::string bytes;
-  for (int index = 0; index < 1000; ++index)
-    bytes += (index % 7 == 0 || index % 61 == 3) ? '\n' : 'a';
-  for (std::size_t offset = 0; offset < 70; ++offset) {
-    std::vector<std::size_t> expected, found;
-    for (std::size_t index = offset; index < bytes.size(); ++index) {
-      if (bytes[index] == '\n') expected.push_back(index);
-    }
-    forEachLineFeedWindow(
-        bytes.data() + offset, bytes.data() + bytes.size(),
-        [&](const char* window, std::uint64_t mask) {
-          for (; mask != 0; mask &= mask - 1) {
-            found.push_back(static_cast<std::size_t>(window + lowestBit(mask) - bytes.data()));
-          }
-        });
-    EXPECT_EQ(found, expected) << "from offset " << offset;
-  }
-}
-
-TEST(ByteScan, CountsEveryOccurrenceAtAnyAlignment) {
-  std::string bytes;
-  for (int index = 0; index < 9000; ++index) bytes += (index % 7 == 0) ? '\n' : 'a';
-  for (std::size_t offset = 0; offset < 40; ++offset) {
-    std::size_t expected = 0;
-    for (std::size_t index = offset; index < bytes.size(); ++index)
-      expected += bytes[index] == '\n';
-    EXPECT_EQ(countByte(bytes.data() + offset, bytes.size() - offset, '\n'), expected);
-  }
 }
 
 }  // namespace
