@@ -1,106 +1,107 @@
 #!/usr/bin/env bash
-# Times quibra.com side by side with the line tools a user would run instead, on one
-# large dictionary and on many small files, and prints medians, ratios and targets.
+# Times quibra.com side by side with the line tools a user would run instead, and with
+# its own count-only run, on two dictionaries: one generated with a fixed seed and a real
+# Russian word list. Prints the table and rewrites the results in bench/README.md, with
+# a chart of the same figures in bench/results.png.
 #
-#   bench/run.sh              generates a ~600 MB dictionary (fixed seed) and uses it
-#   bench/run.sh FILE         uses FILE instead, a real dictionary for instance
+#   bench/run.sh                 both dictionaries
+#   RUNS=10 bench/run.sh         more timed runs of each fast command (default 5)
+#   WRITE=0 bench/run.sh         print the table only, leave bench/README.md alone
 #
-# Needs: hyperfine ripgrep mawk time (Debian packages), cmake and a C++ compiler.
-# Set RUNS (default 5) for the number of timed runs of each fast command.
+# Needs (Debian packages): hyperfine ripgrep mawk time gnuplot-nox hunspell-ru,
+# and cmake with a C++ compiler.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 runs="${RUNS:-5}"
+write="${WRITE:-1}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/quibra-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+words=/usr/share/hunspell/ru_RU.dic
 
-for tool in hyperfine rg mawk /usr/bin/time cmake; do
+for tool in hyperfine rg mawk /usr/bin/time cmake gnuplot iconv dd; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (see bench/README.md)" >&2; exit 1; }
 done
+[ -r "$words" ] || { echo "missing: $words (Debian package hunspell-ru)" >&2; exit 1; }
 
 echo "== building (Release) into $root/build-bench"
 cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DQUIBRA_TESTS=OFF >/dev/null
 cmake --build "$root/build-bench" -j"$(nproc)" --target quibra make_dictionary >/dev/null
 quibra="$root/build-bench/quibra.com"
 
+# Repeats a file until the copy holds about 590 MB.
+repeat_to_size() {
+  local size count
+  size="$(stat -c %s "$1")"
+  count=$(( (590000000 + size - 1) / size ))
+  for _ in $(seq "$count"); do cat "$1"; done > "$2"
+}
+
 cd "$work"
-if [ $# -ge 1 ]; then
-  ln -s "$(realpath "$1")" big.txt
-else
-  echo "== generating the test dictionary"
-  "$root/build-bench/make_dictionary" big.txt
-fi
-echo "   big.txt: $(stat -L -c %s big.txt) bytes, $(wc -l < big.txt) lines"
+echo "== preparing the dictionaries"
+"$root/build-bench/make_dictionary" generated.txt
+iconv -c -f cp1251 -t cp866 generated.txt > generated.866 || true
+# The real list: hunspell's Russian word list, UTF-8, as a Windows-1251 and a CP866
+# dictionary. The few characters the code pages lack are dropped.
+iconv -c -f utf-8 -t cp1251 "$words" > words.1251 || true
+iconv -c -f utf-8 -t cp866 "$words" > words.866 || true
+repeat_to_size words.1251 real.txt
+repeat_to_size words.866 real.866
 mkdir many
-head -c $((20000 * 1024)) big.txt | split -b 1024 -a 5 -d - many/f
-echo "   many/: $(ls many | wc -l) files of 1 KB"
-head -c 1024 big.txt > small.txt
-cat big.txt > /dev/null  # warm the page cache
+head -c $((20000 * 1024)) generated.txt | split -b 1024 -a 5 -d - many/f
+head -c 1024 generated.txt > small.txt
+for file in generated.txt real.txt; do
+  echo "   $file: $(stat -c %s $file) bytes, $(wc -l < $file) lines"
+done
 
 echo "== checking that the awk reference prints the same bytes as quibra.com -e"
-if cmp -s <("$quibra" -e big.txt) <(mawk -f "$here/report_e.awk" big.txt); then
-  echo "   same bytes"
-else
-  echo "   DIFFERENT: the -e comparison does not print the same report" >&2
-fi
+for file in generated.txt real.txt; do
+  if ! cmp -s <("$quibra" -e $file) <(mawk -f "$here/report_e.awk" $file); then
+    echo "   DIFFERENT on $file: the -e comparison does not print the same report" >&2
+  fi
+done
 
-# GNU grep stops at the first match when its output is /dev/null, so every run that
-# has grep in it sends all output through a pipe instead, quibra.com's too.
-hyperfine -N -w 2 -r "$runs" --export-json count.json \
-  -n "count: quibra" "$quibra big.txt" -n "count: wc -l" "wc -l big.txt" >/dev/null
-hyperfine -w 2 -r "$runs" --export-json few.json \
-  -n "few: quibra" "$quibra -C big.txt" \
-  -n "few: rg" "LC_ALL=C rg -n -a --no-unicode '^[A-Z\\xC0-\\xDF\\xA8]' big.txt" >/dev/null
-# hyperfine takes only UTF-8 arguments, so bash spells grep's bytes out.
-hyperfine -w 2 -r "$runs" --shell=bash --output=pipe --export-json few_pipe.json \
-  -n "few (pipe): quibra" "$quibra -C big.txt" \
-  -n "few (pipe): grep" "LC_ALL=C grep -n -a \$'^[A-Z\\xC0-\\xDF\\xA8]' big.txt" >/dev/null
-hyperfine -N -w 1 -r 3 --export-json every.json \
-  -n "every: quibra" "$quibra -e big.txt" \
-  -n "every: mawk" "mawk -f $here/report_e.awk big.txt" >/dev/null
-hyperfine -w 2 -r "$runs" --output=pipe --export-json markers.json \
-  -n "markers (pipe): quibra" "$quibra -MS big.txt" \
-  -n "markers (pipe): grep" "LC_ALL=C grep -n -a -e @ big.txt" >/dev/null
+# One dictionary: $1 the name in the table, $2 the Windows-1251 file, $3 the CP866 one.
+time_dictionary() {
+  local name="$1" file="$2" dos="$3"
+  cat "$file" "$dos" > /dev/null  # warm the page cache
+  hyperfine -N -w 2 -r "$runs" --export-json "$name-count.json" \
+    -n "quibra" "$quibra $file" -n "wc" "wc -l $file" \
+    -n "dd" "dd if=$file of=/dev/null bs=128K" >/dev/null 2>&1
+  hyperfine -N -w 2 -r "$runs" --export-json "$name-first.json" \
+    -n "quibra" "$quibra $file" -n "W" "$quibra -W $file" -n "C" "$quibra -C $file" \
+    >/dev/null 2>&1
+  hyperfine -N -w 2 -r "$runs" --export-json "$name-dos.json" \
+    -n "quibra" "$quibra $dos" -n "@C" "$quibra -@C $dos" >/dev/null 2>&1
+  hyperfine -w 2 -r "$runs" --export-json "$name-rg.json" \
+    -n "C" "$quibra -C $file" \
+    -n "rg" "LC_ALL=C rg -n -a --no-unicode '^[A-Z\\xC0-\\xDF\\xA8]' $file" >/dev/null 2>&1
+  hyperfine -N -w 1 -r 2 --export-json "$name-every.json" \
+    -n "e" "$quibra -e $file" -n "mawk" "mawk -f $here/report_e.awk $file" >/dev/null 2>&1
+  # GNU grep stops at the first match when its output is /dev/null, so this pair
+  # writes into a pipe, quibra.com too.
+  hyperfine -w 2 -r "$runs" --output=pipe --export-json "$name-markers.json" \
+    -n "MS" "$quibra -MS $file" -n "grep" "LC_ALL=C grep -n -a -e @ $file" >/dev/null 2>&1
+}
+
+echo "== timing the generated dictionary"
+time_dictionary generated generated.txt generated.866
+echo "== timing the real word list"
+time_dictionary real real.txt real.866
+echo "== timing 20,000 small files"
 hyperfine -w 2 -r "$runs" --export-json many.json \
-  -n "many: quibra" "$quibra -C 'many/*'" -n "many: wc -l" "wc -l many/*" >/dev/null
+  -n "C" "$quibra -C 'many/*'" -n "wc" "wc -l many/*" >/dev/null 2>&1
 
 # Peak resident memory in KiB, the least of five runs: where the kernel maps pages of
 # the program's own code around each fault varies from run to run by up to ~300 KiB.
 peak() {
-  for run in 1 2 3 4 5; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done | sort -n | head -1
+  for _ in 1 2 3 4 5; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done | sort -n | head -1
 }
-big_kib="$(peak "$quibra" -C big.txt)"
+big_kib="$(peak "$quibra" -C real.txt)"
 small_kib="$(peak "$quibra" -C small.txt)"
 
-python3 - "$big_kib" "$small_kib" <<'EOF'
-import json, statistics, sys
-
-def medians(name):
-    with open(name) as handle:
-        return {r["command"]: statistics.median(r["times"]) for r in json.load(handle)["results"]}
-
-rows = [
-    ("count lines only", "count.json", "count: quibra", "count: wc -l", 1.25),
-    ("few lines reported", "few.json", "few: quibra", "few: rg", 0.25),
-    ("few lines reported, to a pipe", "few_pipe.json", "few (pipe): quibra", "few (pipe): grep", None),
-    ("almost every line reported", "every.json", "every: quibra", "every: mawk", 0.25),
-    ("marker rules, to a pipe", "markers.json", "markers (pipe): quibra", "markers (pipe): grep", 0.5),
-    ("many small files", "many.json", "many: quibra", "many: wc -l", 2.0),
-]
-print()
-print("| job | quibra.com (s) | against | against (s) | ratio | target | met |")
-print("|---|---|---|---|---|---|---|")
-for job, name, ours, theirs, target in rows:
-    times = medians(name)
-    ratio = times[ours] / times[theirs]
-    met = "" if target is None else ("yes" if ratio <= target else "NO")
-    shown = "" if target is None else f"<= {target}"
-    print(f"| {job} | {times[ours]:.3f} | {theirs.split(': ')[1]} | {times[theirs]:.3f} "
-          f"| {ratio:.2f} | {shown} | {met} |")
-big, small = int(sys.argv[1]), int(sys.argv[2])
-fits = big <= 4096 and small <= 4096 and abs(big - small) <= 256
-print()
-print(f"peak memory: {big} KiB on big.txt, {small} KiB on a 1 KB file "
-      f"(target: at most 4096 KiB each, at most 256 KiB apart): {'yes' if fits else 'NO'}")
-EOF
+machine="$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+commit="$(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD -- . ':!bench' || echo +)"
+python3 "$here/report.py" "$work" "$here" "$write" "$big_kib" "$small_kib" \
+  "$(date +%Y-%m-%d)" "$machine" "$commit"

@@ -5,6 +5,9 @@
 
 // The vector paths are built for x86-64 only. 32-bit x86 uses the portable one, and so
 // does AVX2 on MinGW-w64: GCC there does not align the stack for 32-byte vectors.
+#if defined(__SSE2__)
+#include <emmintrin.h>  // a baseline of the target: counting uses it everywhere
+#endif
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define QUIBRA_X86_VECTORS 1
@@ -195,10 +198,13 @@ __attribute__((target("avx2,popcnt"))) void classifyAvx2(const char* bytes, std:
 
 }  // namespace
 
-std::size_t countByte(const char* bytes, std::size_t count, char byte) {
+namespace {
+
+// Counts 16 bytes at a time with the target's baseline SSE2, where it has it.
+std::size_t countByteBaseline(const char* bytes, std::size_t count, char byte) {
   std::size_t found = 0;
   std::size_t index = 0;
-#ifdef QUIBRA_X86_VECTORS
+#if defined(__SSE2__)
   // Byte-wide tallies overflow after 255 rounds, so they are summed up every 255 rounds.
   const __m128i wanted = _mm_set1_epi8(byte);
   const __m128i zero = _mm_setzero_si128();
@@ -217,6 +223,49 @@ std::size_t countByte(const char* bytes, std::size_t count, char byte) {
 #endif
   for (; index < count; ++index) found += bytes[index] == byte;
   return found;
+}
+
+#ifdef QUIBRA_AVX2
+
+__attribute__((target("avx2"))) std::size_t countByteAvx2(const char* bytes, std::size_t count,
+                                                          char byte) {
+  std::size_t found = 0;
+  std::size_t index = 0;
+  const __m256i wanted = _mm256_set1_epi8(byte);
+  const __m256i zero = _mm256_setzero_si256();
+  while (count - index >= 64) {
+    std::size_t rounds = (count - index) / 64;
+    if (rounds > 255) rounds = 255;
+    __m256i low = zero, high = zero;
+    for (std::size_t round = 0; round < rounds; ++round, index += 64) {
+      __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + index));
+      __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + index + 32));
+      low = _mm256_sub_epi8(low, _mm256_cmpeq_epi8(first, wanted));
+      high = _mm256_sub_epi8(high, _mm256_cmpeq_epi8(second, wanted));
+    }
+    __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(low, zero), _mm256_sad_epu8(high, zero));
+    __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    found += static_cast<std::size_t>(_mm_cvtsi128_si64(halves)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_srli_si128(halves, 8)));
+  }
+  return found + countByteBaseline(bytes + index, count - index, byte);
+}
+
+#endif  // QUIBRA_AVX2
+
+}  // namespace
+
+ByteCounter byteCounter(ScanPath path) {
+#ifdef QUIBRA_AVX2
+  if (path == ScanPath::avx2) return countByteAvx2;
+#endif
+  (void)path;
+  return countByteBaseline;
+}
+
+std::size_t countByte(const char* bytes, std::size_t count, char byte) {
+  static const ByteCounter counter = byteCounter(widestScanPath());
+  return counter(bytes, count, byte);
 }
 
 ByteSet makeByteSet(const bool (&has)[256]) {

@@ -130,4 +130,8 @@ ScanPath widestScanPath();
 // True when this processor runs `path`.
 bool runsScanPath(ScanPath path);
 WindowClassifier windowClassifier(ScanPath path, bool withMarkers);
+// Counts of one byte value over a range, as a path counts them; countByte() uses the
+// widest.
+using ByteCounter = std::size_t (*)(const char* bytes, std::size_t count, char byte);
+ByteCounter byteCounter(ScanPath path);
 const char* scanPathName(ScanPath path);

@@ -28,10 +28,6 @@ class FileSource : public ByteSource {
   int error_ = 0;
 };
 
-}  // namespace
-
-namespace {
-
 // Tests chunks, prints the entries of those that are reported and counts the lines.
 class ChunkChecker {
  public:

@@ -39,7 +39,7 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath) {
   bool candidate[256];
   for (int byte = 0; byte < 256; ++byte) candidate[byte] = firstByteRules_[byte] != 0;
   // A line that is only CR LF starts with CR in the file but with LF as translated.
-  if (candidate['\n']) candidate['\r'] = true;
+  if (candidate[0x0A]) candidate[0x0D] = true;
   candidates_ = makeByteSet(candidate);
   // An "@" matters to the walk only where a marker rule is on.
   classifier_ = windowClassifier(scanPath, chunkRules_ != 0);

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and end-to-end suite, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a fuzz run of the checker, and the
-# Windows build's end-to-end cases under Wine. FUZZ_SECONDS sets the fuzz run's length.
+# AddressSanitizer and UndefinedBehaviorSanitizer, a fuzz run of the checker, the
+# Windows build's end-to-end cases under Wine, and the install, manual page and
+# packages. Installs what the tests need first where it is missing (as root, or through
+# sudo). FUZZ_SECONDS sets the fuzz run's length.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
+
+. tests/need_packages.sh
+need_packages cmake make g++ python3 libgtest-dev clang libclang-rt-14-dev \
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 \
+  dpkg-dev mandoc man-db unzip
 
 echo "== unit and end-to-end tests"
 cmake -S . -B build -DQUIBRA_TESTS_REQUIRED=ON >/dev/null
@@ -37,3 +44,6 @@ rm -rf "$corpus" "$log"
 
 echo "== the Windows build under Wine"
 bash tests/windows.sh
+
+echo "== install, manual page and packages"
+bash tests/packages.sh

@@ -117,11 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Report pieces = check(input, input.pieces, widestScanPath());
   require(whole.text == pieces.text, "the report does not depend on the read sizes");
   require(whole.count.lines == pieces.count.lines, "nor the line total");
-  for (ScanPath path : {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2}) {
-    if (path == widestScanPath() || !runsScanPath(path)) continue;
-    Report other = check(input, {}, path);
-    require(other.text == whole.text, "every scan path gives the same report");
-    require(other.count.lines == whole.count.lines, "and the same total");
+  // One other scan path per input, in turn, so that each run stays quick.
+  const ScanPath paths[] = {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2};
+  ScanPath other = paths[size % 4];
+  if (other != widestScanPath() && runsScanPath(other)) {
+    Report scanned = check(input, input.pieces, other);
+    require(scanned.text == whole.text, "every scan path gives the same report");
+    require(scanned.count.lines == whole.count.lines, "and the same total");
   }
   require(whole.count.lines == expectedLines(input.file), "the total counts every line once");
   checkEntries(whole.text, whole.count.lines);

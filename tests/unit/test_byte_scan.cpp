@@ -109,15 +109,26 @@ TEST(ByteScan, EveryPathScansBatchesAsDefined) {
   }
 }
 
-TEST(ByteScan, CountsEveryOccurrenceAtAnyAlignment) {
+TEST(ByteScan, EveryPathCountsEveryOccurrenceAtAnyAlignment) {
   std::string bytes;
-  for (int index = 0; index < 9000; ++index) bytes += (index % 7 == 0) ? '\n' : 'a';
-  for (std::size_t offset = 0; offset < 40; ++offset) {
-    std::size_t expected = 0;
-    for (std::size_t index = offset; index < bytes.size(); ++index)
-      expected += bytes[index] == '\n';
-    EXPECT_EQ(countByte(bytes.data() + offset, bytes.size() - offset, '\n'), expected);
+  for (int index = 0; index < 70000; ++index) bytes += (index % 7 == 0) ? '\n' : 'a';
+  for (ScanPath path : {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2}) {
+    if (!runsScanPath(path)) continue;
+    for (std::size_t offset = 0; offset < 70; ++offset) {
+      // Lengths around the 255-round tallies of 16 and of 64 bytes, and short ones.
+      for (std::size_t length :
+           {std::size_t{0}, std::size_t{15}, std::size_t{63}, std::size_t{4080}, std::size_t{16320},
+            std::size_t{16385}, bytes.size() - offset}) {
+        std::size_t expected = 0;
+        for (std::size_t index = offset; index < offset + length; ++index) {
+          expected += bytes[index] == '\n';
+        }
+        EXPECT_EQ(byteCounter(path)(bytes.data() + offset, length, '\n'), expected)
+            << scanPathName(path) << ", offset " << offset << ", length " << length;
+      }
+    }
   }
+  EXPECT_EQ(countByte(bytes.data(), bytes.size(), '\n'), 10000u);
 }
 
 }  // namespace

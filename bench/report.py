@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Turns the hyperfine results of bench/run.sh into a table and a chart.
+
+Arguments: the folder of the JSON files, the bench folder, whether to write
+bench/README.md and bench/results.png (1 or 0), peak memory on the big and on the
+small file in KiB, the date, the machine and the commit.
+"""
+import json
+import os
+import statistics
+import subprocess
+import sys
+
+work, bench, write, big_kib, small_kib, day, machine, commit = sys.argv[1:9]
+
+# (dictionary, job, JSON file, ours, theirs, target)
+ROWS = [
+    ("count only, against wc -l", "count", "quibra", "wc", 0.85),
+    ("dd, the floor, against wc -l", "count", "dd", "wc", None),
+    ("-W, nothing reported, against our count", "first", "W", "quibra", 1.3),
+    ("-C, a few % reported, against our count", "first", "C", "quibra", 1.75),
+    ("-@C on the CP866 copy, against our count", "dos", "@C", "quibra", 1.75),
+    ("-C, against ripgrep", "rg", "C", "rg", 0.12),
+    ("-e, every line reported, against mawk", "every", "e", "mawk", 0.05),
+    ("-MS, against grep -n -e @ (to a pipe)", "markers", "MS", "grep", 0.3),
+]
+
+
+def medians(name):
+    with open(os.path.join(work, name)) as handle:
+        return {r["command"]: statistics.median(r["times"]) for r in json.load(handle)["results"]}
+
+
+def ratios():
+    found = []
+    for dictionary in ("generated", "real"):
+        for job, name, ours, theirs, target in ROWS:
+            times = medians(f"{dictionary}-{name}.json")
+            found.append((dictionary, job, times[ours], times[theirs], target))
+    times = medians("many.json")
+    found.append(("20,000 files", "-C over 20,000 files of 1 KB, against wc -l",
+                  times["C"], times["wc"], 0.4))
+    return found
+
+
+def table(found):
+    lines = ["| dictionary | job | ours (s) | against (s) | ratio | target | met |",
+             "|---|---|---|---|---|---|---|"]
+    for dictionary, job, ours, theirs, target in found:
+        ratio = ours / theirs
+        met = "" if target is None else ("yes" if ratio <= target else "NO")
+        shown = "" if target is None else f"<= {target}"
+        lines.append(f"| {dictionary} | {job} | {ours:.3f} | {theirs:.3f} | {ratio:.3f} "
+                     f"| {shown} | {met} |")
+    big, small = int(big_kib), int(small_kib)
+    fits = big <= 4096 and small <= 4096 and abs(big - small) <= 256
+    lines.append("")
+    lines.append(f"Peak memory: {big} KiB on the 590 MB word list, {small} KiB on a 1 KB file "
+                 f"(target: at most 4096 KiB, at most 256 KiB apart): {'yes' if fits else 'NO'}.")
+    return "\n".join(lines)
+
+
+def chart(found, path):
+    data = os.path.join(work, "chart.dat")
+    with open(data, "w") as handle:
+        for index, (dictionary, job, ours, theirs, target) in enumerate(found):
+            label = f"{job.split(',')[0]} ({dictionary[:4]})"
+            handle.write(f'{index} "{label}" {ours / theirs:.4f} {target or 0}\n')
+    script = f"""
+set terminal pngcairo size 1100,560 font ",10"
+set output "{path}"
+set title "quibra.com: ratios of medians ({day}, commit {commit})"
+set style data histograms
+set style fill solid 0.8
+set boxwidth 0.4
+set yrange [0:*]
+set ylabel "ratio (lower is faster)"
+set xtics rotate by -35 left
+set key top left
+plot "{data}" using 1:3:xtic(2) with boxes title "measured", \\
+     "" using ($1):($4 > 0 ? $4 : 1/0) with points pt 7 ps 1.2 title "target"
+"""
+    subprocess.run(["gnuplot"], input=script.encode(), check=True)
+
+
+found = ratios()
+text = table(found)
+print()
+print(text)
+if write == "1":
+    chart(found, os.path.join(bench, "results.png"))
+    readme = os.path.join(bench, "README.md")
+    with open(readme) as handle:
+        content = handle.read()
+    start, end = "<!-- results -->", "<!-- /results -->"
+    before, rest = content.split(start, 1)
+    after = rest.split(end, 1)[1]
+    block = (f"{start}\nMeasured on {day}, at commit {commit}, on {machine}.\n\n{text}\n\n"
+             f"![ratios and targets](results.png)\n{end}")
+    with open(readme, "w") as handle:
+        handle.write(before + block + after)

@@ -1,0 +1,34 @@
+# Sourced: need_packages PACKAGE... makes sure the Debian packages are installed,
+# installing the missing ones as root or through sudo; where that cannot be done, it
+# says in one line what to install and returns 1. A package named name:i386 adds the
+# i386 architecture first.
+need_packages() {
+  local missing=() package
+  if ! command -v dpkg >/dev/null || ! command -v apt-get >/dev/null; then
+    echo "not a Debian or Ubuntu system: install by hand what these packages give: $*" >&2
+    return 1
+  fi
+  for package in "$@"; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  done
+  [ "${#missing[@]}" -eq 0 ] && return 0
+  local as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "missing packages; as root, run: apt-get install ${missing[*]}" >&2
+      return 1
+    fi
+    as_root=(sudo)
+  fi
+  echo "== installing ${missing[*]}"
+  local quiet=(-y -q -o Dpkg::Use-Pty=0)
+  case " ${missing[*]}" in
+    *:i386*) "${as_root[@]}" dpkg --add-architecture i386 ;;
+  esac
+  if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null ||
+     ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install "${quiet[@]}" \
+         "${missing[@]}" >/dev/null; then
+    echo "could not install them; as root, run: apt-get install ${missing[*]}" >&2
+    return 1
+  fi
+}

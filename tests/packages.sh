@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Installs into a DESTDIR, lints the manual page, builds the .deb, the .tar.gz and the
+# Windows .zip, lists what each holds, and runs the program from the unpacked .deb and
+# the unpacked .zip (under Wine) on the shipped examples.
+# Needs: cmake, g++, dpkg-dev, mandoc, man-db, unzip, g++-mingw-w64-i686, wine.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/quibra-packages-XXXXXX")"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$work/wine"
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+expected="$root/tests/e2e/expected/examples_CWM.txt"
+status=0
+
+fail() {
+  echo "FAIL $*"
+  status=1
+}
+
+# Runs `$@` in the root and compares its output with the examples' expected report.
+check_examples() {
+  local what="$1"
+  shift
+  if (cd "$root" && "$@" -CWM 'examples/*.txt' </dev/null 2>/dev/null) | cmp -s - "$expected"; then
+    echo "$what runs on the examples: passed"
+  else
+    fail "$what does not print the examples' report"
+  fi
+}
+
+echo "== install into a DESTDIR"
+cmake -S "$root" -B "$work/build" -DQUIBRA_TESTS=OFF >/dev/null
+cmake --build "$work/build" -j"$(nproc)" >/dev/null
+DESTDIR="$work/dest" cmake --install "$work/build" --prefix /usr/local >/dev/null
+(cd "$work/dest" && find . ! -type d | sort)
+for file in usr/local/bin/quibra.com usr/local/share/man/man1/quibra.1; do
+  [ -f "$work/dest/$file" ] || fail "$file is not installed"
+done
+[ "$(readlink "$work/dest/usr/local/bin/quibra")" = quibra.com ] || fail "bin/quibra is no link to quibra.com"
+check_examples "the installed quibra" "$work/dest/usr/local/bin/quibra"
+
+echo "== the manual page"
+# Its cross-references name other packages' pages, which this machine may lack or not
+# have indexed; the page itself must be clean.
+mkdir -p "$work/no-manuals"
+if lint="$(MANPATH="$work/no-manuals" mandoc -Tlint "$root/man/quibra.1" 2>&1)" && [ -z "$lint" ]; then
+  echo "mandoc -Tlint: silent"
+else
+  fail "mandoc -Tlint: $lint"
+fi
+if MANPAGER=cat MANWIDTH=80 man -l "$root/man/quibra.1" 2>/dev/null | grep -q "EXIT STATUS"; then
+  echo "man -l shows the page: passed"
+else
+  fail "man -l does not show the page"
+fi
+
+echo "== the .deb and the .tar.gz"
+(cd "$work/build" && cpack >/dev/null)
+deb="$(ls "$work"/build/*.deb)"
+tarball="$(ls "$work"/build/*.tar.gz)"
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb"
+tar tzvf "$tarball"
+dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the .deb depends on nothing"
+dpkg-deb -x "$deb" "$work/deb"
+check_examples "quibra from the unpacked .deb" "$work/deb/usr/bin/quibra"
+
+echo "== the Windows .zip"
+cmake -S "$root" -B "$work/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+  -DQUIBRA_TESTS=OFF >/dev/null
+cmake --build "$work/win" -j"$(nproc)" >/dev/null
+(cd "$work/win" && cpack >/dev/null)
+zip="$(ls "$work"/win/*.zip)"
+unzip -l "$zip"
+unzip -q "$zip" -d "$work/zip"
+if i686-w64-mingw32-objdump -h "$work/zip/quibra.com" | grep -q '\.debug'; then
+  fail "quibra.com in the .zip is not stripped"
+fi
+if ! grep -q $'\r$' "$work/zip/README.txt" || grep -q $'[^\r]$' "$work/zip/README.txt"; then
+  fail "README.txt in the .zip has lines that do not end in CR LF"
+fi
+wineboot -i >/dev/null 2>&1 </dev/null
+check_examples "quibra.com from the unpacked .zip, under Wine" wine "$work/zip/quibra.com"
+
+exit $status
