@@ -27,6 +27,19 @@ class BatchRecorder {
 
   // Whether the next window's first byte starts a line.
   __attribute__((always_inline)) bool startsLine() const { return startsLine_; }
+  // Whether the line open before the next window may be reported.
+  __attribute__((always_inline)) bool pending() const { return pending_; }
+
+  // A window with no candidate and no "@", after one that left nothing pending.
+  __attribute__((always_inline)) void addQuiet(std::uint64_t lineFeeds) {
+    lines_ += static_cast<std::uint32_t>(__builtin_popcountll(lineFeeds));
+    if (lineFeeds != 0) {
+      lastLineFeeds_ = lineFeeds;
+      lastIndex_ = static_cast<std::int32_t>(index_);
+    }
+    startsLine_ = (lineFeeds >> 63) != 0;
+    ++index_;
+  }
 
   // `members` may hold any bits where no line starts; only line starts count.
   __attribute__((always_inline)) void add(std::uint64_t lineFeeds, std::uint64_t members,
@@ -161,36 +174,70 @@ __attribute__((target("avx2,popcnt"))) inline std::uint64_t bits32(__m256i mask)
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
 }
 
+// The set's nibble tables in both 16-byte lanes, since the shuffle works within each.
+struct Avx2Tables {
+  __m256i below80, from80, highBit;
+};
+
+__attribute__((target("avx2,popcnt"), always_inline)) inline __m256i bothLanes(
+    const std::uint8_t* table) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+}
+
+// Non-zero bytes where the byte is in the set.
+__attribute__((target("avx2,popcnt"), always_inline)) inline __m256i memberBytes(
+    __m256i chunk, const Avx2Tables& tables) {
+  __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi16(chunk, 4), _mm256_set1_epi8(0x0F));
+  // A shuffle index with its top bit set gives 0, so each table answers for one half.
+  __m256i low = _mm256_or_si256(
+      _mm256_shuffle_epi8(tables.below80, chunk),
+      _mm256_shuffle_epi8(tables.from80,
+                          _mm256_xor_si256(chunk, _mm256_set1_epi8(static_cast<char>(0x80)))));
+  return _mm256_and_si256(low, _mm256_shuffle_epi8(tables.highBit, highNibbles));
+}
+
 template <bool withMarkers>
 __attribute__((target("avx2,popcnt"))) void classifyAvx2(const char* bytes, std::size_t count,
                                                          bool startsLine, bool pending,
                                                          const ByteSet& set, BatchScan& into) {
-  const __m256i below80 =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(set.lowBelow80)));
-  const __m256i from80 =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(set.lowFrom80)));
-  const __m256i highBit =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(set.highBit)));
+  const Avx2Tables tables{bothLanes(set.lowBelow80), bothLanes(set.lowFrom80),
+                          bothLanes(set.highBit)};
   const __m256i lineFeed = _mm256_set1_epi8('\n'), at = _mm256_set1_epi8('@');
-  const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
+  const __m256i zero = _mm256_setzero_si256();
   BatchRecorder recorder(into, startsLine, pending);
   for (std::size_t window = 0; window < count; ++window, bytes += windowSize) {
-    std::uint64_t lineFeeds = 0, members = 0, markers = 0;
-    for (int part = 0; part < 2; ++part) {
-      __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part));
-      // The shuffle works within each 16-byte lane, so both lanes hold the tables.
-      __m256i low = _mm256_or_si256(_mm256_shuffle_epi8(below80, chunk),
-                                    _mm256_shuffle_epi8(from80, _mm256_xor_si256(chunk, top)));
-      __m256i high =
-          _mm256_shuffle_epi8(highBit, _mm256_and_si256(_mm256_srli_epi16(chunk, 4), nibble));
-      __m256i outside = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), zero);
-      int shift = 32 * part;
-      members |= (~bits32(outside) & 0xFFFFFFFFu) << shift;
-      lineFeeds |= bits32(_mm256_cmpeq_epi8(chunk, lineFeed)) << shift;
-      if (withMarkers) markers |= bits32(_mm256_cmpeq_epi8(chunk, at)) << shift;
+    __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+    __m256i firstMembers = memberBytes(first, tables);
+    __m256i secondMembers = memberBytes(second, tables);
+    std::uint64_t lineFeeds = bits32(_mm256_cmpeq_epi8(first, lineFeed)) |
+                              bits32(_mm256_cmpeq_epi8(second, lineFeed)) << 32;
+    // Most windows hold no line that starts with a member and no "@": the bytes one
+    // back tell the line starts, and one test finds them quiet.
+    if (window > 0 && !recorder.pending()) {
+      __m256i firstStarts = _mm256_cmpeq_epi8(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes - 1)), lineFeed);
+      __m256i secondStarts = _mm256_cmpeq_epi8(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 31)), lineFeed);
+      __m256i found = _mm256_or_si256(_mm256_and_si256(firstStarts, firstMembers),
+                                      _mm256_and_si256(secondStarts, secondMembers));
+      if (withMarkers) {
+        found = _mm256_or_si256(
+            found, _mm256_or_si256(_mm256_cmpeq_epi8(first, at), _mm256_cmpeq_epi8(second, at)));
+      }
+      if (_mm256_testz_si256(found, found)) {
+        recorder.addQuiet(lineFeeds);
+        continue;
+      }
     }
-    recorder.add(lineFeeds, members, markers);
+    std::uint64_t memberBits = (~bits32(_mm256_cmpeq_epi8(firstMembers, zero)) & 0xFFFFFFFFu) |
+                               (~bits32(_mm256_cmpeq_epi8(secondMembers, zero)) & 0xFFFFFFFFu)
+                                   << 32;
+    std::uint64_t markers = 0;
+    if (withMarkers) {
+      markers = bits32(_mm256_cmpeq_epi8(first, at)) | bits32(_mm256_cmpeq_epi8(second, at)) << 32;
+    }
+    recorder.add(lineFeeds, memberBits, markers);
   }
 }
 
@@ -276,8 +323,9 @@ ByteSet makeByteSet(const bool (&has)[256]) {
     std::uint8_t bit = static_cast<std::uint8_t>(1u << ((byte >> 4) & 7));
     (byte < 0x80 ? set.lowBelow80 : set.lowFrom80)[byte & 0x0F] |= bit;
   }
-  for (int high = 0; high < 16; ++high)
+  for (int high = 0; high < 16; ++high) {
     set.highBit[high] = static_cast<std::uint8_t>(1u << (high & 7));
+  }
   return set;
 }
 
