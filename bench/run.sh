@@ -62,27 +62,33 @@ for file in generated.txt real.txt; do
   fi
 done
 
+# hyperfine, its chatter kept in a log that is shown when a command fails.
+timed() {
+  hyperfine "$@" >>"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log" >&2; exit 1; }
+}
+
 # One dictionary: $1 the name in the table, $2 the Windows-1251 file, $3 the CP866 one.
 time_dictionary() {
   local name="$1" file="$2" dos="$3"
   cat "$file" "$dos" > /dev/null  # warm the page cache
-  hyperfine -N -w 2 -r "$runs" --export-json "$name-count.json" \
+  timed -N -w 2 -r "$runs" --export-json "$name-count.json" \
     -n "quibra" "$quibra $file" -n "wc" "wc -l $file" \
-    -n "dd" "dd if=$file of=/dev/null bs=128K" >/dev/null 2>&1
-  hyperfine -N -w 2 -r "$runs" --export-json "$name-first.json" \
+    -n "dd" "dd if=$file of=/dev/null bs=128K"
+  timed -N -w 2 -r "$runs" --export-json "$name-first.json" \
     -n "quibra" "$quibra $file" -n "W" "$quibra -W $file" -n "C" "$quibra -C $file" \
-    >/dev/null 2>&1
-  hyperfine -N -w 2 -r "$runs" --export-json "$name-dos.json" \
-    -n "quibra" "$quibra $dos" -n "@C" "$quibra -@C $dos" >/dev/null 2>&1
-  hyperfine -w 2 -r "$runs" --export-json "$name-rg.json" \
+   
+  timed -N -w 2 -r "$runs" --export-json "$name-dos.json" \
+    -n "quibra" "$quibra $dos" -n "@C" "$quibra -@C $dos"
+  timed -w 2 -r "$runs" --export-json "$name-rg.json" \
     -n "C" "$quibra -C $file" \
-    -n "rg" "LC_ALL=C rg -n -a --no-unicode '^[A-Z\\xC0-\\xDF\\xA8]' $file" >/dev/null 2>&1
-  hyperfine -N -w 1 -r 2 --export-json "$name-every.json" \
-    -n "e" "$quibra -e $file" -n "mawk" "mawk -f $here/report_e.awk $file" >/dev/null 2>&1
+    -n "rg" "LC_ALL=C rg -n -a --no-unicode '^[A-Z\\xC0-\\xDF\\xA8]' $file"
+  timed -N -w 1 -r 2 --export-json "$name-every.json" \
+    -n "e" "$quibra -e $file" -n "mawk" "mawk -f $here/report_e.awk $file"
   # GNU grep stops at the first match when its output is /dev/null, so this pair
   # writes into a pipe, quibra.com too.
-  hyperfine -w 2 -r "$runs" --output=pipe --export-json "$name-markers.json" \
-    -n "MS" "$quibra -MS $file" -n "grep" "LC_ALL=C grep -n -a -e @ $file" >/dev/null 2>&1
+  # grep exits with 1 on a list without "@", which is no failure here.
+  timed -w 2 -r "$runs" -i --output=pipe --export-json "$name-markers.json" \
+    -n "MS" "$quibra -MS $file" -n "grep" "LC_ALL=C grep -n -a -e @ $file"
 }
 
 echo "== timing the generated dictionary"
@@ -90,8 +96,8 @@ time_dictionary generated generated.txt generated.866
 echo "== timing the real word list"
 time_dictionary real real.txt real.866
 echo "== timing 20,000 small files"
-hyperfine -w 2 -r "$runs" --export-json many.json \
-  -n "C" "$quibra -C 'many/*'" -n "wc" "wc -l many/*" >/dev/null 2>&1
+timed -w 2 -r "$runs" --export-json many.json \
+  -n "C" "$quibra -C 'many/*'" -n "wc" "wc -l many/*"
 
 # Peak resident memory in KiB, the least of five runs: where the kernel maps pages of
 # the program's own code around each fault varies from run to run by up to ~300 KiB.

@@ -1,4 +1,5 @@
-// The program run in-process, for what the command line cannot reach: failed allocations.
+// The program run in-process, for what the command line cannot reach: failed allocations
+// and output that refuses its bytes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -109,23 +110,6 @@ TEST(RunWithFailedOutput, TheLastFlushCountsToo) {
     EXPECT_EQ(status, arguments.size() == 2 && arguments[0][0] == '-' ? 0 : -1);
     EXPECT_EQ(refusedWrites, status == 0 ? 0 : 1);
   }
-}
-
-TEST(ReportOutput, TranslatesLineFeedsAcrossFlushes) {
-  std::string sunk;
-  {
-    ReportOutput out(appendTo, &sunk);
-    std::string text(ReportOutput::capacity * 2 + 3, 'a');
-    text[ReportOutput::capacity - 1] = '\n';
-    text.back() = '\n';
-    out.text(text.c_str());
-    out.number(7, 5);
-    out.number(1234567, 3);
-  }
-  std::string expected(ReportOutput::capacity * 2 + 3, 'a');
-  expected.replace(ReportOutput::capacity - 1, 1, "\r\n");
-  expected.replace(expected.size() - 1, 1, "\r\n");
-  EXPECT_EQ(sunk, expected + "    71234567");
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// The report's layout: line feeds as CR LF, and entries whose numbers step up.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "check/report_format.h"
+#include "string_sink.h"
+
+namespace {
+
+TEST(ReportOutput, TranslatesLineFeedsAcrossFlushes) {
+  std::string sunk;
+  {
+    ReportOutput out(appendTo, &sunk);
+    std::string text(ReportOutput::capacity * 2 + 3, 'a');
+    text[ReportOutput::capacity - 1] = '\n';
+    text.back() = '\n';
+    out.text(text.c_str());
+    out.number(7, 5);
+    out.number(1234567, 3);
+  }
+  std::string expected(ReportOutput::capacity * 2 + 3, 'a');
+  expected.replace(ReportOutput::capacity - 1, 1, "\r\n");
+  expected.replace(expected.size() - 1, 1, "\r\n");
+  EXPECT_EQ(sunk, expected + "    71234567");
+}
+
+// "%5lld" and the excerpt, the way the report shows an entry with one label.
+std::string plainEntry(long long number, const std::string& text) {
+  char field[32];
+  std::snprintf(field, sizeof field, "%5lld", number);
+  return "\r\n" + std::string(field) + "    " + text + std::string(60 - text.size(), ' ') +
+         "\r\n           + uppecase";
+}
+
+TEST(EntryPrinter, NumbersStepUpAcrossCarriesAndNewDigits) {
+  const std::vector<long long> numbers = {
+      1,         2,         9,         10,     11,     19,         99,         100,
+      999,       1000,      1001,      1001,   1042,   2041,       2042,       9999,
+      99998,     99999,     100000,    100001, 109999, 110000,     999999,     1000999,
+      123456789, 123457790, 123457791, 7,      8,      1999999999, 2000000000, 9999999999999999};
+  std::string text = "Word";
+  Chunk chunk{text.data(), text.size(), true, true};
+  std::string sunk, expected;
+  {
+    ReportOutput out(appendTo, &sunk);
+    // A new file starts its own numbers, so a printer may see them fall.
+    EntryPrinter entries(out);
+    for (long long number : numbers) {
+      entries.print(number, chunk, ruleBit(ruleIndex('C')));
+      expected += plainEntry(number, text);
+    }
+  }
+  EXPECT_EQ(sunk, expected);
+}
+
+TEST(EntryPrinter, ExcerptStopsAtNulAndAtSixtyBytes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"a", "a"},
+      {std::string("ab\0cd", 5), "ab"},
+      {std::string("\0x", 2), ""},
+      {std::string(59, 'x') + std::string(1, '\0'), std::string(59, 'x')},
+      {std::string(60, 'y'), std::string(60, 'y')},
+      {std::string(61, 'z'), std::string(60, 'z')},
+      {std::string(100, 'q') + std::string(1, '\0'), std::string(60, 'q')},
+  };
+  for (const auto& [text, excerpt] : cases) {
+    std::string sunk;
+    {
+      ReportOutput out(appendTo, &sunk);
+      EntryPrinter entries(out);
+      entries.print(3, Chunk{text.data(), text.size(), true, true}, ruleBit(ruleIndex('C')));
+    }
+    EXPECT_EQ(sunk, plainEntry(3, excerpt)) << text.size() << " bytes";
+  }
+}
+
+}  // namespace
