@@ -11,20 +11,26 @@ namespace {
 
 class FileSource : public ByteSource {
  public:
-  // `waitingReader`, if given, gets the report so far before every read.
-  FileSource(int file, ReportOutput* waitingReader) : file_(file), waitingReader_(waitingReader) {}
+  // `out` gets the report so far before the source waits for input.
+  FileSource(int file, ReportOutput& out) : file_(file), out_(out) {}
   long read(char* into, std::size_t capacity) override {
-    // A read that may wait long must not hold back what the reader can see already.
-    if (waitingReader_ != nullptr) waitingReader_->flush();
-    long got = platform::readBytes(file_, into, capacity);
-    if (got < 0) error_ = errno;
+    long got;
+    while ((got = platform::readBytes(file_, into, capacity)) == platform::readWouldWait) {
+      // A FIFO or a terminal may be slow to write: what is known goes out first.
+      out_.flush();
+      if (!platform::awaitInput(file_)) break;
+    }
+    if (got < 0) {
+      got = -1;
+      error_ = errno;
+    }
     return got;
   }
   int errorNumber() const override { return error_; }
 
  private:
   int file_;
-  ReportOutput* waitingReader_;
+  ReportOutput& out_;
   int error_ = 0;
 };
 
@@ -228,7 +234,7 @@ void checkFile(const char* name, const char* path, const RulePlan& plan, ReportO
     platform::releaseMemory(allocation);
     return;
   }
-  FileSource source(file, platform::mayWaitForInput(file) ? &out : nullptr);
+  FileSource source(file, out);
   LineCount count = checkText(source, alignToPage(allocation), plan, out);
   if (!out.failed()) {
     if (count.readError != 0) printReadError(out, count.readError);

@@ -119,27 +119,13 @@ std::size_t folderPartLength(const char* pattern) {
 }
 
 int openForReading(const char* path) {
-  // Without O_NONBLOCK, opening a FIFO waits for a writer, which may never come.
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, which may never come. It
+  // stays set: regular files ignore it, and a read that would wait says so instead.
   int file;
   do {
     file = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (file < 0 && errno == EINTR);
-  if (file < 0) return file;
-  // Reads wait for their bytes as usual: a FIFO with a writer is read like a file, one
-  // without reads as empty.
-  int flags = fcntl(file, F_GETFL);
-  if (flags == -1 || fcntl(file, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-    int error = errno;
-    close(file);
-    errno = error;
-    return -1;
-  }
   return file;
-}
-
-bool mayWaitForInput(int file) {
-  struct stat status;
-  return fstat(file, &status) != 0 || !S_ISREG(status.st_mode);
 }
 
 long readBytes(int file, char* into, std::size_t capacity) {
@@ -147,7 +133,18 @@ long readBytes(int file, char* into, std::size_t capacity) {
   do {
     count = read(file, into, capacity);
   } while (count < 0 && errno == EINTR);
+  if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return readWouldWait;
   return static_cast<long>(count);
+}
+
+bool awaitInput(int file) {
+  // A writer that goes away wakes the wait too: the next read then ends the input.
+  pollfd input{file, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&input, 1, -1);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
 }
 
 void closeFile(int file) {

@@ -39,9 +39,9 @@ long readBytes(int file, char* into, std::size_t capacity) {
   return _read(file, into, count);
 }
 
-bool mayWaitForInput(int file) {
-  struct _stat status;
-  return _fstat(file, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG;
+// The C runtime's reads wait for their bytes themselves.
+bool awaitInput(int) {
+  return true;
 }
 
 void closeFile(int file) {

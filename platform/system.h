@@ -9,10 +9,14 @@ namespace platform {
 // Opens a file for reading, sharing read and write access; -1 and errno when it fails.
 // The open itself never waits, not even for a FIFO that no program writes to.
 int openForReading(const char* path);
-// True for input whose reads may wait for a long time: a FIFO, a terminal, a device.
-bool mayWaitForInput(int file);
-// Reads up to `capacity` bytes untranslated: >0 bytes, 0 at the end, -1 and errno on error.
+// readBytes() when the input has nothing yet and a read would wait for it: a FIFO or
+// a terminal whose writer has not written.
+constexpr long readWouldWait = -2;
+// Reads up to `capacity` bytes untranslated: >0 bytes, 0 at the end, readWouldWait,
+// or -1 and errno on an error.
 long readBytes(int file, char* into, std::size_t capacity);
+// Waits until a read of the file would not wait; false and errno if it cannot.
+bool awaitInput(int file);
 void closeFile(int file);
 
 // The system's text for an error number, in the C locale's words.
