@@ -18,6 +18,9 @@ inline int lowestBit(std::uint64_t mask) {
 inline int highestBit(std::uint64_t mask) {
   return 63 - __builtin_clzll(mask);
 }
+inline int countBits(std::uint64_t mask) {
+  return __builtin_popcountll(mask);
+}
 
 // Number of `byte` in the range.
 std::size_t countByte(const char* bytes, std::size_t count, char byte);

@@ -134,16 +134,17 @@ class ChunkChecker {
   // in the window, so they are short and, with no "@" among them, only their first byte
   // can make a rule hold: no negated marker rule is on here.
   void checkCandidates(const char* window, std::uint64_t ends, std::uint64_t candidates) {
-    std::int64_t number = lines_ + 1;
-    const char* start = lineStart_;
-    for (; ends != 0; ends &= ends - 1, ++number) {
-      const char* lineEnd = window + lowestBit(ends) + 1;
-      if (start >= window && ((candidates >> (start - window)) & 1) != 0) {
-        Chunk chunk = chunkOfLine(start, lineEnd);
-        RuleSet held = plan_.firstByteRules(chunk.firstByte());
-        if (held != 0) entries_.print(number, chunk, held);
-      }
-      start = lineEnd;
+    if (ends == 0) return;
+    // Every candidate up to the last LF starts one of these lines; those after it start
+    // the line still open.
+    std::uint64_t picks = candidates & (~std::uint64_t{0} >> (63 - highestBit(ends)));
+    for (; picks != 0; picks &= picks - 1) {
+      int start = lowestBit(picks);
+      std::uint64_t before = (std::uint64_t{1} << start) - 1;
+      const char* lineEnd = window + lowestBit(ends & ~before) + 1;
+      Chunk chunk = chunkOfLine(window + start, lineEnd);
+      RuleSet held = plan_.firstByteRules(chunk.firstByte());
+      if (held != 0) entries_.print(lines_ + 1 + countBits(ends & before), chunk, held);
     }
   }
 
