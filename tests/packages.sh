@@ -2,7 +2,7 @@
 # Installs into a DESTDIR, lints the manual page, builds the .deb, the .tar.gz and the
 # Windows .zip, lists what each holds, and runs the program from the unpacked .deb and
 # the unpacked .zip (under Wine) on the shipped examples.
-# Needs: cmake, g++, dpkg-dev, mandoc, man-db, unzip, g++-mingw-w64-i686, wine.
+# Needs: cmake, g++, dpkg-dev, file, mandoc, man-db, unzip, g++-mingw-w64-i686, wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/quibra-packages-XXXXXX")"
