@@ -2,7 +2,8 @@
 # Installs into a DESTDIR, lints the manual page, builds the .deb, the .tar.gz and the
 # Windows .zip, lists what each holds, and runs the program from the unpacked .deb and
 # the unpacked .zip (under Wine) on the shipped examples.
-# Needs: cmake, g++, dpkg-dev, file, mandoc, man-db, unzip, g++-mingw-w64-i686, wine.
+# Needs: cmake, g++, dpkg-dev, file, mandoc, man-db, manpages-dev, unzip,
+# g++-mingw-w64-i686, wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/quibra-packages-XXXXXX")"
@@ -40,10 +41,12 @@ done
 check_examples "the installed quibra" "$work/dest/usr/local/bin/quibra"
 
 echo "== the manual page"
-# Its cross-references name other packages' pages, which this machine may lack or not
-# have indexed; the page itself must be clean.
-mkdir -p "$work/no-manuals"
-if lint="$(MANPATH="$work/no-manuals" mandoc -Tlint "$root/man/quibra.1" 2>&1)" && [ -z "$lint" ]; then
+# The lint looks the cross-references up in the system's index of manual pages, which
+# a fresh machine has not built yet; where the index cannot be built here, its being
+# out of date says nothing about this page.
+if [ -w /usr/share/man ]; then makewhatis /usr/share/man 2>/dev/null || true; fi
+lint="$(mandoc -Tlint "$root/man/quibra.1" 2>&1 | grep -v 'outdated mandoc.db lacks' || true)"
+if [ -z "$lint" ]; then
   echo "mandoc -Tlint: silent"
 else
   fail "mandoc -Tlint: $lint"
