@@ -13,16 +13,16 @@ import sys
 
 work, bench, write, big_kib, small_kib, day, machine, commit = sys.argv[1:9]
 
-# (dictionary, job, JSON file, ours, theirs, target)
+# (job, its name in the chart, JSON file, ours, theirs, target)
 ROWS = [
-    ("count only, against wc -l", "count", "quibra", "wc", 0.85),
-    ("dd, the floor, against wc -l", "count", "dd", "wc", None),
-    ("-W, nothing reported, against our count", "first", "W", "quibra", 1.3),
-    ("-C, a few % reported, against our count", "first", "C", "quibra", 1.75),
-    ("-@C on the CP866 copy, against our count", "dos", "@C", "quibra", 1.75),
-    ("-C, against ripgrep", "rg", "C", "rg", 0.12),
-    ("-e, every line reported, against mawk", "every", "e", "mawk", 0.05),
-    ("-MS, against grep -n -e @ (to a pipe)", "markers", "MS", "grep", 0.3),
+    ("count only, against wc -l", "count/wc", "count", "quibra", "wc", 0.85),
+    ("dd, the floor, against wc -l", "dd/wc", "count", "dd", "wc", None),
+    ("-W, nothing reported, against our count", "-W/count", "first", "W", "quibra", 1.3),
+    ("-C, a few % reported, against our count", "-C/count", "first", "C", "quibra", 1.75),
+    ("-@C on the CP866 copy, against our count", "-@C/count", "dos", "@C", "quibra", 1.75),
+    ("-C, against ripgrep", "-C/rg", "rg", "C", "rg", 0.12),
+    ("-e, every line reported, against mawk", "-e/mawk", "every", "e", "mawk", 0.05),
+    ("-MS, against grep -n -e @ (to a pipe)", "-MS/grep", "markers", "MS", "grep", 0.3),
 ]
 
 
@@ -34,19 +34,20 @@ def medians(name):
 def ratios():
     found = []
     for dictionary in ("generated", "real"):
-        for job, name, ours, theirs, target in ROWS:
+        for job, short, name, ours, theirs, target in ROWS:
             times = medians(f"{dictionary}-{name}.json")
-            found.append((dictionary, job, times[ours], times[theirs], target))
+            found.append((dictionary, job, f"{short} ({dictionary})", times[ours], times[theirs],
+                          target))
     times = medians("many.json")
     found.append(("20,000 files", "-C over 20,000 files of 1 KB, against wc -l",
-                  times["C"], times["wc"], 0.4))
+                  "20,000 files/wc", times["C"], times["wc"], 0.4))
     return found
 
 
 def table(found):
     lines = ["| dictionary | job | ours (s) | against (s) | ratio | target | met |",
              "|---|---|---|---|---|---|---|"]
-    for dictionary, job, ours, theirs, target in found:
+    for dictionary, job, _, ours, theirs, target in found:
         ratio = ours / theirs
         met = "" if target is None else ("yes" if ratio <= target else "NO")
         shown = "" if target is None else f"<= {target}"
@@ -63,11 +64,10 @@ def table(found):
 def chart(found, path):
     data = os.path.join(work, "chart.dat")
     with open(data, "w") as handle:
-        for index, (dictionary, job, ours, theirs, target) in enumerate(found):
-            label = f"{job.split(',')[0]} ({dictionary[:4]})"
+        for index, (_, _, label, ours, theirs, target) in enumerate(found):
             handle.write(f'{index} "{label}" {ours / theirs:.4f} {target or 0}\n')
     script = f"""
-set terminal pngcairo size 1100,560 font ",10"
+set terminal pngcairo size 1100,560 font ",10" noenhanced
 set output "{path}"
 set title "quibra.com: ratios of medians ({day}, commit {commit})"
 set style data histograms
@@ -76,6 +76,7 @@ set boxwidth 0.4
 set yrange [0:*]
 set ylabel "ratio (lower is faster)"
 set xtics rotate by -35 left
+set bmargin 8
 set key top left
 plot "{data}" using 1:3:xtic(2) with boxes title "measured", \\
      "" using ($1):($4 > 0 ? $4 : 1/0) with points pt 7 ps 1.2 title "target"
