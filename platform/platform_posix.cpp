@@ -112,6 +112,19 @@ BOOL FindClose(HANDLE search) {
 }
 
 namespace platform {
+namespace {
+
+// Waits until the file is ready for `events`; false when the wait fails.
+bool awaitReady(int file, short events) {
+  pollfd ready{file, events, 0};
+  int count;
+  do {
+    count = poll(&ready, 1, -1);
+  } while (count < 0 && errno == EINTR);
+  return count > 0;
+}
+
+}  // namespace
 
 std::size_t folderPartLength(const char* pattern) {
   const char* slash = std::strrchr(pattern, '/');
@@ -139,12 +152,7 @@ long readBytes(int file, char* into, std::size_t capacity) {
 
 bool awaitInput(int file) {
   // A writer that goes away wakes the wait too: the next read then ends the input.
-  pollfd input{file, POLLIN, 0};
-  int ready;
-  do {
-    ready = poll(&input, 1, -1);
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0;
+  return awaitReady(file, POLLIN);
 }
 
 void closeFile(int file) {
@@ -167,22 +175,13 @@ void prepareStandardOutput() {
   }
 }
 
-// Waits until a standard output that a parent made non-blocking takes bytes again.
-bool awaitRoomInOutput() {
-  pollfd output{STDOUT_FILENO, POLLOUT, 0};
-  int ready;
-  do {
-    ready = poll(&output, 1, -1);
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0;
-}
-
 bool writeStandardOutput(const char* bytes, std::size_t count) {
   while (count > 0) {
     ssize_t written = write(STDOUT_FILENO, bytes, count);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!awaitRoomInOutput()) return false;
+      // A parent made it non-blocking: wait until it takes bytes again.
+      if (!awaitReady(STDOUT_FILENO, POLLOUT)) return false;
       continue;
     }
     if (written <= 0) return false;
