@@ -32,13 +32,8 @@ class BatchRecorder {
 
   // A window with no candidate and no "@", after one that left nothing pending.
   __attribute__((always_inline)) void addQuiet(std::uint64_t lineFeeds) {
-    lines_ += static_cast<std::uint32_t>(__builtin_popcountll(lineFeeds));
-    if (lineFeeds != 0) {
-      lastLineFeeds_ = lineFeeds;
-      lastIndex_ = static_cast<std::int32_t>(index_);
-    }
     startsLine_ = (lineFeeds >> 63) != 0;
-    ++index_;
+    count(lineFeeds);
   }
 
   // `members` may hold any bits where no line starts; only line starts count.
@@ -58,11 +53,8 @@ class BatchRecorder {
                         index_,    lines_,     pending_, (markers & closed) != 0};
       }
       pending_ = interesting > closed;
-      lines_ += static_cast<std::uint32_t>(__builtin_popcountll(lineFeeds));
-      lastLineFeeds_ = lineFeeds;
-      lastIndex_ = static_cast<std::int32_t>(index_);
     }
-    ++index_;
+    count(lineFeeds);
   }
 
   __attribute__((always_inline)) ~BatchRecorder() {
@@ -74,6 +66,16 @@ class BatchRecorder {
   }
 
  private:
+  // Counts the window's lines and moves on to the next window.
+  __attribute__((always_inline)) void count(std::uint64_t lineFeeds) {
+    lines_ += static_cast<std::uint32_t>(__builtin_popcountll(lineFeeds));
+    if (lineFeeds != 0) {
+      lastLineFeeds_ = lineFeeds;
+      lastIndex_ = static_cast<std::int32_t>(index_);
+    }
+    ++index_;
+  }
+
   BatchScan& into_;
   bool startsLine_;
   bool pending_;
@@ -301,6 +303,23 @@ __attribute__((target("avx2"))) std::size_t countByteAvx2(const char* bytes, std
 #endif  // QUIBRA_AVX2
 
 }  // namespace
+
+const char* findLastByte(const char* bytes, std::size_t count, char byte) {
+  // A read that holds no LF, part of a long line, is scanned whole: 16 bytes a step.
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  while (count >= 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + count - 16));
+    unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+    if (found != 0) return bytes + count - 16 + (31 - __builtin_clz(found));
+    count -= 16;
+  }
+#endif
+  while (count > 0) {
+    if (bytes[--count] == byte) return bytes + count;
+  }
+  return nullptr;
+}
 
 ByteCounter byteCounter(ScanPath path) {
 #ifdef QUIBRA_AVX2

@@ -26,12 +26,7 @@ inline int countBits(std::uint64_t mask) {
 std::size_t countByte(const char* bytes, std::size_t count, char byte);
 
 // The last `byte` in the range, or null.
-inline const char* findLastByte(const char* bytes, std::size_t count, char byte) {
-  while (count > 0) {
-    if (bytes[--count] == byte) return bytes + count;
-  }
-  return nullptr;
-}
+const char* findLastByte(const char* bytes, std::size_t count, char byte);
 
 // Copies `count` (at most 64) bytes with a few loads and stores that may overlap,
 // never touching a byte outside either range.

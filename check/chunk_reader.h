@@ -68,6 +68,12 @@ struct Span {
   Kind kind;
 };
 
+// The one chunk of a span that is not whole lines: a full piece, or the last bytes.
+inline Chunk chunkOfSpan(const Span& span) {
+  std::size_t length = static_cast<std::size_t>(span.end - span.begin);
+  return Chunk{span.begin, length, false, span.kind == Span::tail};
+}
+
 class ChunkReader {
  public:
   // `block` must hold readBlockSize bytes and outlive the reader.

@@ -197,12 +197,6 @@ class ChunkChecker {
   bool pending_ = false;             // the open line may be reported
 };
 
-// The span's one chunk, for a span that is not whole lines.
-Chunk chunkOfSpan(const Span& span) {
-  std::size_t length = static_cast<std::size_t>(span.end - span.begin);
-  return Chunk{span.begin, length, false, span.kind == Span::tail};
-}
-
 }  // namespace
 
 LineCount checkText(ByteSource& source, char* block, const RulePlan& plan, ReportOutput& out) {

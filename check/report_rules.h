@@ -64,7 +64,6 @@ static_assert(overLongRule == ruleCount - 1, "the over-long label is printed las
 // One switch per rule, all off at start; partners are never on together.
 struct ReportRules {
   bool on[ruleCount];
-  bool isOn(char letter) const { return on[ruleIndex(static_cast<unsigned char>(letter))]; }
 };
 
 // Applies one option character to the switches; false for a character that is no rule's.

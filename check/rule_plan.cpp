@@ -18,7 +18,6 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath) {
     if (!settings.rules.on[rule]) continue;
     switchedOn_ |= ruleBit(rule);
     const RuleRow& row = ruleTable[rule];
-    if (row.byteClass != nullptr) hasFirstByteRules_ = true;
     if (row.chunkTest != nullptr && rule != overLongRule) {
       chunkRules_ |= ruleBit(rule);
       if (row.needsAt && !row.negated) needAt_ |= ruleBit(rule);

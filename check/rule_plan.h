@@ -43,13 +43,10 @@ class RulePlan {
 
   // The part of heldRules() that the first byte decides.
   RuleSet firstByteRules(unsigned char byte) const { return firstByteRules_[byte]; }
-  bool hasFirstByteRules() const { return hasFirstByteRules_; }
   // The first bytes of the lines that a first-byte rule may report: a line that starts
   // with another byte can only be reported for a marker or for its length.
   const ByteSet& candidateFirstBytes() const { return candidates_; }
   WindowClassifier classifier() const { return classifier_; }
-  bool hasChunkRules() const { return chunkRules_ != 0; }
-  bool reportsOverLong() const { return (switchedOn_ & ruleBit(overLongRule)) != 0; }
   // True when only lines with an "@" can be reported.
   bool reportsOnlyLinesWithAt() const {
     return chunkRules_ != 0 && chunkRules_ == switchedOn_ && decidesByFirstByteAndAt();
@@ -67,5 +64,4 @@ class RulePlan {
   RuleSet switchedOn_ = 0;
   RuleSet chunkRules_ = 0;  // switched-on rules of the whole chunk, the over-long one apart
   RuleSet needAt_ = 0;      // those among them that hold only for a chunk with an "@"
-  bool hasFirstByteRules_ = false;
 };

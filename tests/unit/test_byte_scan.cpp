@@ -131,4 +131,21 @@ TEST(ByteScan, EveryPathCountsEveryOccurrenceAtAnyAlignment) {
   EXPECT_EQ(countByte(bytes.data(), bytes.size(), '\n'), 10000u);
 }
 
+TEST(ByteScan, FindsTheLastByteAtAnyAlignmentAndLength) {
+  std::string bytes(300, 'a');
+  for (std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{100}}) {
+    bytes[at] = '\n';
+  }
+  for (std::size_t offset = 0; offset < 20; ++offset) {
+    for (std::size_t length = 0; offset + length <= bytes.size(); ++length) {
+      const char* expected = nullptr;
+      for (std::size_t index = offset; index < offset + length; ++index) {
+        if (bytes[index] == '\n') expected = bytes.data() + index;
+      }
+      EXPECT_EQ(findLastByte(bytes.data() + offset, length, '\n'), expected)
+          << "offset " << offset << ", length " << length;
+    }
+  }
+}
+
 }  // namespace

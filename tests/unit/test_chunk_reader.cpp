@@ -39,7 +39,7 @@ std::vector<Cut> cutsOf(ByteSource& source, int* readError = nullptr) {
     std::size_t length = static_cast<std::size_t>(span.end - span.begin);
     if (span.kind != Span::lines) {
       EXPECT_EQ(std::memchr(span.begin, '\n', length), nullptr) << "only lines hold an LF";
-      addCut(cuts, Chunk{span.begin, length, false, span.kind == Span::tail});
+      addCut(cuts, chunkOfSpan(span));
       continue;
     }
     EXPECT_EQ(span.end[-1], '\n') << "a span of lines ends with one";
