@@ -18,16 +18,28 @@ int finishReport(ReportOutput& out, int status) {
   return out.failed() ? -1 : status;
 }
 
-// Checks every matching entry that is not a directory, then ends the search.
-void checkMatches(FileFinder& finder, const RulePlan& plan, ReportOutput& out) {
+// Checks every matching entry that is not a directory, then ends the search; false when
+// the search ran out of memory, which ends the run.
+bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
+                  ReportOutput& out, const Diagnostics& notes) {
   char path[FileFinder::pathCapacity];
   // Once the report cannot be written, no further file is opened.
   while (!out.failed() && finder.next()) {
     if (finder.entryIsDirectory()) continue;
     if (!finder.entryPath(path, sizeof path)) continue;
-    checkFile(finder.entryName(), path, plan, out);
+    checkFile(finder.entryName(), path, plan, out, notes);
   }
   finder.close();
+  if (finder.outcome() == FileFinder::Outcome::folderUnreadable) {
+    std::size_t folderLength = platform::folderPartLength(pattern);
+    char folder[FileFinder::patternCapacity] = "./";
+    if (folderLength > 0) {
+      std::memcpy(folder, pattern, folderLength);
+      folder[folderLength] = '\0';
+    }
+    notes.error({"cannot read folder '", folder, "': ", platform::searchErrorText()});
+  }
+  return finder.outcome() != FileFinder::Outcome::outOfMemory;
 }
 
 int runWithFinder(FileFinder& finder, int argumentCount, const char* const* arguments,
@@ -49,7 +61,9 @@ int runWithFinder(FileFinder& finder, int argumentCount, const char* const* argu
     return -2;
   }
   RulePlan plan(settings);
-  checkMatches(finder, plan, out);
+  Diagnostics notes;
+  // A search that failed for want of memory ends the run as a missing finder does.
+  if (!checkMatches(finder, arguments[patternPosition], plan, out, notes)) return -1;
   return 0;
 }
 

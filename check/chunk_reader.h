@@ -99,6 +99,7 @@ class ChunkReader {
 struct LineCount {
   std::int64_t lines;
   int readError;
+  bool reported = false;  // an entry was printed for one of its chunks
 };
 
 // Counts the lines of the translated text: its LFs, and a last line without one.

@@ -16,8 +16,10 @@ class FileSource : public ByteSource {
   long read(char* into, std::size_t capacity) override {
     long got;
     while ((got = platform::readBytes(file_, into, capacity)) == platform::readWouldWait) {
-      // A FIFO or a terminal may be slow to write: what is known goes out first.
+      // A FIFO or a terminal may be slow to write: what is known goes out first, and
+      // a report that can no longer go out is not worth the wait.
       out_.flush();
+      if (out_.failed()) return 0;
       if (!platform::awaitInput(file_)) break;
     }
     if (got < 0) {
@@ -60,6 +62,7 @@ class ChunkChecker {
   }
 
   std::int64_t lines() const { return lines_; }
+  bool reported() const { return entries_.printedAny(); }
 
  private:
   // Classifies the span a batch of windows at a time and visits the windows that hold
@@ -197,9 +200,25 @@ class ChunkChecker {
   bool pending_ = false;             // the open line may be reported
 };
 
+// Ends the text before any read once the report can no longer be written, so that no
+// walk, counting included, reads on for a reader who is gone.
+class StopsWithOutput : public ByteSource {
+ public:
+  StopsWithOutput(ByteSource& source, const ReportOutput& out) : source_(source), out_(out) {}
+  long read(char* into, std::size_t capacity) override {
+    return out_.failed() ? 0 : source_.read(into, capacity);
+  }
+  int errorNumber() const override { return source_.errorNumber(); }
+
+ private:
+  ByteSource& source_;
+  const ReportOutput& out_;
+};
+
 }  // namespace
 
-LineCount checkText(ByteSource& source, char* block, const RulePlan& plan, ReportOutput& out) {
+LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, ReportOutput& out) {
+  StopsWithOutput source(text, out);
   if (plan.reportsNothing()) return countLines(source, block);
   ChunkReader reader(source, block);
   ChunkChecker checker(plan, out);
@@ -213,21 +232,28 @@ LineCount checkText(ByteSource& source, char* block, const RulePlan& plan, Repor
       checker.check(chunk, plan.heldRules(chunk));
     }
   }
-  return LineCount{checker.lines(), reader.readError()};
+  return LineCount{checker.lines(), reader.readError(), checker.reported()};
 }
 
-void checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out) {
+FileResult checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out,
+                     const Diagnostics& notes) {
+  // Reading the growing report would write more of it without end.
+  if (platform::isStandardOutput(path)) {
+    notes.error({path, ": input file is also the output; not checked"});
+    return FileResult{false, true};
+  }
   printFileName(out, name);
+  if (out.failed()) return FileResult{false, false};
   char* allocation = static_cast<char*>(platform::allocateMemory(readBlockAllocation));
   if (allocation == nullptr) {
     printNotEnoughMemory(out);
-    return;
+    return FileResult{false, true};
   }
   int file = platform::openForReading(path);
   if (file < 0) {
     printCannotOpen(out, errno);
     platform::releaseMemory(allocation);
-    return;
+    return FileResult{false, true};
   }
   FileSource source(file, out);
   LineCount count = checkText(source, alignToPage(allocation), plan, out);
@@ -237,4 +263,5 @@ void checkFile(const char* name, const char* path, const RulePlan& plan, ReportO
   }
   platform::closeFile(file);
   platform::releaseMemory(allocation);
+  return FileResult{count.reported, count.readError != 0};
 }

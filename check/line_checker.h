@@ -2,6 +2,7 @@
 #pragma once
 
 #include "chunk_reader.h"
+#include "diagnostics.h"
 #include "report_output.h"
 #include "rule_plan.h"
 
@@ -9,5 +10,13 @@
 // counts, when no rule can report a chunk; stops reading once the output has failed.
 LineCount checkText(ByteSource& source, char* block, const RulePlan& plan, ReportOutput& out);
 
-// Prints the name, then the report and the total of the file at `path`.
-void checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out);
+// What one file's check found.
+struct FileResult {
+  bool reported;  // an entry was printed
+  bool troubled;  // the file could not be checked whole: not opened, not read, no buffer
+};
+
+// Prints the name, then the report and the total of the file at `path`. A file that is
+// the standard output itself is not checked: an error says so instead.
+FileResult checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out,
+                     const Diagnostics& notes);

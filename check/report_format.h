@@ -17,6 +17,8 @@ class EntryPrinter {
 
   // "\n%5ld    %-60s", then "\n%10s + <label>" for each rule in `held`, in table order.
   void print(std::int64_t lineNumber, const Chunk& chunk, RuleSet held);
+  // True once an entry has been printed.
+  bool printedAny() const { return number_ != 0; }
 
  private:
   // Writes "%5ld" with the number; returns the end. Mostly the last number a few steps up.

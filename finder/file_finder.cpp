@@ -18,10 +18,26 @@ bool FileFinder::next() {
   if (firstCall) {
     firstCall = false;
     searchHandle = FindFirstFileA(pattern, &findData);
-    return searchHandle != INVALID_HANDLE_VALUE;
+    return searchHandle != INVALID_HANDLE_VALUE || noEntry(true);
   }
-  if (searchHandle == nullptr || searchHandle == INVALID_HANDLE_VALUE) return false;
-  return FindNextFileA(searchHandle, &findData) != 0;
+  if (searchHandle == nullptr || searchHandle == INVALID_HANDLE_VALUE) {
+    if (lastOutcome == Outcome::found) lastOutcome = Outcome::exhausted;
+    return false;
+  }
+  return FindNextFileA(searchHandle, &findData) != 0 || noEntry(false);
+}
+
+bool FileFinder::noEntry(bool firstSearch) {
+  DWORD error = GetLastError();
+  if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
+    lastOutcome = Outcome::outOfMemory;
+  } else if (firstSearch && (error == ERROR_ACCESS_DENIED || error == ERROR_TOO_MANY_OPEN_FILES)) {
+    lastOutcome = Outcome::folderUnreadable;
+  } else {
+    // No more entries, no match, or a folder that does not exist, which holds none.
+    lastOutcome = Outcome::exhausted;
+  }
+  return false;
 }
 
 void FileFinder::close() {

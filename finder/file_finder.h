@@ -16,8 +16,11 @@ class FileFinder {
 
   // Takes the pattern for the search; false, and nothing taken, if it does not fit.
   bool setPattern(const char* text);
-  // Advances to the next matching entry; false when there is none.
+  // Advances to the next matching entry; false when there is none, or none can be had.
   bool next();
+  // Why next() last yielded nothing.
+  enum class Outcome { found, exhausted, folderUnreadable, outOfMemory };
+  Outcome outcome() const { return lastOutcome; }
   // Ends the search; later calls do nothing.
   void close();
 
@@ -35,8 +38,12 @@ class FileFinder {
   bool entryPath(char* into, std::size_t capacity) const;
 
  private:
+  // Records why a search call gave no entry; returns false.
+  bool noEntry(bool firstSearch);
+
   HANDLE searchHandle;
   bool firstCall;
+  Outcome lastOutcome = Outcome::found;
   char pattern[patternCapacity];
   WIN32_FIND_DATAA findData;
 };

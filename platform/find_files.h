@@ -21,6 +21,15 @@ using HANDLE = void*;
 #define FILE_ATTRIBUTE_NORMAL 0x80
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
 
+// The codes GetLastError() gives after a search call that failed.
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_PATH_NOT_FOUND 3
+#define ERROR_TOO_MANY_OPEN_FILES 4
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_OUTOFMEMORY 14
+#define ERROR_NO_MORE_FILES 18
+
 struct FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
@@ -39,10 +48,14 @@ struct WIN32_FIND_DATAA {
   char cAlternateFileName[14];
 };
 
-// Starts a search; INVALID_HANDLE_VALUE when nothing matches or the folder cannot be read.
+// Starts a search; INVALID_HANDLE_VALUE when nothing matches (ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND), the folder cannot be read, or memory runs out.
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found);
-// Fills the next matching entry; 0 once the entries are exhausted.
+// Fills the next matching entry; 0 once the entries are exhausted (ERROR_NO_MORE_FILES)
+// or memory runs out.
 BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found);
+// Why the last search call failed.
+DWORD GetLastError();
 // Ends a search; refuses INVALID_HANDLE_VALUE and null without effect.
 BOOL FindClose(HANDLE search);
 #endif
@@ -51,5 +64,7 @@ namespace platform {
 
 // Length of the folder part of a wildcard pattern, its last separator included (0: none).
 std::size_t folderPartLength(const char* pattern);
+// The system's words for why the last search call failed, as strerror() gives them.
+const char* searchErrorText();
 
 }  // namespace platform

@@ -34,15 +34,51 @@ struct Search {
   std::size_t nextIndex = 0;
 };
 
-// Lists the folder's entries that match `wildcard`; false if the folder cannot be read.
+// Why the last search call failed: the Win32 code and the errno behind it.
+DWORD lastSearchError = 0;
+int lastSearchErrno = 0;
+
+void failSearch(DWORD code, int errorNumber) {
+  lastSearchError = code;
+  lastSearchErrno = errorNumber;
+}
+
+// The Win32 code for an errno of opendir(3) or readdir(3).
+DWORD searchErrorOf(int errorNumber) {
+  switch (errorNumber) {
+    case ENOENT:
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    default:
+      return ERROR_ACCESS_DENIED;
+  }
+}
+
+// Lists the folder's entries that match `wildcard`; false, with the reason recorded, if
+// the folder cannot be read.
 bool collectMatches(Search& search, const char* wildcard) {
   std::unique_ptr<DIR, int (*)(DIR*)> folder(
       opendir(search.folder.empty() ? "." : search.folder.c_str()), closedir);
-  if (folder == nullptr) return false;
-  while (dirent* entry = readdir(folder.get())) {
+  if (folder == nullptr) {
+    failSearch(searchErrorOf(errno), errno);
+    return false;
+  }
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(folder.get());
+    if (entry == nullptr) break;
     if (fnmatch(wildcard, entry->d_name, 0) != 0) continue;
     search.matches.push_back(Match{search.names.size(), entry->d_type});
     search.names.append(entry->d_name, std::strlen(entry->d_name) + 1);
+  }
+  if (errno != 0) {
+    failSearch(searchErrorOf(errno), errno);
+    return false;
   }
   const char* names = search.names.c_str();
   std::sort(search.matches.begin(), search.matches.end(),
@@ -63,7 +99,10 @@ bool isDirectory(const Search& search, const char* name, unsigned char type) {
 
 // Fills `found` with the search's next entry; false when none is left.
 bool fillNext(Search& search, WIN32_FIND_DATAA* found) {
-  if (search.nextIndex >= search.matches.size()) return false;
+  if (search.nextIndex >= search.matches.size()) {
+    failSearch(ERROR_NO_MORE_FILES, 0);
+    return false;
+  }
   const Match& match = search.matches[search.nextIndex++];
   const char* name = search.names.c_str() + match.nameStart;
   std::memset(found, 0, sizeof *found);
@@ -77,10 +116,17 @@ bool fillNext(Search& search, WIN32_FIND_DATAA* found) {
 std::unique_ptr<Search> startSearch(const char* pattern) {
   std::size_t folderLength = platform::folderPartLength(pattern);
   const char* wildcard = pattern + folderLength;
-  if (*wildcard == '\0') return nullptr;
+  if (*wildcard == '\0') {
+    failSearch(ERROR_FILE_NOT_FOUND, ENOENT);
+    return nullptr;
+  }
   auto search = std::make_unique<Search>();
   search->folder.assign(pattern, folderLength);
-  if (!collectMatches(*search, wildcard) || search->matches.empty()) return nullptr;
+  if (!collectMatches(*search, wildcard)) return nullptr;
+  if (search->matches.empty()) {
+    failSearch(ERROR_FILE_NOT_FOUND, ENOENT);
+    return nullptr;
+  }
   return search;
 }
 
@@ -92,17 +138,26 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found) {
     if (search == nullptr || !fillNext(*search, found)) return INVALID_HANDLE_VALUE;
     return search.release();
   } catch (const std::bad_alloc&) {
+    failSearch(ERROR_NOT_ENOUGH_MEMORY, ENOMEM);
     return INVALID_HANDLE_VALUE;
   }
 }
 
 BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found) {
-  if (search == nullptr || search == INVALID_HANDLE_VALUE) return 0;
+  if (search == nullptr || search == INVALID_HANDLE_VALUE) {
+    failSearch(ERROR_NO_MORE_FILES, 0);
+    return 0;
+  }
   try {
     return fillNext(*static_cast<Search*>(search), found) ? 1 : 0;
   } catch (const std::bad_alloc&) {
+    failSearch(ERROR_NOT_ENOUGH_MEMORY, ENOMEM);
     return 0;
   }
+}
+
+DWORD GetLastError() {
+  return lastSearchError;
 }
 
 BOOL FindClose(HANDLE search) {
@@ -129,6 +184,10 @@ bool awaitReady(int file, short events) {
 std::size_t folderPartLength(const char* pattern) {
   const char* slash = std::strrchr(pattern, '/');
   return slash == nullptr ? 0 : static_cast<std::size_t>(slash - pattern) + 1;
+}
+
+const char* searchErrorText() {
+  return std::strerror(lastSearchErrno);
 }
 
 int openForReading(const char* path) {
@@ -173,6 +232,24 @@ void prepareStandardOutput() {
       close(placeholder);
     }
   }
+}
+
+void writeStandardError(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t written = write(STDERR_FILENO, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+const char nativeLineEnd[] = "\n";
+
+bool isStandardOutput(const char* path) {
+  struct stat output, file;
+  if (fstat(STDOUT_FILENO, &output) != 0 || !S_ISREG(output.st_mode)) return false;
+  return stat(path, &file) == 0 && file.st_dev == output.st_dev && file.st_ino == output.st_ino;
 }
 
 bool writeStandardOutput(const char* bytes, std::size_t count) {

@@ -30,6 +30,19 @@ std::size_t folderPartLength(const char* pattern) {
   return length;
 }
 
+const char* searchErrorText() {
+  static char text[256];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, GetLastError(), 0, text, sizeof text, nullptr);
+  // The system's text ends with a full stop and CR LF, which the message adds itself.
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == '.')) {
+    --length;
+  }
+  text[length] = '\0';
+  return text;
+}
+
 int openForReading(const char* path) {
   return _sopen(path, _O_RDONLY | _O_BINARY, _SH_DENYNO, _S_IREAD);
 }
@@ -65,6 +78,41 @@ bool writeStandardOutput(const char* bytes, std::size_t count) {
     count -= static_cast<std::size_t>(written);
   }
   return true;
+}
+
+void writeStandardError(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    unsigned piece = count > INT_MAX ? INT_MAX : static_cast<unsigned>(count);
+    int written = _write(2, bytes, piece);
+    if (written <= 0) return;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+const char nativeLineEnd[] = "\r\n";
+
+namespace {
+
+// The volume and file index of an open handle; false when the handle has none.
+bool fileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& identity) {
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+         GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &identity);
+}
+
+}  // namespace
+
+bool isStandardOutput(const char* path) {
+  BY_HANDLE_FILE_INFORMATION output, file;
+  if (!fileIdentity(GetStdHandle(STD_OUTPUT_HANDLE), output)) return false;
+  HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  bool same = fileIdentity(handle, file) &&
+              file.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
+              file.nFileIndexHigh == output.nFileIndexHigh &&
+              file.nFileIndexLow == output.nFileIndexLow;
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  return same;
 }
 
 }  // namespace platform

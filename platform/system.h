@@ -27,6 +27,13 @@ void prepareStandardOutput();
 // Writes all bytes to standard output, waiting while it is full; false when it refuses
 // them for good.
 bool writeStandardOutput(const char* bytes, std::size_t count);
+// Writes the bytes to standard error as far as it takes them.
+void writeStandardError(const char* bytes, std::size_t count);
+// The line end of this platform's text files, for what is written without the report's
+// own CR LF: "\n", or "\r\n" on Windows.
+extern const char nativeLineEnd[];
+// True when the file at `path` is the regular file that standard output writes to.
+bool isStandardOutput(const char* path);
 
 // Heap allocation that yields null, never an exception, when no memory is left.
 void* allocateMemory(std::size_t bytes);

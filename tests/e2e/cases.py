@@ -7,6 +7,8 @@ in a file shows up as it is.
 import os
 import random
 import select
+import shutil
+import subprocess
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -16,7 +18,8 @@ CHUNK = 65534  # bytes in a full line buffer, its terminator not counted
 class Case:
     def __init__(self, name, args, expected, files=None, status=0, cwd=".",
                  platforms=("posix", "windows"), windows_expected=None, prepare=None,
-                 needs_root=False, during=None, output="pipe"):
+                 needs_root=False, during=None, output="pipe", stderr=b"", seconds=None,
+                 custom=None):
         self.name = name
         self.args = list(args)
         self.expected = expected
@@ -32,8 +35,16 @@ class Case:
         self.during = during
         # Where standard output goes: "pipe", "full" (/dev/full), "closed", "broken pipe"
         # (a pipe read by nobody, SIGPIPE ignored) or "slow non-blocking" (a pipe in
-        # non-blocking mode, read a little at a time).
+        # non-blocking mode, read a little at a time) or "file NAME" (that file in the
+        # case's folder, whose content is then the output).
         self.output = output
+        # What standard error must hold on POSIX, LF line ends; Wine adds its own there.
+        self.stderr = stderr
+        # The most seconds the run may take.
+        self.seconds = seconds
+        # Called with the program's command and the case's folder instead of one run;
+        # returns a list of problems, or None when the case cannot run here.
+        self.custom = custom
 
     def runs_on(self, platform_name):
         if self.needs_root and (not hasattr(os, "geteuid") or os.geteuid() != 0):
@@ -84,7 +95,7 @@ def example(name):
 def all_cases():
     return (command_line_cases() + finder_cases() + report_cases() + long_line_cases()
             + mended_fault_cases() + code_page_cases() + hostile_cases() + output_cases()
-            + example_cases())
+            + failure_cases() + example_cases())
 
 
 def command_line_cases():
@@ -457,6 +468,102 @@ def output_cases():
         Case("a FIFO that nobody writes to reads as empty", ["-C", "*"],
              report(b"a.fifo", 0) + report(b"b.txt", 1, entry(1, b"B", "uppecase")),
              {"a.fifo": ("fifo",), "b.txt": b"B\n"}, platforms=("posix",)),
+    ]
+
+
+def run_limited(program, cwd, limit, args):
+    """Runs the program under prlimit with `limit` (e.g. "--as=4000000"); None without it."""
+    if shutil.which("prlimit") is None:
+        return None
+    return subprocess.run(["prlimit", limit, "--"] + program + args, cwd=cwd,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+
+
+def search_out_of_memory(program, cwd):
+    """Under every address-space limit at which the program starts, a search that runs out
+    of memory ends the run with -1, after a prefix of the full report; never with 0 and
+    files left out."""
+    names = ["%06d" % n + "x" * 200 + ".txt" for n in range(3000)]
+    for name in names:
+        open(os.path.join(cwd, name), "wb").close()
+    full = b"".join(report(name.encode(), 0) for name in sorted(names)).replace(b"\n", b"\r\n")
+    problems, failed_search = [], 0
+    for kilobytes in range(1500, 12001, 250):
+        run = run_limited(program, cwd, "--as=%d" % (kilobytes * 1024), ["*.txt"])
+        if run is None:
+            return None
+        if run.returncode == 255 and full.startswith(run.stdout):
+            failed_search += 1
+        elif run.returncode == 0 and run.stdout != full and b"Not enough memory" not in run.stdout:
+            problems.append(f"{kilobytes} KB: status 0 with {len(run.stdout)} of {len(full)} bytes")
+        elif run.returncode not in (0, 255, 127) and run.returncode > 0:
+            problems.append(f"{kilobytes} KB: status {run.returncode}")
+    if not failed_search and not problems:
+        return None  # a sanitized build cannot start under such limits at all
+    return problems
+
+
+def unreadable_folder(program, cwd):
+    """A folder that cannot be read is named on standard error; root reads every folder,
+    so as root the program runs as nobody."""
+    os.mkdir(os.path.join(cwd, "locked"))
+    open(os.path.join(cwd, "locked", "a.txt"), "wb").write(b"Abc\n")
+    os.chmod(os.path.join(cwd, "locked"), 0)
+    as_nobody = []
+    if os.geteuid() == 0:
+        if shutil.which("setpriv") is None:
+            return None
+        os.chmod(os.path.dirname(cwd), 0o755)
+        os.chmod(cwd, 0o755)
+        as_nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
+    try:
+        run = subprocess.run(as_nobody + program + ["-C", "locked/*.txt"], cwd=cwd,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    finally:
+        os.chmod(os.path.join(cwd, "locked"), 0o700)
+    if run.returncode == 126 or b"Permission denied" in run.stderr and run.returncode > 1:
+        return None  # the program itself is out of nobody's reach here
+    expected = (b"", b"quibra: cannot read folder 'locked/': Permission denied\n", 0)
+    actual = (run.stdout, run.stderr, run.returncode)
+    return [] if actual == expected else [f"got {actual!r}, expected {expected!r}"]
+
+
+def held_fifo(fifo, seconds):
+    """Holds the FIFO open for writing for up to `seconds`, or until the program ends."""
+    writer = {}
+
+    def prepare(root):
+        writer["fd"] = os.open(os.path.join(root, fifo), os.O_RDWR)  # not inherited
+
+    def during(root, process):
+        try:
+            process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            pass
+        finally:
+            os.close(writer["fd"])
+        return b""
+    return prepare, during
+
+
+def failure_cases():
+    """Failures that must not read as success: a search without memory, a refused write
+    that stops all reading, a report that would read itself, a folder that cannot be read."""
+    held = held_fifo("a.fifo", 3)
+    words = b"abc\n" * 1000
+    return [
+        Case("a search that runs out of memory ends with -1", [], b"", custom=search_out_of_memory,
+             platforms=("posix",)),
+        Case("a folder that cannot be read is named", [], b"", custom=unreadable_folder,
+             platforms=("posix",)),
+        Case("a refused write ends the wait for a FIFO at once", ["-C", "a.fifo"], b"",
+             {"a.fifo": ("fifo",)}, status=255, output="full", prepare=held[0], during=held[1],
+             seconds=2, platforms=("posix",)),
+        Case("the report's own file is not checked", ["-w", "*.txt"],
+             report(b"a.txt", 1000, *(entry(n + 1, b"abc", "non whitespace") for n in range(1000)))
+             + report(b"b.txt", 1, entry(1, b"Abc", "non whitespace")),
+             {"a.txt": words, "b.txt": b"Abc\n"}, output="file report.txt",
+             stderr=b"quibra: report.txt: input file is also the output; not checked\n"),
     ]
 
 

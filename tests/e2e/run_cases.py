@@ -73,6 +73,9 @@ def start(program, case, cwd, errors):
     if case.output == "full":
         with open("/dev/full", "wb") as full:
             return subprocess.Popen(program + case.args, stdout=full, **options), None
+    if case.output.startswith("file "):
+        with open(os.path.join(cwd, case.output[5:]), "wb") as report:
+            return subprocess.Popen(program + case.args, stdout=report, **options), None
     if case.output == "closed":
         return subprocess.Popen(program + case.args, preexec_fn=lambda: os.close(1),
                                 **options), None
@@ -97,6 +100,9 @@ def run_case(program, case, platform_name):
         if case.prepare:
             case.prepare(root)
         cwd = os.path.join(root, case.cwd)
+        if case.custom:
+            return case.custom(program, cwd)
+        started = time.monotonic()
         # Wine writes its own set-up lines to standard error, so there only the output counts.
         errors = subprocess.PIPE if platform_name == "posix" else subprocess.DEVNULL
         process, slow = start(program, case, cwd, errors)
@@ -110,7 +116,11 @@ def run_case(program, case, platform_name):
             if process.poll() is None:
                 process.kill()
                 process.communicate()
+        elapsed = time.monotonic() - started
         stdout = early + (stdout or b"")
+        if case.output.startswith("file "):
+            with open(os.path.join(cwd, case.output[5:]), "rb") as report:
+                stdout = report.read()
         completed = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
     expected = case.expected_for(platform_name)
     problems = []
@@ -118,8 +128,10 @@ def run_case(program, case, platform_name):
         problems.append(describe_difference(expected, completed.stdout))
     if completed.returncode != case.status:
         problems.append(f"exit status {completed.returncode}, expected {case.status}")
-    if platform_name == "posix" and completed.stderr:
-        problems.append(f"standard error not empty: {completed.stderr[:200]!r}")
+    if platform_name == "posix" and completed.stderr != case.stderr:
+        problems.append(f"standard error {completed.stderr[:400]!r}, expected {case.stderr[:400]!r}")
+    if case.seconds is not None and elapsed > case.seconds:
+        problems.append(f"took {elapsed:.1f} s, at most {case.seconds} s expected")
     return problems
 
 
@@ -141,7 +153,9 @@ def main():
             skipped += 1
             continue
         problems = run_case(program, case, options.platform)
-        if problems:
+        if problems is None:
+            skipped += 1
+        elif problems:
             failed += 1
             print(f"FAIL {case.name}")
             for problem in problems:

@@ -209,4 +209,51 @@ TEST(CheckText, MatchesThePlainModelOnRandomDictionaries) {
   }
 }
 
+// A source that counts the reads made after its sink refused bytes.
+struct RefusingRun {
+  bool refused = false;
+  int readsAfterRefusal = 0;
+};
+
+bool refuseAndRecord(void* context, const char*, std::size_t) {
+  static_cast<RefusingRun*>(context)->refused = true;
+  return false;
+}
+
+class WatchedSource : public MemorySource {
+ public:
+  WatchedSource(std::string bytes, RefusingRun& run)
+      : MemorySource(std::move(bytes), {4096}), run_(run) {}
+  long read(char* into, std::size_t capacity) override {
+    if (run_.refused) ++run_.readsAfterRefusal;
+    return MemorySource::read(into, capacity);
+  }
+
+ private:
+  RefusingRun& run_;
+};
+
+TEST(CheckText, ReadsNothingOnceTheOutputRefusedABuffer) {
+  std::string words;
+  for (int line = 0; line < 100000; ++line) words += "Word\n";
+  // Count only refuses with the name printed before it, a checking run mid-report.
+  for (const char* options : {"", "C", "m"}) {
+    CheckSettings settings;
+    for (const char* option = options; *option != '\0'; ++option)
+      applyRuleCharacter(static_cast<unsigned char>(*option), settings.rules);
+    RulePlan plan(settings);
+    RefusingRun run;
+    WatchedSource source(words, run);
+    std::vector<char> block(readBlockSize);
+    ReportOutput out(refuseAndRecord, &run);
+    if (plan.reportsNothing()) {
+      out.text("name\n");
+      out.flush();
+    }
+    checkText(source, block.data(), plan, out);
+    EXPECT_TRUE(run.refused) << options;
+    EXPECT_EQ(run.readsAfterRefusal, 0) << "options '" << options << "'";
+  }
+}
+
 }  // namespace
