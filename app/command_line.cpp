@@ -20,8 +20,8 @@ int finishReport(ReportOutput& out, int status) {
 
 // Checks every matching entry that is not a directory, then ends the search; false when
 // the search ran out of memory, which ends the run.
-bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
-                  ReportOutput& out, const Diagnostics& notes) {
+bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan, ReportOutput& out,
+                  const Diagnostics& notes) {
   char path[FileFinder::pathCapacity];
   // Once the report cannot be written, no further file is opened.
   while (!out.failed() && finder.next()) {

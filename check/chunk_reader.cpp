@@ -14,15 +14,20 @@ bool ChunkReader::next(Span& span) {
   for (;;) {
     std::size_t available = tail_ - head_;
     if (linesEnd_ > head_) {
-      span = Span{block_ + head_, block_ + linesEnd_, Span::lines};
+      span = Span{block_ + head_, block_ + linesEnd_, Span::lines, 0};
       head_ = linesEnd_;
-    } else if (available > chunkCapacity) {
-      // No LF in more than a chunk: the first chunk of it is only part of its line.
-      span = Span{block_ + head_, block_ + head_ + chunkCapacity, Span::piece};
+    } else if (available >= chunkCapacity + CutContext::width ||
+               (ended_ && available > chunkCapacity)) {
+      // No LF in more than a chunk: the first chunk of it is only part of its line. A
+      // few bytes after it are read first, for a character that the cut splits.
+      std::size_t following = available - chunkCapacity;
+      if (following > CutContext::width) following = CutContext::width;
+      span = Span{block_ + head_, block_ + head_ + chunkCapacity, Span::piece,
+                  static_cast<std::uint8_t>(following)};
       head_ += chunkCapacity;
     } else if (ended_) {
       if (available == 0) return false;
-      span = Span{block_ + head_, block_ + tail_, Span::tail};
+      span = Span{block_ + head_, block_ + tail_, Span::tail, 0};
       head_ = tail_;
     } else {
       refill();
@@ -63,6 +68,36 @@ void ChunkReader::refill() {
     linesEnd_ = static_cast<std::size_t>(lineFeed + 1 - block_);
   }
   tail_ += count;
+}
+
+void OpeningSource::open() {
+  opened_ = true;
+  while (heldLength_ < sizeof held_) {
+    long got = source_.read(held_ + heldLength_, sizeof held_ - heldLength_);
+    if (got <= 0) {
+      endAfterHeld_ = got;
+      break;
+    }
+    heldLength_ += static_cast<std::size_t>(got);
+  }
+  bool utf8Mark = heldLength_ == 3 && std::memcmp(held_, "\xEF\xBB\xBF", 3) == 0;
+  bool utf16Mark = heldLength_ >= 2 && (std::memcmp(held_, "\xFF\xFE", 2) == 0 ||
+                                        std::memcmp(held_, "\xFE\xFF", 2) == 0);
+  mark_ = utf8Mark || utf16Mark;
+  if (utf8Mark && skipsUtf8Mark_) heldLength_ = 0;
+}
+
+long OpeningSource::read(char* into, std::size_t capacity) {
+  if (!opened_) open();
+  if (heldAt_ < heldLength_) {
+    std::size_t count = heldLength_ - heldAt_;
+    if (count > capacity) count = capacity;
+    std::memcpy(into, held_ + heldAt_, count);
+    heldAt_ += count;
+    return static_cast<long>(count);
+  }
+  if (endAfterHeld_ <= 0) return endAfterHeld_;
+  return source_.read(into, capacity);
 }
 
 char* alignToPage(char* allocation) {

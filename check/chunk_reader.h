@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "chunk.h"
+
 // Where the raw bytes come from: a file, or memory in tests.
 class ByteSource {
  public:
@@ -16,8 +18,6 @@ class ByteSource {
   virtual int errorNumber() const = 0;
 };
 
-// The most bytes one chunk holds: the 64 KB line buffer less its terminator.
-constexpr std::size_t chunkCapacity = 65534;
 // The block a reader works in. A read fills it from the first page boundary after the
 // part of a line left over from the last read, which stays just before it. Reads land
 // on a page boundary when the block starts on one; the kernel copies into aligned
@@ -27,34 +27,6 @@ constexpr std::size_t readBlockSize = 128 * 1024;
 constexpr std::size_t pageSize = 4096;
 constexpr std::size_t readBlockAllocation = readBlockSize + pageSize;
 char* alignToPage(char* allocation);
-
-// One chunk: a line, or a piece of one, as the line buffer would hold it. `text` points
-// at the bytes as read; the line end, when there is one, follows them in the file as LF
-// or as CR LF, and counts as one byte.
-struct Chunk {
-  const char* text;
-  std::size_t textLength;  // bytes before the line end, the same in the file and translated
-  bool hasLineFeed;        // the chunk ends with its line's end
-  bool completesLine;      // false for a full piece that more of its line follows
-
-  // The chunk's length after the translation, its LF counted.
-  std::size_t length() const { return textLength + (hasLineFeed ? 1 : 0); }
-  // An empty text starts with its LF.
-  unsigned char firstByte() const {
-    return textLength > 0 ? static_cast<unsigned char>(text[0]) : '\n';
-  }
-};
-
-// The chunk at `start` of a line whose LF is lineEnd[-1]: the rest of the line, or
-// a full piece of it when the rest does not fit.
-inline Chunk chunkOfLine(const char* start, const char* lineEnd) {
-  std::size_t raw = static_cast<std::size_t>(lineEnd - start);
-  bool pairedCr = raw >= 2 && lineEnd[-2] == '\r';
-  std::size_t textLength = raw - (pairedCr ? 2 : 1);
-  // A full piece never reaches the CR of the line's CR LF, so it is text throughout.
-  if (textLength + 1 > chunkCapacity) return Chunk{start, chunkCapacity, false, false};
-  return Chunk{start, textLength, true, true};
-}
 
 // A stretch of the text that the reader hands out whole.
 struct Span {
@@ -66,12 +38,16 @@ struct Span {
   const char* begin;
   const char* end;
   Kind kind;
+  std::uint8_t following;  // after a piece: bytes of its line read just after it, at most 3
 };
 
 // The one chunk of a span that is not whole lines: a full piece, or the last bytes.
 inline Chunk chunkOfSpan(const Span& span) {
   std::size_t length = static_cast<std::size_t>(span.end - span.begin);
-  return Chunk{span.begin, length, false, span.kind == Span::tail};
+  Chunk chunk{span.begin, length, false, span.kind == Span::tail};
+  chunk.cut.after = span.end;
+  chunk.cut.afterLength = span.following;
+  return chunk;
 }
 
 class ChunkReader {
@@ -94,6 +70,30 @@ class ChunkReader {
   std::size_t tail_ = 0;      // end of the bytes read, or of those before the end mark
   bool ended_ = false;
   int readError_ = 0;
+};
+
+// The file's first bytes: notes a byte order mark there and, when asked, leaves a UTF-8
+// one out of the text.
+class OpeningSource : public ByteSource {
+ public:
+  OpeningSource(ByteSource& source, bool skipsUtf8Mark)
+      : source_(source), skipsUtf8Mark_(skipsUtf8Mark) {}
+  long read(char* into, std::size_t capacity) override;
+  int errorNumber() const override { return source_.errorNumber(); }
+  // After the first read: the file starts with a UTF-8 or a UTF-16 byte order mark.
+  bool startsWithMark() const { return mark_; }
+
+ private:
+  void open();
+
+  ByteSource& source_;
+  bool skipsUtf8Mark_;
+  bool opened_ = false;
+  bool mark_ = false;
+  char held_[3];
+  std::size_t heldLength_ = 0;
+  std::size_t heldAt_ = 0;
+  long endAfterHeld_ = 1;  // a read's end or error met while the first bytes were read
 };
 
 struct LineCount {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "utf8.h"
+
 namespace {
 
 using CodeTable = std::array<unsigned char, 256>;
@@ -45,6 +47,21 @@ constexpr CodeTable makeKoi8Table() {
   return table;
 }
 
+// The code points of Windows-1251's upper half, 0x80 to 0xFF; 0x98 is unassigned.
+constexpr std::uint16_t win1251UpperHalf[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
+    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
+    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
+    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
+    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
+    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
 constexpr CodeTable cp866Table = makeCp866Table();
 constexpr CodeTable koi8Table = makeKoi8Table();
 
@@ -55,6 +72,8 @@ void applyEncodingCharacter(unsigned char character, InputEncoding& encoding) {
     encoding = InputEncoding::Cp866;
   } else if (character == '#') {
     encoding = InputEncoding::Koi8;
+  } else if (character == '8') {
+    encoding = InputEncoding::Utf8;
   } else {
     encoding = InputEncoding::Win1251;
   }
@@ -66,8 +85,36 @@ unsigned char toWin1251(unsigned char byte, InputEncoding encoding) {
       return cp866Table[byte];
     case InputEncoding::Koi8:
       return koi8Table[byte];
+    case InputEncoding::Utf8:
+      return byte < 0x80 ? byte : 0;
     case InputEncoding::Win1251:
       break;
   }
   return byte;
+}
+
+unsigned char win1251OfCodePoint(std::uint32_t codePoint) {
+  if (codePoint < 0x80) return static_cast<unsigned char>(codePoint);
+  // А to я, most of any Russian text, in one step.
+  if (codePoint >= 0x0410 && codePoint <= 0x044F)
+    return static_cast<unsigned char>(codePoint - 0x0350);
+  if (codePoint == 0xFFFD) return 0;
+  for (int index = 0; index < 64; ++index) {
+    if (win1251UpperHalf[index] == codePoint) return static_cast<unsigned char>(0x80 + index);
+  }
+  return 0;
+}
+
+std::uint32_t codePointOfWin1251(unsigned char byte) {
+  return byte < 0x80 ? byte : win1251UpperHalf[byte - 0x80];
+}
+
+unsigned char win1251OfCharacter(const char* bytes, std::size_t count, InputEncoding encoding,
+                                 int& length) {
+  unsigned char first = static_cast<unsigned char>(bytes[0]);
+  if (encoding != InputEncoding::Utf8 || first < 0x80) {
+    length = 1;
+    return toWin1251(first, encoding);
+  }
+  return win1251OfCodePoint(characterAt(bytes, count, length));
 }

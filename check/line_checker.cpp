@@ -39,11 +39,16 @@ class FileSource : public ByteSource {
 // Tests chunks, prints the entries of those that are reported and counts the lines.
 class ChunkChecker {
  public:
-  ChunkChecker(const RulePlan& plan, ReportOutput& out)
-      : plan_(plan), entries_(out), everyLine_(!plan.decidesByFirstByteAndAt()) {}
+  ChunkChecker(const RulePlan& plan, ReportOutput& out, bool byteOrderMark)
+      : plan_(plan),
+        entries_(out, plan.encoding()),
+        everyLine_(!plan.decidesByFirstByteAndAt()),
+        byteOrderMark_(byteOrderMark) {}
 
-  // Prints the chunk's entry if it is reported, and counts the line it completes.
-  void check(const Chunk& chunk, RuleSet held) {
+  // Tests the chunk, prints its entry if it is reported, and counts the line it completes.
+  void check(Chunk chunk) {
+    if (plan_.needsCutContext()) addCutContext(chunk);
+    RuleSet held = plan_.heldRules(chunk);
     if (plan_.isReported(held)) entries_.print(lines_ + 1, chunk, held);
     if (chunk.completesLine) ++lines_;
   }
@@ -65,6 +70,22 @@ class ChunkChecker {
   bool reported() const { return entries_.printedAny(); }
 
  private:
+  // What the rules that read around a cut need: the last bytes of the piece before, and
+  // whether the chunk opens the text. Every chunk passes here in order when such a rule
+  // is on, since none of them lets the walk skip a line.
+  void addCutContext(Chunk& chunk) {
+    chunk.opensText = opening_;
+    chunk.byteOrderMark = opening_ && byteOrderMark_;
+    opening_ = false;
+    std::memcpy(chunk.cut.before, carried_, carriedLength_);
+    chunk.cut.beforeLength = carriedLength_;
+    carriedLength_ = 0;
+    if (chunk.completesLine) return;
+    std::size_t kept = chunk.textLength < CutContext::width ? chunk.textLength : CutContext::width;
+    std::memcpy(carried_, chunk.text + chunk.textLength - kept, kept);
+    carriedLength_ = static_cast<std::uint8_t>(kept);
+  }
+
   // Classifies the span a batch of windows at a time and visits the windows that hold
   // the end of a line that may be reported: the rest is only counted.
   void walkWindows(const char* begin, const char* end) {
@@ -146,7 +167,7 @@ class ChunkChecker {
       std::uint64_t before = (std::uint64_t{1} << start) - 1;
       const char* lineEnd = window + lowestBit(ends & ~before) + 1;
       Chunk chunk = chunkOfLine(window + start, lineEnd);
-      RuleSet held = plan_.firstByteRules(chunk.firstByte());
+      RuleSet held = plan_.firstCharacterRules(chunk);
       if (held != 0) entries_.print(lines_ + 1 + countBits(ends & before), chunk, held);
     }
   }
@@ -174,7 +195,7 @@ class ChunkChecker {
     // A line longer than the buffer is read as full pieces and a last one.
     for (;;) {
       Chunk chunk = chunkOfLine(lineStart_, lineEnd);
-      check(chunk, plan_.heldRules(chunk));
+      check(chunk);
       if (chunk.completesLine) break;
       lineStart_ += chunkCapacity;
     }
@@ -195,6 +216,10 @@ class ChunkChecker {
   const RulePlan& plan_;
   EntryPrinter entries_;
   const bool everyLine_;
+  const bool byteOrderMark_;  // the file starts with one
+  bool opening_ = true;       // no chunk has been checked yet
+  char carried_[CutContext::width];
+  std::uint8_t carriedLength_ = 0;
   std::int64_t lines_ = 0;
   const char* lineStart_ = nullptr;  // the start of the line not yet counted
   bool pending_ = false;             // the open line may be reported
@@ -218,18 +243,21 @@ class StopsWithOutput : public ByteSource {
 }  // namespace
 
 LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, ReportOutput& out) {
-  StopsWithOutput source(text, out);
+  StopsWithOutput guarded(text, out);
+  OpeningSource opening(guarded, plan.encoding() == InputEncoding::Utf8);
+  ByteSource& source = plan.readsOpening() ? static_cast<ByteSource&>(opening) : guarded;
   if (plan.reportsNothing()) return countLines(source, block);
   ChunkReader reader(source, block);
-  ChunkChecker checker(plan, out);
   Span span;
+  // The reader's first read has found any mark by the time the first span is out.
+  bool more = !out.failed() && reader.next(span);
+  ChunkChecker checker(plan, out, opening.startsWithMark());
   // Output that cannot be written ends the check: no further byte is read.
-  while (!out.failed() && reader.next(span)) {
+  for (; more; more = !out.failed() && reader.next(span)) {
     if (span.kind == Span::lines) {
       checker.checkLines(span.begin, span.end);
     } else {
-      Chunk chunk = chunkOfSpan(span);
-      checker.check(chunk, plan.heldRules(chunk));
+      checker.check(chunkOfSpan(span));
     }
   }
   return LineCount{checker.lines(), reader.readError(), checker.reported()};

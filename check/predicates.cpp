@@ -1,6 +1,9 @@
+// Owns the byte classes and the tests of a whole chunk that the rule rows name.
 #include "predicates.h"
 
 #include <cstring>
+
+#include "utf8.h"
 
 bool isUpperLetter(unsigned char byte) {
   return (byte >= 0x41 && byte <= 0x5A) || (byte >= 0xC0 && byte <= 0xDF) || byte == 0xA8;
@@ -32,13 +35,16 @@ bool isHyphen(unsigned char byte) {
 bool isUnderline(unsigned char byte) {
   return byte == 0x5F;
 }
+bool isControlByte(unsigned char byte) {
+  return (byte <= 0x1F && byte != 0x09) || byte == 0x7F;
+}
 
 // The markers hold no CR or LF, so the text before the line end is all they need.
-bool hasCharMarker(const Chunk& chunk) {
+bool hasCharMarker(const Chunk& chunk, InputEncoding) {
   return std::memchr(chunk.text, '@', chunk.textLength) != nullptr;
 }
 
-bool hasStringMarker(const Chunk& chunk) {
+bool hasStringMarker(const Chunk& chunk, InputEncoding) {
   const char* end = chunk.text + chunk.textLength;
   const char* at = chunk.text;
   while ((at = static_cast<const char*>(std::memchr(at, '@', end - at))) != nullptr) {
@@ -46,4 +52,130 @@ bool hasStringMarker(const Chunk& chunk) {
     ++at;
   }
   return false;
+}
+
+bool endsWithBlank(const Chunk& chunk, InputEncoding) {
+  return chunk.textLength > 0 &&
+         isBlank(static_cast<unsigned char>(chunk.text[chunk.textLength - 1]));
+}
+
+bool endsWithCrLf(const Chunk& chunk, InputEncoding) {
+  return chunk.hasLineFeed && chunk.crLf;
+}
+
+bool isEmptyLine(const Chunk& chunk, InputEncoding) {
+  return chunk.hasLineFeed && chunk.textLength == 0;
+}
+
+bool hasControlByte(const Chunk& chunk, InputEncoding) {
+  for (std::size_t index = 0; index < chunk.textLength; ++index) {
+    if (isControlByte(static_cast<unsigned char>(chunk.text[index]))) return true;
+  }
+  return false;
+}
+
+bool mixesScripts(const Chunk& chunk, InputEncoding encoding) {
+  bool english = false, russian = false;
+  for (std::size_t at = 0; at < chunk.textLength;) {
+    int length;
+    unsigned char code =
+        win1251OfCharacter(chunk.text + at, chunk.textLength - at, encoding, length);
+    at += static_cast<std::size_t>(length);
+    // English letters are ASCII in every code page, so the code is the byte itself.
+    if (isEnglishLetter(code)) {
+      english = true;
+    } else if (isRussianLetter(code)) {
+      russian = true;
+    } else {
+      english = russian = false;  // the word has ended
+      continue;
+    }
+    if (english && russian) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The bytes at the start of the chunk that end a character begun before its cut, one
+// that is well-formed when joined.
+std::size_t continuedBytes(const Chunk& chunk) {
+  const CutContext& cut = chunk.cut;
+  int lead = cut.beforeLength - 1;
+  while (lead >= 0 && (static_cast<unsigned char>(cut.before[lead]) & 0xC0) == 0x80) --lead;
+  if (lead < 0) return 0;
+  std::size_t held = cut.beforeLength - static_cast<std::size_t>(lead);
+  char joined[2 * CutContext::width + 1];
+  std::size_t taken = chunk.textLength < CutContext::width ? chunk.textLength : CutContext::width;
+  std::memcpy(joined, cut.before + lead, held);
+  std::memcpy(joined + held, chunk.text, taken);
+  int length = wellFormedLength(joined, held + taken);
+  return static_cast<std::size_t>(length) > held ? length - held : 0;
+}
+
+// The well-formed length of the character at `at` whose bytes the chunk's end cuts
+// short, read on into the bytes after the cut; 0 when it is ill-formed all the same.
+int lengthAcrossCut(const Chunk& chunk, std::size_t at) {
+  const CutContext& cut = chunk.cut;
+  if (chunk.completesLine || cut.afterLength == 0) return 0;
+  char joined[2 * CutContext::width + 1];
+  std::size_t held = chunk.textLength - at;
+  if (held > CutContext::width) return 0;
+  std::memcpy(joined, chunk.text + at, held);
+  std::memcpy(joined + held, cut.after, cut.afterLength);
+  int length = wellFormedLength(joined, held + cut.afterLength);
+  return static_cast<std::size_t>(length) > held ? length : 0;
+}
+
+// Reads the chunk as UTF-8 and hands `visit` the code point of every character outside
+// ASCII that starts in it; false at the first ill-formed byte. A character split by a
+// cut is read whole, by the chunk in which it starts.
+template <typename Visit>
+bool readsAsUtf8(const Chunk& chunk, std::size_t from, Visit visit) {
+  const char* text = chunk.text;
+  for (std::size_t at = from + continuedBytes(chunk); at < chunk.textLength;) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    int length = wellFormedLength(text + at, chunk.textLength - at);
+    if (length > 0) {
+      visit(codePointOf(text + at, length));
+      at += static_cast<std::size_t>(length);
+      continue;
+    }
+    char joined[2 * CutContext::width + 1];
+    length = lengthAcrossCut(chunk, at);
+    if (length == 0) return false;
+    std::size_t held = chunk.textLength - at;
+    std::memcpy(joined, text + at, held);
+    std::memcpy(joined + held, chunk.cut.after, static_cast<std::size_t>(length) - held);
+    visit(codePointOf(joined, length));
+    break;
+  }
+  return true;
+}
+
+bool isLegacyTextInUtf8(std::uint32_t codePoint) {
+  return (codePoint >= 0x0400 && codePoint <= 0x04FF) ||
+         (codePoint >= 0x00C0 && codePoint <= 0x00FF);
+}
+
+}  // namespace
+
+bool hasWrongEncoding(const Chunk& chunk, InputEncoding encoding) {
+  if (encoding == InputEncoding::Utf8) return !readsAsUtf8(chunk, 0, [](std::uint32_t) {});
+  // A byte order mark that opens the text does not make it less a UTF-8 line.
+  bool markFirst =
+      chunk.opensText && chunk.textLength >= 3 && std::memcmp(chunk.text, "ï»¿", 3) == 0;
+  bool beyondAscii = false, legacyRanges = true;
+  bool wellFormed = readsAsUtf8(chunk, markFirst ? 3 : 0, [&](std::uint32_t codePoint) {
+    beyondAscii = true;
+    legacyRanges = legacyRanges && isLegacyTextInUtf8(codePoint);
+  });
+  return wellFormed && beyondAscii && legacyRanges;
+}
+
+bool followsByteOrderMark(const Chunk& chunk, InputEncoding) {
+  return chunk.byteOrderMark;
 }

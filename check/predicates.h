@@ -2,7 +2,8 @@
 // tests of a whole chunk.
 #pragma once
 
-#include "chunk_reader.h"
+#include "chunk.h"
+#include "input_code_pages.h"
 
 // Byte classes, each of a byte read as a Windows-1251 code; bounds are inclusive.
 bool isUpperLetter(unsigned char byte);
@@ -15,11 +16,28 @@ bool isApostrophe(unsigned char byte);
 bool isQuotationSign(unsigned char byte);
 bool isHyphen(unsigned char byte);
 bool isUnderline(unsigned char byte);
+// A byte of the raw text: 0x00 to 0x1F but the tab, and 0x7F.
+bool isControlByte(unsigned char byte);
 
-// Chunk tests; they see every byte of the chunk's text, NUL bytes included.
-bool hasCharMarker(const Chunk& chunk);
-bool hasStringMarker(const Chunk& chunk);
+// Chunk tests; they see every byte of the chunk's text, NUL bytes included. Those that
+// need no code page ignore it.
+bool hasCharMarker(const Chunk& chunk, InputEncoding encoding = InputEncoding::Win1251);
+bool hasStringMarker(const Chunk& chunk, InputEncoding encoding = InputEncoding::Win1251);
 // True for a chunk that is only part of its line: it filled the line buffer.
-inline bool fillsBuffer(const Chunk& chunk) {
+inline bool fillsBuffer(const Chunk& chunk, InputEncoding = InputEncoding::Win1251) {
   return chunk.length() == chunkCapacity && !chunk.completesLine;
 }
+// Its last character before the line end, or the text's last byte, is a blank or a tab.
+bool endsWithBlank(const Chunk& chunk, InputEncoding encoding);
+// Its line end is a CR LF pair.
+bool endsWithCrLf(const Chunk& chunk, InputEncoding encoding);
+// Nothing comes before its line end.
+bool isEmptyLine(const Chunk& chunk, InputEncoding encoding);
+bool hasControlByte(const Chunk& chunk, InputEncoding encoding);
+// A word, a longest run of English and Russian letters, holds letters of both.
+bool mixesScripts(const Chunk& chunk, InputEncoding encoding);
+// Its bytes do not fit the code page: ill-formed UTF-8 in a UTF-8 file, or, in a
+// legacy file, the UTF-8 form of Cyrillic or Latin-1 text.
+bool hasWrongEncoding(const Chunk& chunk, InputEncoding encoding);
+// The file's first chunk, and the file begins with a byte order mark.
+bool followsByteOrderMark(const Chunk& chunk, InputEncoding encoding);

@@ -5,6 +5,7 @@
 
 #include "../platform/system.h"
 #include "byte_scan.h"
+#include "utf8.h"
 
 namespace {
 
@@ -29,9 +30,12 @@ constexpr std::size_t allLabelsLength() {
   return length;
 }
 
+// A UTF-8 excerpt may hold 60 characters of 4 bytes each.
+constexpr std::size_t longestExcerpt = 4 * excerptWidth;
+
 // An entry with every label in it, which no chunk can have, bounds them all.
 constexpr std::size_t longestEntry =
-    lineFeedWidth + longestNumber + textLength(numberGap) + excerptWidth + allLabelsLength();
+    lineFeedWidth + longestNumber + textLength(numberGap) + longestExcerpt + allLabelsLength();
 static_assert(longestEntry <= ReportOutput::capacity, "an entry fits the output buffer");
 static_assert(longestNumber >= numberWidth, "numbers are padded, never cut");
 
@@ -73,6 +77,19 @@ char* putExcerpt(char* into, const Chunk& chunk) {
   return into + excerptWidth;
 }
 
+// The same in characters of UTF-8: whole well-formed sequences of the chunk, and every
+// other byte on its own, padded with a blank for each character short of 60.
+char* putUtf8Excerpt(char* into, const Chunk& chunk) {
+  std::size_t at = 0, characters = 0;
+  while (characters < excerptWidth && at < chunk.textLength && chunk.text[at] != '\0') {
+    at += static_cast<std::size_t>(characterLength(chunk.text + at, chunk.textLength - at));
+    ++characters;
+  }
+  std::memcpy(into, chunk.text, at);
+  std::memset(into + at, ' ', excerptWidth - characters);
+  return into + at + excerptWidth - characters;
+}
+
 void printFailure(ReportOutput& out, const char* text) {
   out.text("\a\n");
   out.text(text);
@@ -95,7 +112,8 @@ void printFileName(ReportOutput& out, const char* name) {
 void EntryPrinter::print(std::int64_t lineNumber, const Chunk& chunk, RuleSet held) {
   char* into = putNumber(putLineFeed(out_.reserve(longestEntry)), lineNumber);
   std::memcpy(into, numberGap, sizeof numberGap - 1);
-  into = putExcerpt(into + sizeof numberGap - 1, chunk);
+  into += sizeof numberGap - 1;
+  into = countsCharacters_ ? putUtf8Excerpt(into, chunk) : putExcerpt(into, chunk);
   for (; held != 0; held &= held - 1) {
     const Label& label = labelTable.labels[lowestBit(held)];
     into = putLineFeed(into);

@@ -4,16 +4,19 @@
 
 #include <cstdint>
 
-#include "chunk_reader.h"
+#include "chunk.h"
+#include "input_code_pages.h"
 #include "report_output.h"
-#include "rule_plan.h"
+#include "report_rules.h"
 
 // "\n%s\n": the name of the file whose report follows.
 void printFileName(ReportOutput& out, const char* name);
 // Prints the report entries of one file, whose line numbers never fall.
 class EntryPrinter {
  public:
-  explicit EntryPrinter(ReportOutput& out) : out_(out) {}
+  // A UTF-8 text's excerpt counts characters, not bytes.
+  explicit EntryPrinter(ReportOutput& out, InputEncoding encoding = InputEncoding::Win1251)
+      : out_(out), countsCharacters_(encoding == InputEncoding::Utf8) {}
 
   // "\n%5ld    %-60s", then "\n%10s + <label>" for each rule in `held`, in table order.
   void print(std::int64_t lineNumber, const Chunk& chunk, RuleSet held);
@@ -29,6 +32,7 @@ class EntryPrinter {
   void carryStep(char* shownEnd, std::int64_t step);
 
   ReportOutput& out_;
+  bool countsCharacters_;
   std::int64_t number_ = 0;
   std::int64_t nextPower_ = 0;  // the least number with one digit more; 0: none spelled yet
   char digits_[24];             // the last number, right-aligned in blanks

@@ -2,53 +2,84 @@
 // tested and their labels printed. Everything else about the rules is derived from it.
 //
 // A new first-byte rule is one row here (a letter and its partner, both ways round)
-// and one byte class in predicates.h.
+// and one byte class in predicates.h; a rule of the whole chunk is a row and a test.
 #pragma once
 
-#include "chunk_reader.h"
+#include <cstdint>
+
+#include "chunk.h"
+#include "input_code_pages.h"
 #include "predicates.h"
+
+// What a row's test needs and how its result reads, as bits of RuleRow::flags.
+enum RuleFlag : unsigned {
+  negated = 1u << 0,        // holds when the test does not
+  readsCodePage = 1u << 1,  // the first character is read in the input code page
+  needsAt = 1u << 2,        // the test can only hold for a chunk with an "@"
+  endsLine = 1u << 3,       // holds only for a chunk that ends its line, either way round
+  readsCut = 1u << 4,       // reads the line's bytes around a cut and where the text opens
+};
+
+using ByteClass = bool (*)(unsigned char byte);
+using ChunkTest = bool (*)(const Chunk& chunk, InputEncoding encoding);
 
 struct RuleRow {
   char letter;
-  char partner;                           // the letter that this one switches off, or 0
-  const char* label;                      // printed after " + " when the rule holds
-  bool (*byteClass)(unsigned char byte);  // a first-byte rule: the class tested
-  bool (*chunkTest)(const Chunk& chunk);  // a rule of the whole chunk: its test
-  bool negated;                           // holds when the test does not
-  bool translated;                        // the first byte is read in the input code page
-  bool needsAt;                           // the test can only hold for a chunk with an "@"
+  char partner;         // the letter that this one switches off, or 0
+  const char* label;    // printed after " + " when the rule holds
+  ByteClass byteClass;  // a first-byte rule: the class tested
+  ChunkTest chunkTest;  // a rule of the whole chunk: its test
+  unsigned flags;       // RuleFlag bits
 };
 
 inline constexpr RuleRow ruleTable[] = {
-    {'C', 'c', "uppecase", isUpperLetter, nullptr, false, true, false},
-    {'c', 'C', "lowercase", isLowerLetter, nullptr, false, true, false},
-    {'E', 'e', "english letter", isEnglishLetter, nullptr, false, false, false},
-    {'e', 'E', "non-english letter", isEnglishLetter, nullptr, true, false, false},
-    {'R', 'r', "russian letter", isRussianLetter, nullptr, false, true, false},
-    {'r', 'R', "non-russian letter", isRussianLetter, nullptr, true, true, false},
-    {'L', 'l', "letter", isLetter, nullptr, false, true, false},
-    {'l', 'L', "non letter", isLetter, nullptr, true, true, false},
-    {'W', 'w', "whitespace", isBlank, nullptr, false, false, false},
-    {'w', 'W', "non whitespace", isBlank, nullptr, true, false, false},
-    {'A', 'a', "apostrophe", isApostrophe, nullptr, false, false, false},
-    {'a', 'A', "non apostrophe", isApostrophe, nullptr, true, false, false},
-    {'Q', 'q', "quotation", isQuotationSign, nullptr, false, false, false},
-    {'q', 'Q', "non quotation", isQuotationSign, nullptr, true, false, false},
-    {'H', 'h', "hyphen", isHyphen, nullptr, false, false, false},
-    {'h', 'H', "non hyphen", isHyphen, nullptr, true, false, false},
-    {'U', 'u', "underline", isUnderline, nullptr, false, false, false},
-    {'u', 'U', "non underline", isUnderline, nullptr, true, false, false},
-    {'M', 'm', "chr. marker", nullptr, hasCharMarker, false, false, true},
-    {'m', 'M', "non chr. marker", nullptr, hasCharMarker, true, false, true},
-    {'S', 's', "str. marker", nullptr, hasStringMarker, false, false, true},
-    {'s', 'S', "non str. marker", nullptr, hasStringMarker, true, false, true},
+    {'C', 'c', "uppecase", isUpperLetter, nullptr, readsCodePage},
+    {'c', 'C', "lowercase", isLowerLetter, nullptr, readsCodePage},
+    {'E', 'e', "english letter", isEnglishLetter, nullptr, 0},
+    {'e', 'E', "non-english letter", isEnglishLetter, nullptr, negated},
+    {'R', 'r', "russian letter", isRussianLetter, nullptr, readsCodePage},
+    {'r', 'R', "non-russian letter", isRussianLetter, nullptr, negated | readsCodePage},
+    {'L', 'l', "letter", isLetter, nullptr, readsCodePage},
+    {'l', 'L', "non letter", isLetter, nullptr, negated | readsCodePage},
+    {'W', 'w', "whitespace", isBlank, nullptr, 0},
+    {'w', 'W', "non whitespace", isBlank, nullptr, negated},
+    {'A', 'a', "apostrophe", isApostrophe, nullptr, 0},
+    {'a', 'A', "non apostrophe", isApostrophe, nullptr, negated},
+    {'Q', 'q', "quotation", isQuotationSign, nullptr, 0},
+    {'q', 'Q', "non quotation", isQuotationSign, nullptr, negated},
+    {'H', 'h', "hyphen", isHyphen, nullptr, 0},
+    {'h', 'H', "non hyphen", isHyphen, nullptr, negated},
+    {'U', 'u', "underline", isUnderline, nullptr, 0},
+    {'u', 'U', "non underline", isUnderline, nullptr, negated},
+    {'M', 'm', "chr. marker", nullptr, hasCharMarker, needsAt},
+    {'m', 'M', "non chr. marker", nullptr, hasCharMarker, negated | needsAt},
+    {'S', 's', "str. marker", nullptr, hasStringMarker, needsAt},
+    {'s', 'S', "non str. marker", nullptr, hasStringMarker, negated | needsAt},
+    {'V', 0, "wrong encoding", nullptr, hasWrongEncoding, readsCut},
+    {'T', 't', "trailing blank", nullptr, endsWithBlank, endsLine},
+    {'t', 'T', "non trailing blank", nullptr, endsWithBlank, negated | endsLine},
+    {'N', 'n', "cr lf end", nullptr, endsWithCrLf, endsLine},
+    {'n', 'N', "non cr lf end", nullptr, endsWithCrLf, negated | endsLine},
+    {'Z', 'z', "empty line", nullptr, isEmptyLine, 0},
+    {'z', 'Z', "non empty line", nullptr, isEmptyLine, negated},
+    {'K', 'k', "control char", nullptr, hasControlByte, 0},
+    {'k', 'K', "non control char", nullptr, hasControlByte, negated},
+    {'X', 'x', "mixed script", nullptr, mixesScripts, 0},
+    {'x', 'X', "non mixed script", nullptr, mixesScripts, negated},
+    {'B', 0, "byte order mark", nullptr, followsByteOrderMark, readsCut},
     // Last, so that its label comes last: it is printed for every chunk that fills the
     // buffer, whether $ is on or not; $ only makes such a chunk reported.
-    {'$', 0, "exceed size", nullptr, fillsBuffer, false, false, false},
+    {'$', 0, "exceed size", nullptr, fillsBuffer, 0},
 };
 
 constexpr int ruleCount = static_cast<int>(sizeof ruleTable / sizeof ruleTable[0]);
-static_assert(ruleCount <= 32, "a rule is one bit of a 32-bit set");
+static_assert(ruleCount <= 64, "a rule is one bit of a 64-bit set");
+
+// A set of rules: bit n is row n of the rule table.
+using RuleSet = std::uint64_t;
+constexpr RuleSet ruleBit(int index) {
+  return RuleSet{1} << index;
+}
 
 // The row of a rule character, or -1 for a character that is none.
 constexpr int ruleIndex(unsigned char character) {

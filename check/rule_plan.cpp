@@ -5,47 +5,84 @@
 
 namespace {
 
-// Whether a first-byte rule holds for a chunk that begins with `byte`.
-bool holdsForFirstByte(const RuleRow& rule, unsigned char byte, InputEncoding encoding) {
-  unsigned char tested = rule.translated ? toWin1251(byte, encoding) : byte;
-  return rule.byteClass(tested) != rule.negated;
+// Whether a first-byte rule holds for a first character whose Windows-1251 code, or
+// byte as it is, is `code`.
+bool holdsForCode(const RuleRow& rule, unsigned char code) {
+  return rule.byteClass(code) != ((rule.flags & negated) != 0);
+}
+
+// The switched-on first-byte rules that hold for `code`; those that read the code page
+// get it through toWin1251, or, with `letters` false, are left out.
+RuleSet firstByteRulesFor(RuleSet switchedOn, unsigned char code, InputEncoding encoding,
+                          bool letters, bool others) {
+  RuleSet held = 0;
+  for (int rule = 0; rule < ruleCount; ++rule) {
+    const RuleRow& row = ruleTable[rule];
+    if ((switchedOn & ruleBit(rule)) == 0 || row.byteClass == nullptr) continue;
+    bool readsPage = (row.flags & readsCodePage) != 0;
+    if (readsPage ? !letters : !others) continue;
+    if (holdsForCode(row, readsPage ? toWin1251(code, encoding) : code)) held |= ruleBit(rule);
+  }
+  return held;
 }
 
 }  // namespace
 
-RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath) {
+RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
+    : encoding_(settings.encoding) {
+  RuleSet letters = 0;
   for (int rule = 0; rule < ruleCount; ++rule) {
     if (!settings.rules.on[rule]) continue;
     switchedOn_ |= ruleBit(rule);
     const RuleRow& row = ruleTable[rule];
+    if (row.byteClass != nullptr && (row.flags & readsCodePage) != 0) letters |= ruleBit(rule);
     if (row.chunkTest != nullptr && rule != overLongRule) {
       chunkRules_ |= ruleBit(rule);
-      if (row.needsAt && !row.negated) needAt_ |= ruleBit(rule);
+      if ((row.flags & needsAt) != 0 && (row.flags & negated) == 0) needAt_ |= ruleBit(rule);
+      if ((row.flags & readsCut) != 0) needsCutContext_ = true;
     }
   }
+  // A UTF-8 character beyond ASCII is read whole for the letter rules.
+  decodesFirstCharacter_ = encoding_ == InputEncoding::Utf8 && letters != 0;
+  InputEncoding byteEncoding = decodesFirstCharacter_ ? InputEncoding::Win1251 : encoding_;
   // The class tests run once per byte value here, not once per chunk.
   for (int byte = 0; byte < 256; ++byte) {
-    RuleSet held = 0;
-    for (int rule = 0; rule < ruleCount; ++rule) {
-      const RuleRow& row = ruleTable[rule];
-      if ((switchedOn_ & ruleBit(rule)) != 0 && row.byteClass != nullptr &&
-          holdsForFirstByte(row, static_cast<unsigned char>(byte), settings.encoding)) {
-        held |= ruleBit(rule);
-      }
-    }
-    firstByteRules_[byte] = held;
+    unsigned char code = static_cast<unsigned char>(byte);
+    bool whole = byte < 0x80 || !decodesFirstCharacter_;
+    firstByteRules_[byte] = firstByteRulesFor(switchedOn_, code, byteEncoding, whole, true);
+    letterRules_[byte] = firstByteRulesFor(switchedOn_, code, InputEncoding::Win1251, true, false);
   }
-  bool candidate[256];
-  for (int byte = 0; byte < 256; ++byte) candidate[byte] = firstByteRules_[byte] != 0;
-  // A line that is only CR LF starts with CR in the file but with LF as translated.
-  if (candidate[0x0A]) candidate[0x0D] = true;
-  candidates_ = makeByteSet(candidate);
+  candidates_ = findCandidates();
   // An "@" matters to the walk only where a marker rule is on.
   classifier_ = windowClassifier(scanPath, chunkRules_ != 0);
 }
 
+ByteSet RulePlan::findCandidates() const {
+  bool candidate[256];
+  for (int byte = 0; byte < 256; ++byte) candidate[byte] = firstByteRules_[byte] != 0;
+  if (decodesFirstCharacter_) {
+    // Any byte may lead a character that Windows-1251 lacks, or none.
+    bool lacking = letterRules_[0] != 0;
+    for (int byte = 0x80; byte < 256; ++byte) candidate[byte] = candidate[byte] || lacking;
+    // The lead bytes of the characters that it has.
+    for (int code = 0x80; code < 256; ++code) {
+      if (letterRules_[code] == 0) continue;
+      std::uint32_t codePoint = codePointOfWin1251(static_cast<unsigned char>(code));
+      candidate[codePoint < 0x800 ? 0xC0 | (codePoint >> 6) : 0xE0 | (codePoint >> 12)] = true;
+    }
+  }
+  // A line that is only CR LF starts with CR in the file but with LF as translated.
+  if (candidate[0x0A]) candidate[0x0D] = true;
+  return makeByteSet(candidate);
+}
+
 RuleSet RulePlan::heldRules(const Chunk& chunk) const {
   return heldRules(chunk, chunkRules_ != 0 && hasCharMarker(chunk));
+}
+
+RuleSet RulePlan::decodedRules(const Chunk& chunk) const {
+  int length;
+  return letterRules_[win1251OfCharacter(chunk.text, chunk.textLength, encoding_, length)];
 }
 
 RuleSet RulePlan::chunkRulesHeld(const Chunk& chunk, bool holdsAt) const {
@@ -53,8 +90,9 @@ RuleSet RulePlan::chunkRulesHeld(const Chunk& chunk, bool holdsAt) const {
   for (RuleSet rules = chunkRules_; rules != 0; rules &= rules - 1) {
     int rule = lowestBit(rules);
     const RuleRow& row = ruleTable[rule];
-    bool passes = (holdsAt || !row.needsAt) && row.chunkTest(chunk);
-    if (passes != row.negated) held |= ruleBit(rule);
+    if ((row.flags & endsLine) != 0 && !chunk.completesLine) continue;
+    bool passes = (holdsAt || (row.flags & needsAt) == 0) && row.chunkTest(chunk, encoding_);
+    if (passes != ((row.flags & negated) != 0)) held |= ruleBit(rule);
   }
   return held;
 }

@@ -15,12 +15,6 @@ struct CheckSettings {
   InputEncoding encoding = InputEncoding::Win1251;
 };
 
-// A set of rules: bit n is row n of the rule table.
-using RuleSet = std::uint32_t;
-constexpr RuleSet ruleBit(int index) {
-  return RuleSet{1} << index;
-}
-
 class RulePlan {
  public:
   // `scanPath` chooses the instructions that classify windows of bytes; every path
@@ -33,7 +27,7 @@ class RulePlan {
   RuleSet heldRules(const Chunk& chunk) const;
   // The same, for a chunk whose caller already knows whether it holds an "@".
   RuleSet heldRules(const Chunk& chunk, bool holdsAt) const {
-    RuleSet held = firstByteRules(chunk.firstByte());
+    RuleSet held = firstCharacterRules(chunk);
     if (chunkRules_ != 0) held |= chunkRulesHeld(chunk, holdsAt);
     if (fillsBuffer(chunk)) held |= ruleBit(overLongRule);
     return held;
@@ -41,8 +35,20 @@ class RulePlan {
   // True when a chunk for which `held` holds gets a report entry.
   bool isReported(RuleSet held) const { return (held & switchedOn_) != 0; }
 
-  // The part of heldRules() that the first byte decides.
-  RuleSet firstByteRules(unsigned char byte) const { return firstByteRules_[byte]; }
+  // The part of heldRules() that the first character decides.
+  RuleSet firstCharacterRules(const Chunk& chunk) const {
+    unsigned char first = chunk.firstByte();
+    if (first < 0x80 || !decodesFirstCharacter_) return firstByteRules_[first];
+    return firstByteRules_[first] | decodedRules(chunk);
+  }
+  InputEncoding encoding() const { return encoding_; }
+  // True when a rule reads the bytes around a cut, or where the text opens: the checker
+  // then fills them in.
+  bool needsCutContext() const { return needsCutContext_; }
+  // True when a rule looks at the file's first bytes, or the code page skips a mark there.
+  bool readsOpening() const {
+    return encoding_ == InputEncoding::Utf8 || (switchedOn_ & ruleBit(ruleIndex('B'))) != 0;
+  }
   // The first bytes of the lines that a first-byte rule may report: a line that starts
   // with another byte can only be reported for a marker or for its length.
   const ByteSet& candidateFirstBytes() const { return candidates_; }
@@ -57,8 +63,16 @@ class RulePlan {
 
  private:
   RuleSet chunkRulesHeld(const Chunk& chunk, bool holdsAt) const;
+  // The letter rules of a first character that is more than one byte: UTF-8's.
+  RuleSet decodedRules(const Chunk& chunk) const;
+  // The first bytes of the lines that a first-character rule may report.
+  ByteSet findCandidates() const;
 
-  RuleSet firstByteRules_[256];
+  RuleSet firstByteRules_[256];  // the letter rules too, unless decodesFirstCharacter_
+  RuleSet letterRules_[256];     // the letter rules by the Windows-1251 code of a character
+  bool decodesFirstCharacter_ = false;
+  bool needsCutContext_ = false;
+  InputEncoding encoding_;
   ByteSet candidates_;
   WindowClassifier classifier_;
   RuleSet switchedOn_ = 0;

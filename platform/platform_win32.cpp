@@ -32,11 +32,11 @@ std::size_t folderPartLength(const char* pattern) {
 
 const char* searchErrorText() {
   static char text[256];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, GetLastError(), 0, text, sizeof text, nullptr);
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                GetLastError(), 0, text, sizeof text, nullptr);
   // The system's text ends with a full stop and CR LF, which the message adds itself.
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                        text[length - 1] == '.')) {
+  while (length > 0 &&
+         (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) {
     --length;
   }
   text[length] = '\0';
@@ -107,10 +107,9 @@ bool isStandardOutput(const char* path) {
   if (!fileIdentity(GetStdHandle(STD_OUTPUT_HANDLE), output)) return false;
   HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  bool same = fileIdentity(handle, file) &&
-              file.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
-              file.nFileIndexHigh == output.nFileIndexHigh &&
-              file.nFileIndexLow == output.nFileIndexLow;
+  bool same =
+      fileIdentity(handle, file) && file.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
+      file.nFileIndexHigh == output.nFileIndexHigh && file.nFileIndexLow == output.nFileIndexLow;
   if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   return same;
 }

@@ -334,7 +334,7 @@ def code_page_cases():
         *[Case(f"code page: {' '.join(words)} reads Windows-1251", words + ["d.txt"],
                report(b"d.txt", 2, entry(2, b"\xc0", "russian letter")),
                {"d.txt": b"\x80\n\xc0\n"})
-          for words in (["-@", "-R"], ["-@x", "-R"], ["-@?", "-R"], ["-@-R"], ["-@\xc0R"])],
+          for words in (["-@", "-R"], ["-@y", "-R"], ["-@?", "-R"], ["-@-R"], ["-@\xc0R"])],
         Case("code page: -#@ reads CP866", ["-#@R", "d.txt"],
              report(b"d.txt", 2, entry(1, b"\x80", "russian letter")), {"d.txt": b"\x80\n\xb3\n"}),
         Case("code page: -C@ reads CP866", ["-C@", "d.txt"],

@@ -45,7 +45,9 @@ TEST(OptionWords, SwitchRulesAndTheirPartners) {
       {{"-$", "-C"}, "C$"},
       {{"-$Cc$"}, "c$"},
       {{"-?"}, ""},
-      {{"-xyz-!"}, ""},
+      {{"-yjo-!"}, ""},
+      {{"-xyz-!"}, "zx"},
+      {{"-VTtNnZzKk", "-XxB"}, "VtnzkxB"},
       {{"-AaQqHhUuMm"}, "aqhum"},
       {{"-SsWwLlRrEe"}, "erlws"},
       {{"-CERLWAQHUM", "-S"}, "CERLWAQHUMS"},
@@ -78,10 +80,12 @@ TEST(OptionWords, LastEncodingCharacterWins) {
       {{"-@"}, InputEncoding::Cp866},         {{"-C@"}, InputEncoding::Cp866},
       {{"-@C"}, InputEncoding::Cp866},        {{"-#"}, InputEncoding::Koi8},
       {{"-#@"}, InputEncoding::Cp866},        {{"-@#"}, InputEncoding::Koi8},
-      {{"-@", "-C"}, InputEncoding::Win1251}, {{"-@x"}, InputEncoding::Win1251},
+      {{"-@", "-C"}, InputEncoding::Win1251}, {{"-@y"}, InputEncoding::Win1251},
       {{"-@?"}, InputEncoding::Win1251},      {{"-@-R"}, InputEncoding::Win1251},
       {{"-@$"}, InputEncoding::Cp866},        {{"-@\xC0"}, InputEncoding::Win1251},
-      {{"-#", "-R@"}, InputEncoding::Cp866},
+      {{"-#", "-R@"}, InputEncoding::Cp866},  {{"-8"}, InputEncoding::Utf8},
+      {{"-C8"}, InputEncoding::Utf8},         {{"-8", "-C"}, InputEncoding::Win1251},
+      {{"-8x"}, InputEncoding::Utf8},         {{"-8V@"}, InputEncoding::Cp866},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(applyAll(c.words).encoding, c.encoding) << c.words.back();

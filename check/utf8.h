@@ -1,0 +1,28 @@
+// Well-formed UTF-8, as Unicode defines it: no overlong forms, no surrogates, nothing
+// above U+10FFFF. Every byte of an ill-formed sequence is a character of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The length (1 to 4) of the well-formed sequence at the start of the `count` bytes, or
+// 0 when they start none: an ill-formed byte, or a sequence that the end cuts short.
+int wellFormedLength(const char* bytes, std::size_t count);
+
+// The code point of a well-formed sequence of `length` bytes.
+std::uint32_t codePointOf(const char* bytes, int length);
+
+// The length of the character at `bytes` as this program counts characters: the
+// well-formed sequence there, or 1.
+inline int characterLength(const char* bytes, std::size_t count) {
+  int length = wellFormedLength(bytes, count);
+  return length > 0 ? length : 1;
+}
+
+// The code point of the character at `bytes`; an ill-formed byte is U+FFFD.
+inline std::uint32_t characterAt(const char* bytes, std::size_t count, int& length) {
+  length = wellFormedLength(bytes, count);
+  if (length > 0) return codePointOf(bytes, length);
+  length = 1;
+  return 0xFFFD;
+}
