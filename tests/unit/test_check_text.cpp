@@ -1,8 +1,10 @@
 // checkText against a plain model of the report, on random dictionaries read in
 // random pieces: the fast paths must never show in the output.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -16,29 +18,170 @@
 
 namespace {
 
-const char* const labels[] = {
-    "uppecase",       "lowercase",          "english letter", "non-english letter",
-    "russian letter", "non-russian letter", "letter",         "non letter",
-    "whitespace",     "non whitespace",     "apostrophe",     "non apostrophe",
-    "quotation",      "non quotation",      "hyphen",         "non hyphen",
-    "underline",      "non underline",      "chr. marker",    "non chr. marker",
-    "str. marker",    "non str. marker"};
-const char letters[] = "CcEeRrLlWwAaQqHhUuMmSs";
+// One byte in a code page, as UTF-8 by iconv; empty where iconv has no character for it.
+std::string toUtf8ByIconv(const char* fromCode, char byte) {
+  iconv_t converter = iconv_open("UTF-8", fromCode);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return "";
+  char in[1] = {byte};
+  char out[8];
+  char* inPointer = in;
+  char* outPointer = out;
+  std::size_t inLeft = 1, outLeft = sizeof out;
+  std::size_t result = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+  iconv_close(converter);
+  if (result == static_cast<std::size_t>(-1)) return "";
+  return std::string(out, sizeof out - outLeft);
+}
 
-// Text mode, one step at a time: CR LF is LF, 0x1A ends the text.
-std::string translate(const std::string& raw) {
+const char* const labels[] = {
+    "uppecase",           "lowercase",          "english letter",   "non-english letter",
+    "russian letter",     "non-russian letter", "letter",           "non letter",
+    "whitespace",         "non whitespace",     "apostrophe",       "non apostrophe",
+    "quotation",          "non quotation",      "hyphen",           "non hyphen",
+    "underline",          "non underline",      "chr. marker",      "non chr. marker",
+    "str. marker",        "non str. marker",    "wrong encoding",   "trailing blank",
+    "non trailing blank", "cr lf end",          "non cr lf end",    "empty line",
+    "non empty line",     "control char",       "non control char", "mixed script",
+    "non mixed script",   "byte order mark"};
+const char letters[] = "CcEeRrLlWwAaQqHhUuMmSsVTtNnZzKkXxB";
+constexpr int letterCount = sizeof letters - 1;
+// Rules without a partner.
+bool isLoner(char letter) {
+  return letter == 'V' || letter == 'B';
+}
+
+// The text as text mode reads it: CR LF is LF, 0x1A ends the text. `pairedLineFeeds`
+// gets the positions of the LFs that were CR LF pairs.
+std::string translate(const std::string& raw, std::vector<bool>& pairedLineFeeds) {
   std::string text;
   for (std::size_t index = 0; index < raw.size(); ++index) {
     if (raw[index] == 0x1A) break;
-    if (raw[index] == '\r' && index + 1 < raw.size() && raw[index + 1] == '\n') continue;
+    bool pair = raw[index] == '\r' && index + 1 < raw.size() && raw[index + 1] == '\n';
+    if (pair) ++index;
     text += raw[index];
+    pairedLineFeeds.push_back(pair);
   }
   return text;
 }
 
-bool holds(char letter, const std::string& chunk, InputEncoding encoding) {
-  unsigned char first = static_cast<unsigned char>(chunk[0]);
-  unsigned char translated = toWin1251(first, encoding);
+// One character of a UTF-8 text: its code point, or -1 for a byte that starts no
+// well-formed sequence, which is then one character of its own.
+struct Character {
+  std::size_t start, length;
+  long code;
+};
+
+// Decodes by the code point each sequence spells: it must use the fewest bytes, and be
+// neither a surrogate nor above U+10FFFF.
+std::vector<Character> decodeUtf8(const std::string& text) {
+  std::vector<Character> characters;
+  for (std::size_t at = 0; at < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = lead < 0x80    ? 1
+                         : lead >= 0xF0 ? 4
+                         : lead >= 0xE0 ? 3
+                         : lead >= 0xC0 ? 2
+                                        : 0;
+    long code = length == 1   ? lead
+                : length == 2 ? lead & 0x1F
+                : length == 3 ? lead & 0x0F
+                              : lead & 0x07;
+    bool good = length > 0 && lead < 0xF8 && at + length <= text.size();
+    for (std::size_t next = 1; good && next < length; ++next) {
+      unsigned char byte = static_cast<unsigned char>(text[at + next]);
+      good = (byte & 0xC0) == 0x80;
+      code = (code << 6) | (byte & 0x3F);
+    }
+    const long fewest[] = {0, 0, 0x80, 0x800, 0x10000};
+    good =
+        good && code >= fewest[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    if (!good) length = 1, code = -1;
+    characters.push_back({at, length, code});
+    at += length;
+  }
+  return characters;
+}
+
+// Windows-1251 as iconv knows it: the byte of a code point, 0 for none.
+unsigned char win1251Of(long code) {
+  static std::vector<long> codes = [] {
+    std::vector<long> table(256, -1);
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string decoded = toUtf8ByIconv("CP1251", static_cast<char>(byte));
+      std::vector<Character> one = decodeUtf8(decoded);
+      if (one.size() == 1 && one[0].code >= 0) table[byte] = one[0].code;
+    }
+    return table;
+  }();
+  if (code <= 0) return 0;
+  for (int byte = 1; byte < 256; ++byte) {
+    if (codes[byte] == code) return static_cast<unsigned char>(byte);
+  }
+  return 0;
+}
+
+// The Windows-1251 codes of the chunk's characters, as the letter rules read them.
+std::vector<unsigned char> lettersOf(const std::string& text, InputEncoding encoding) {
+  std::vector<unsigned char> codes;
+  if (encoding != InputEncoding::Utf8) {
+    for (char byte : text) codes.push_back(toWin1251(static_cast<unsigned char>(byte), encoding));
+    return codes;
+  }
+  for (const Character& character : decodeUtf8(text)) codes.push_back(win1251Of(character.code));
+  return codes;
+}
+
+bool mixes(const std::string& text, InputEncoding encoding) {
+  bool english = false, russian = false;
+  for (unsigned char code : lettersOf(text, encoding)) {
+    if (isEnglishLetter(code)) {
+      english = true;
+    } else if (isRussianLetter(code)) {
+      russian = true;
+    } else {
+      english = russian = false;
+    }
+    if (english && russian) return true;
+  }
+  return false;
+}
+
+// What the model knows of a chunk: its bytes, its line, and where it stands in both.
+struct ModelChunk {
+  std::string text;  // before the line end
+  bool lineFeed, crLf, completes, first;
+  std::string line;    // its whole line, before the line end
+  std::size_t offset;  // of the chunk in its line
+  bool byteOrderMark;  // the file starts with one
+};
+
+// The wrong-encoding rule, judged on the characters of the whole line that start in
+// the chunk.
+bool wrongEncoding(const ModelChunk& chunk, InputEncoding encoding) {
+  bool illFormed = false, beyond = false, legacy = true;
+  std::size_t end = chunk.offset + chunk.text.size();
+  for (const Character& character : decodeUtf8(chunk.line)) {
+    if (character.start < chunk.offset || character.start >= end) continue;
+    if (character.code < 0) illFormed = true;
+    if (character.code < 0x80) continue;
+    if (character.code == 0xFEFF && chunk.first && character.start == 0) continue;
+    beyond = true;
+    legacy = legacy && ((character.code >= 0x400 && character.code <= 0x4FF) ||
+                        (character.code >= 0xC0 && character.code <= 0xFF));
+  }
+  if (encoding == InputEncoding::Utf8) return illFormed;
+  return !illFormed && beyond && legacy;
+}
+
+bool holds(char letter, const ModelChunk& chunk, InputEncoding encoding) {
+  const std::string& text = chunk.text;
+  unsigned char first = text.empty() ? '\n' : static_cast<unsigned char>(text[0]);
+  unsigned char translated = text.empty() ? '\n' : lettersOf(text, encoding)[0];
+  bool blankEnd = !text.empty() && isBlank(static_cast<unsigned char>(text.back()));
+  bool control = std::any_of(text.begin(), text.end(), [](char byte) {
+    return (static_cast<unsigned char>(byte) < 0x20 && byte != '\t') || byte == 0x7F;
+  });
+  bool empty = chunk.lineFeed && text.empty();
   switch (letter) {
     case 'C':
       return isUpperLetter(translated);
@@ -77,55 +220,115 @@ bool holds(char letter, const std::string& chunk, InputEncoding encoding) {
     case 'u':
       return !isUnderline(first);
     case 'M':
-      return chunk.find('@') != std::string::npos;
+      return text.find('@') != std::string::npos;
     case 'm':
-      return chunk.find('@') == std::string::npos;
+      return text.find('@') == std::string::npos;
     case 'S':
-      return chunk.find("@#$") != std::string::npos;
+      return text.find("@#$") != std::string::npos;
     case 's':
-      return chunk.find("@#$") == std::string::npos;
+      return text.find("@#$") == std::string::npos;
+    case 'V':
+      return wrongEncoding(chunk, encoding);
+    case 'T':
+      return chunk.completes && blankEnd;
+    case 't':
+      return chunk.completes && !blankEnd;
+    case 'N':
+      return chunk.completes && chunk.crLf;
+    case 'n':
+      return chunk.completes && !chunk.crLf;
+    case 'Z':
+      return empty;
+    case 'z':
+      return !empty;
+    case 'K':
+      return control;
+    case 'k':
+      return !control;
+    case 'X':
+      return mixes(text, encoding);
+    case 'x':
+      return !mixes(text, encoding);
+    case 'B':
+      return chunk.first && chunk.byteOrderMark;
   }
   return false;
+}
+
+// The excerpt: 60 bytes, or with UTF-8 60 characters, up to the first NUL, padded.
+std::string excerptOf(const std::string& text, InputEncoding encoding) {
+  std::string cut = text.substr(0, text.find('\0'));
+  if (encoding != InputEncoding::Utf8) {
+    cut = cut.substr(0, 60);
+    return cut + std::string(60 - cut.size(), ' ');
+  }
+  std::vector<Character> characters = decodeUtf8(cut);
+  if (characters.size() > 60) characters.resize(60);
+  std::size_t bytes = characters.empty() ? 0 : characters.back().start + characters.back().length;
+  return cut.substr(0, bytes) + std::string(60 - characters.size(), ' ');
+}
+
+// The later of two partners counts; the letters that are on, in the order given.
+std::string switchedOn(const std::string& options) {
+  std::string on;
+  for (char option : options) {
+    const char* found = std::strchr(letters, option);
+    if (option == '\0' || found == nullptr) continue;
+    if (!isLoner(option)) {
+      char partner = std::islower(static_cast<unsigned char>(option))
+                         ? static_cast<char>(std::toupper(static_cast<unsigned char>(option)))
+                         : static_cast<char>(std::tolower(static_cast<unsigned char>(option)));
+      on.erase(std::remove(on.begin(), on.end(), partner), on.end());
+    }
+    if (on.find(option) == std::string::npos) on += option;
+  }
+  return on;
 }
 
 // The report of one text as the rules describe it, chunk by chunk.
 std::string modelReport(const std::string& raw, const std::string& options,
                         InputEncoding encoding) {
-  std::string text = translate(raw), out;
-  // A letter switches its partner off, so only the later of two partners counts.
-  std::string on;
-  for (char option : options) {
-    const char* found = std::strchr(letters, option);
-    if (option == '\0' || found == nullptr) continue;
-    char partner = letters[(found - letters) ^ 1];
-    on.erase(std::remove(on.begin(), on.end(), partner), on.end());
-    on += option;
-  }
+  bool mark = raw.compare(0, 3, "\xEF\xBB\xBF") == 0 || raw.compare(0, 2, "\xFF\xFE") == 0 ||
+              raw.compare(0, 2, "\xFE\xFF") == 0;
+  bool skipsMark = encoding == InputEncoding::Utf8 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  std::vector<bool> paired;
+  std::string text = translate(skipsMark ? raw.substr(3) : raw, paired), out;
+  std::string on = switchedOn(options);
   bool dollar = options.find('$') != std::string::npos;
   long long lines = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t lineFeed = text.find('\n', at);
+  for (std::size_t lineStart = 0; lineStart < text.size();) {
+    std::size_t lineFeed = text.find('\n', lineStart);
     std::size_t lineEnd = lineFeed == std::string::npos ? text.size() : lineFeed + 1;
-    std::size_t length = std::min(lineEnd - at, chunkCapacity);
-    std::string chunk = text.substr(at, length);
-    bool overLong = length == chunkCapacity && at + length < lineEnd;
-    std::string held;
-    for (int rule = 0; rule < 22; ++rule) {
-      if (on.find(letters[rule]) != std::string::npos && holds(letters[rule], chunk, encoding)) {
-        held += std::string("\r\n           + ") + labels[rule];
+    std::string line =
+        text.substr(lineStart, (lineFeed == std::string::npos ? lineEnd : lineFeed) - lineStart);
+    for (std::size_t at = lineStart; at < lineEnd;) {
+      std::size_t length = std::min(lineEnd - at, chunkCapacity);
+      bool overLong = length == chunkCapacity && at + length < lineEnd;
+      bool lineFeedHere = !overLong && lineFeed != std::string::npos;
+      ModelChunk chunk{text.substr(at, length - (lineFeedHere ? 1 : 0)),
+                       lineFeedHere,
+                       lineFeedHere && paired[lineFeed],
+                       !overLong,
+                       at == 0,
+                       line,
+                       at - lineStart,
+                       mark};
+      std::string held;
+      for (int rule = 0; rule < letterCount; ++rule) {
+        if (on.find(letters[rule]) != std::string::npos && holds(letters[rule], chunk, encoding)) {
+          held += std::string("\r\n           + ") + labels[rule];
+        }
       }
+      if (!held.empty() || (dollar && overLong)) {
+        char number[40];
+        std::snprintf(number, sizeof number, "\r\n%5lld    ", lines + 1);
+        out += number + excerptOf(chunk.text, encoding) + held;
+        if (overLong) out += "\r\n           + exceed size";
+      }
+      if (!overLong) ++lines;
+      at += length;
     }
-    if (!held.empty() || (dollar && overLong)) {
-      std::string excerpt = chunk.substr(0, 60);
-      excerpt = excerpt.substr(0, excerpt.find('\n'));
-      excerpt = excerpt.substr(0, excerpt.find('\0'));
-      char number[40];
-      std::snprintf(number, sizeof number, "\r\n%5lld    ", lines + 1);
-      out += number + excerpt + std::string(60 - excerpt.size(), ' ') + held;
-      if (overLong) out += "\r\n           + exceed size";
-    }
-    if (!overLong) ++lines;
-    at += length;
+    lineStart = lineEnd;
   }
   char total[64];
   std::snprintf(total, sizeof total, "%lld", lines);
@@ -151,25 +354,59 @@ std::string realReport(const std::string& raw, const std::string& options, Input
 }
 
 // A dictionary of short words with the faults the rules look for, now and then a
-// line around the buffer's capacity, CR LF pairs and a rare end mark.
-std::string randomDictionary(std::mt19937& random) {
+// line around the buffer's capacity, CR LF pairs and a rare end mark. Words come in
+// Windows-1251 bytes and, with `utf8`, as UTF-8 too, well-formed or not.
+std::string randomDictionary(std::mt19937& random, bool utf8 = false) {
   const std::string starts = "Aa\xC0\xE0\xA8\xB8 \t'\"-_1@\r\x80\xB3\xAA";
-  std::string text;
+  const char* const pieces[] = {"\xD0\x90",         "\xD0\xB0",
+                                "\xD1\x8F",         "\xC3\xA9",
+                                "\xE2\x82\xAC",     "\xF0\x9F\x98\x80",
+                                "\xC0\x80",         "\xED\xA0\x80",
+                                "\xF4\x90\x80\x80", "\xEF\xBB\xBF",
+                                "\xE2\x82",         "\x80",
+                                "\xD0\x81",         "c"};
+  const char* const marks[] = {"", "", "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+  std::string text = marks[random() % 6];
   int lines = static_cast<int>(random() % 3000);
   for (int line = 0; line < lines; ++line) {
     unsigned kind = random() % 1000;
     if (kind < 4) {
       std::size_t around = chunkCapacity - 3 + random() % 6;
-      text += std::string(around * (1 + random() % 2), 'x');
+      std::string filler = utf8 && random() % 2 ? "\xD0\x96" : "x";
+      while (text.size() % 7 != 0 && utf8) text += 'x';  // cuts fall inside characters
+      std::size_t lineStart = text.size();
+      for (std::size_t made = 0; made < around * (1 + random() % 2); made += filler.size())
+        text += filler;
+      // A character, whole or not, right at a cut.
+      if (utf8 && random() % 2) {
+        std::size_t at = lineStart + chunkCapacity - random() % 4;
+        if (at < text.size())
+          text.insert(at, pieces[random() % (sizeof pieces / sizeof pieces[0])]);
+      }
     } else {
       text += starts[random() % starts.size()];
       for (unsigned length = random() % 20; length > 0; --length) {
-        unsigned pick = random() % 40;
-        text += pick == 0 ? '@' : pick == 1 ? '#' : pick == 2 ? '$' : pick == 3 ? '\0' : 'k';
+        unsigned pick = random() % 48;
+        if (utf8 && pick >= 40) {
+          text += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+          continue;
+        }
+        text += pick == 0   ? '@'
+                : pick == 1 ? '#'
+                : pick == 2 ? '$'
+                : pick == 3 ? '\0'
+                : pick == 4 ? ' '
+                : pick == 5 ? '\x01'
+                : pick == 6 ? '\xF1'
+                            : 'k';
       }
     }
     unsigned ending = random() % 100;
-    text += ending < 10 ? "\r\n" : ending < 11 ? "\r" : ending < 12 ? "" : "\n";
+    text += ending < 10   ? "\r\n"
+            : ending < 11 ? "\r"
+            : ending < 12 ? ""
+            : ending < 14 ? "\t\n"
+                          : "\n";
     if (random() % 20000 == 0) text += '\x1A';
   }
   return text;
@@ -186,29 +423,41 @@ std::string firstDifference(const std::string& actual, const std::string& expect
          "\n  expected: " + ::testing::PrintToString(expected.substr(from, 240));
 }
 
-TEST(CheckText, MatchesThePlainModelOnRandomDictionaries) {
-  const char* const selections[] = {"C",   "c",  "e",    "MS",    "ms", "$",
-                                    "CEW", "Rr", "Llq$", "AQHUM", "wS", "ahus$"};
+// Checks the selections on random dictionaries in every code page, whole and in pieces,
+// on every scan path this processor runs.
+void expectModelReports(const std::vector<std::string>& selections, bool utf8, int rounds,
+                        unsigned seed) {
   const InputEncoding encodings[] = {InputEncoding::Win1251, InputEncoding::Cp866,
-                                     InputEncoding::Koi8};
-  std::mt19937 random(12345);
-  for (int round = 0; round < 60; ++round) {
-    std::string raw = randomDictionary(random);
-    std::string options = selections[round % 12];
-    InputEncoding encoding = encodings[round % 3];
+                                     InputEncoding::Koi8, InputEncoding::Utf8};
+  std::mt19937 random(seed);
+  for (int round = 0; round < rounds; ++round) {
+    std::string raw = randomDictionary(random, utf8);
+    const std::string& options = selections[round % selections.size()];
+    InputEncoding encoding = encodings[round % (utf8 ? 4 : 3)];
     std::string expected = modelReport(raw, options, encoding);
     std::vector<std::size_t> pieces = {1 + random() % 70000, 1 + random() % 7, 1 + random() % 300};
-    // Every scan path this processor runs gives the same bytes.
     for (ScanPath path : {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2}) {
       if (!runsScanPath(path)) continue;
       EXPECT_EQ(firstDifference(realReport(raw, options, encoding, {}, path), expected), "")
           << "round " << round << ", options " << options << ", " << scanPathName(path);
       EXPECT_EQ(firstDifference(realReport(raw, options, encoding, pieces, path), expected), "")
-          << "round " << round << ", pieces, " << scanPathName(path);
+          << "round " << round << ", options " << options << ", pieces, " << scanPathName(path);
     }
   }
 }
 
+// Each selection drives one walk: first bytes over windows (C, e, CEW...), lines with an
+// "@" only (MS), every line (ms, and every rule of the whole chunk but M and S).
+TEST(CheckText, MatchesThePlainModelOnRandomDictionaries) {
+  expectModelReports({"C", "c", "e", "MS", "ms", "$", "CEW", "Rr", "Llq$", "AQHUM", "wS", "ahus$"},
+                     false, 60, 12345);
+}
+
+TEST(CheckText, EveryNewRuleMatchesThePlainModel) {
+  expectModelReports({"V", "T", "t", "N", "n", "Z", "z", "K", "k", "X", "x", "B", "VC$", "TNZKX",
+                      "tnzkxB", "CcV", "rlX", "VMs$"},
+                     true, 72, 777);
+}
 // A source that counts the reads made after its sink refused bytes.
 struct RefusingRun {
   bool refused = false;
