@@ -95,7 +95,7 @@ def example(name):
 def all_cases():
     return (command_line_cases() + finder_cases() + report_cases() + long_line_cases()
             + mended_fault_cases() + code_page_cases() + hostile_cases() + output_cases()
-            + failure_cases() + example_cases())
+            + failure_cases() + utf8_cases() + line_fault_cases() + example_cases())
 
 
 def command_line_cases():
@@ -471,6 +471,231 @@ def output_cases():
     ]
 
 
+def chars(excerpt):
+    """The characters of a UTF-8 excerpt as the report counts them: every byte of an
+    ill-formed sequence is one."""
+    return len(excerpt.decode("utf-8", "surrogateescape"))
+
+
+def entry8(number, excerpt, *labels):
+    """An entry of a UTF-8 report: the excerpt is padded to 60 characters."""
+    text = b"\n%5d    " % number + excerpt + b" " * (60 - chars(excerpt))
+    for label in labels:
+        text += b"\n" + b" " * 10 + b" + " + label.encode()
+    return text
+
+
+def utf8_cases():
+    u = lambda text: text.encode("utf-8")
+    letters = u("Ёжик\nабв\néclair\nApple\nΩmega\n") + b"\xc0\x80x\n"
+    ill = (b"\x80abc\n\xc0\x80\n\xe0\x80\x80\n\xed\xa0\x80\n\xf4\x90\x80\x80\n"
+           + u("ok ж\n") + b"\xf8\x88\x80\x80\x80\n" + u("\ufdd0 non-character\n") + b"abc\xe2\x82")
+    split = b"x" * (CHUNK - 1) + u("Ж") + b"\n"
+    broken = b"x" * (CHUNK - 1) + b"\xd0x\n"
+    legacy = u("café\nпривет\n") + "привет\n".encode("cp1251") + u("€ ж\n") + b"plain\n"
+    return [
+        Case("utf-8: -8C tests the first character as Windows-1251 has it", ["-8C", "u.txt"],
+             report(b"u.txt", 6, entry8(1, u("Ёжик"), "uppecase"), entry8(4, u("Apple"), "uppecase")),
+             {"u.txt": letters}),
+        Case("utf-8: a character Windows-1251 lacks, or none, is no letter", ["-8r", "u.txt"],
+             report(b"u.txt", 6, entry8(3, u("éclair"), "non-russian letter"),
+                    entry8(4, u("Apple"), "non-russian letter"),
+                    entry8(5, u("Ωmega"), "non-russian letter"),
+                    entry8(6, b"\xc0\x80x", "non-russian letter")),
+             {"u.txt": letters}),
+        Case("utf-8: -C8 reads UTF-8 too, -8 -C does not", ["-8", "-C", "u.txt"],
+             report(b"u.txt", 6, entry(1, u("Ёжик"), "uppecase"), entry(2, u("абв"), "uppecase"),
+                    entry(3, u("éclair"), "uppecase"), entry(4, u("Apple"), "uppecase"),
+                    entry(5, u("Ωmega"), "uppecase"), entry(6, b"\xc0\x80x", "uppecase")),
+             {"u.txt": letters}),
+        Case("utf-8: V finds every ill-formed form, one byte one character", ["-8V", "u.txt"],
+             report(b"u.txt", 9, entry8(1, b"\x80abc", "wrong encoding"),
+                    entry8(2, b"\xc0\x80", "wrong encoding"),
+                    entry8(3, b"\xe0\x80\x80", "wrong encoding"),
+                    entry8(4, b"\xed\xa0\x80", "wrong encoding"),
+                    entry8(5, b"\xf4\x90\x80\x80", "wrong encoding"),
+                    entry8(7, b"\xf8\x88\x80\x80\x80", "wrong encoding"),
+                    entry8(9, b"abc\xe2\x82", "wrong encoding")), {"u.txt": ill}),
+        Case("utf-8: the excerpt is 60 characters", ["-8c", "u.txt"],
+             report(b"u.txt", 2, entry8(1, u("ж" * 60), "lowercase"), entry8(2, u("e\u0301") * 30, "lowercase")),
+             {"u.txt": u("ж" * 70 + "\n" + "e\u0301" * 40 + "\n")}),
+        Case("utf-8: the excerpt stops at a NUL and never inside a character", ["-8c", "u.txt"],
+             report(b"u.txt", 2, entry8(1, u("ж" * 3), "lowercase"),
+                    entry8(2, u("ж" * 59) + b"\xe2", "lowercase")),
+             {"u.txt": u("жжж") + b"\0" + u("ж\n" + "ж" * 59) + b"\xe2\x82\n"}),
+        Case("utf-8: a byte order mark at the start is no part of the text", ["-8CV", "*.txt"],
+             report(b"a.txt", 1, entry8(1, b"Apple", "uppecase")) + report(b"b.txt", 0)
+             + report(b"c.txt", 1) + report(b"d.txt", 2),
+             {"a.txt": b"\xef\xbb\xbfApple\n", "b.txt": b"\xef\xbb\xbf",
+              "c.txt": b"\xef\xbb\xbf\xef\xbb\xbfApple\n", "d.txt": b"x\n\xef\xbb\xbfy\n"}),
+        Case("utf-8: a file that is only a mark has no line, even when counted", ["-8", "b.txt"],
+             report(b"b.txt", 0), {"b.txt": b"\xef\xbb\xbf"}),
+        Case("utf-8: other code pages read a mark as line 1's start", ["-C", "a.txt"],
+             report(b"a.txt", 1), {"a.txt": b"\xef\xbb\xbfApple\n"}),
+        Case("utf-8: V judges a character that the cut splits whole", ["-8V$", "s.txt", ],
+             report(b"s.txt", 2, entry8(1, b"x" * 60, "exceed size"),
+                    entry8(2, b"x" * 60, "wrong encoding", "exceed size")),
+             {"s.txt": split + broken}),
+        Case("utf-8: other rules read a piece on its own", ["-8l", "s.txt"],
+             report(b"s.txt", 1, entry8(1, b"\x96", "non letter")), {"s.txt": split}),
+        Case("utf-8: V on legacy text finds UTF-8 Cyrillic and Latin-1 lines", ["-V", "l.txt"],
+             report(b"l.txt", 5, entry(1, u("café"), "wrong encoding"),
+                    entry(2, u("привет"), "wrong encoding")), {"l.txt": legacy}),
+        Case("utf-8: V in CP866 and KOI-8 too; KOI-8's её is no UTF-8 line", ["-#V", "*.txt"],
+             report(b"k.txt", 2, entry(2, u("ж"), "wrong encoding"))
+             + report(b"m.txt", 2, entry(1, u("\ufeffж"), "wrong encoding")),
+             {"k.txt": "её\n".encode("koi8_r") + u("ж\n"),
+              "m.txt": u("\ufeff") + u("ж\n") + b"\xef\xbb\xbfx\n"}),
+        Case("utf-8: a mark opening line 1 leaves it a UTF-8 line", ["-@V", "m.txt"],
+             report(b"m.txt", 1, entry(1, u("\ufeffж"), "wrong encoding")), {"m.txt": u("\ufeffж\n")}),
+        Case("utf-8: the iconv round trip gives the same report", [], b"", custom=iconv_round_trip,
+             platforms=("posix",)),
+    ]
+
+
+def line_fault_cases():
+    window = b"x" * 62
+    long_tab = b"x" * (CHUNK - 1) + b"\t\n"
+    return [
+        Case("faults: N and n on CR LF lines with one LF line", ["-n", "f.txt"],
+             report(b"f.txt", 4, entry(2, b"b", "non cr lf end"), entry(4, b"d", "non cr lf end")),
+             {"f.txt": b"a\r\nb\nc\r\nd"}),
+        Case("faults: N holds for CR LF ends only", ["-N", "f.txt"],
+             report(b"f.txt", 4, entry(1, b"a", "cr lf end"), entry(3, b"c", "cr lf end")),
+             {"f.txt": b"a\r\nb\nc\r\nd"}),
+        Case("faults: T finds a trailing blank or tab, also on a last line without LF",
+             ["-T", "f.txt"],
+             report(b"f.txt", 5, entry(1, b"a\t", "trailing blank"), entry(2, b"b ", "trailing blank"),
+                    entry(5, b"e ", "trailing blank")),
+             {"f.txt": b"a\t\nb \r\nc \r\r\n\ne "}),
+        Case("faults: t holds for an empty line and a CR before the LF", ["-t", "f.txt"],
+             report(b"f.txt", 4, entry(2, b"c \r", "non trailing blank"),
+                    entry(3, b"", "non trailing blank"), entry(4, b"e", "non trailing blank")),
+             {"f.txt": b"a\t\nc \r\r\n\ne"}),
+        Case("faults: Z and z; a line of CR LF alone is empty", ["-Z", "f.txt"],
+             report(b"f.txt", 5, entry(2, b"", "empty line"), entry(3, b"", "empty line")),
+             {"f.txt": b"a\n\n\r\n \n\r"}),
+        Case("faults: K finds control bytes and a lone CR, not a tab or CR LF", ["-K", "f.txt"],
+             report(b"f.txt", 6, entry(1, b"a\rb", "control char"), entry(3, b"", "control char"),
+                    entry(5, b"\x7f", "control char")),
+             {"f.txt": b"a\rb\nc\td\r\n\0e\nok\n\x7f\nz\n"}),
+        Case("faults: X finds a Latin letter inside a Cyrillic word", ["-X", "f.txt"],
+             report(b"f.txt", 4, entry(1, "сл".encode("cp1251") + b"o" + "н".encode("cp1251"), "mixed script")),
+             {"f.txt": "сл".encode("cp1251") + b"o" + "н\ngrape @ виноград\nJean-Пьер\nслон\n".encode("cp1251")}),
+        Case("faults: X reads every byte in the code page, and UTF-8 decoded", ["-8X", "f.txt"],
+             report(b"f.txt", 3, entry8(1, "сlass".encode(), "mixed script")),
+             {"f.txt": "сlass\nwörd\nслово\n".encode()}),
+        Case("faults: X in KOI-8", ["-#x", "f.txt"],
+             report(b"f.txt", 2, entry(2, b"plain", "non mixed script")),
+             {"f.txt": "сl\n".encode("koi8_r") + b"plain\n"}),
+        Case("faults: B finds a UTF-8 or UTF-16 mark, on line 1 only", ["-B", "*.txt"],
+             report(b"a.txt", 2, entry(1, b"\xef\xbb\xbfa", "byte order mark"))
+             + report(b"b.txt", 1, entry(1, b"\xff\xfea", "byte order mark"))
+             + report(b"c.txt", 1, entry(1, b"\xfe\xff", "byte order mark")) + report(b"d.txt", 2),
+             {"a.txt": b"\xef\xbb\xbfa\n\xef\xbb\xbfb\n", "b.txt": b"\xff\xfea\n",
+              "c.txt": b"\xfe\xff", "d.txt": b"a\n\xff\xfe\n"}),
+        Case("faults: B with UTF-8 reports the chunk after the mark", ["-8B", "*.txt"],
+             report(b"a.txt", 1, entry8(1, b"a", "byte order mark")) + report(b"b.txt", 0),
+             {"a.txt": b"\xef\xbb\xbfa\n", "b.txt": b"\xef\xbb\xbf"}),
+        Case("faults: at a window boundary", ["-TKn", "f.txt"],
+             report(b"f.txt", 3, entry(1, (window + b"\t")[:60], "trailing blank", "non cr lf end"),
+                    entry(2, (window + b"\x01")[:60], "control char"),
+                    entry(3, b"a", "non cr lf end")),
+             {"f.txt": window + b"\t\n" + window + b"\x01\r\na\n"}),
+        Case("faults: a piece has no line end; the LF after it is an empty line", ["-TtZ$", "f.txt"],
+             report(b"f.txt", 1, entry(1, b"x" * 60, "exceed size"),
+                    entry(1, b"", "non trailing blank", "empty line")), {"f.txt": long_tab}),
+        Case("faults: the letters that are now rules leave the code page alone", ["-R@x", "d.txt"],
+             report(b"d.txt", 1, entry(1, b"\x80", "russian letter", "non mixed script")),
+             {"d.txt": b"\x80\n"}),
+        Case("faults: grep counts the same trailing blanks and empty lines", [], b"",
+             custom=grep_agrees, platforms=("posix",)),
+    ]
+
+
+def hunspell_words():
+    """The Russian hunspell list, when it is installed, else None."""
+    path = "/usr/share/hunspell/ru_RU.dic"
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as handle:
+        return handle.read()
+
+
+def random_utf8_dictionary(seed, lines=3000):
+    """Words of Windows-1251's characters, written as UTF-8, with the faults rules find."""
+    generator = random.Random(seed)
+    alphabet = ("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
+                "abcxyzABCXYZ \t'\"-_@#$1\x01€«»№—ЂђЎў")
+    words = []
+    for _ in range(lines):
+        word = "".join(generator.choice(alphabet) for _ in range(generator.randrange(0, 30)))
+        words.append(word + generator.choice(["\n", "\n", "\r\n", "\n", " \n"]))
+    return "".join(words).encode("utf-8")
+
+
+def iconv_round_trip(program, cwd):
+    """-8 on UTF-8 gives the report of the Windows-1251 copy, turned back into UTF-8."""
+    texts = {"random.txt": random_utf8_dictionary(3)}
+    words = hunspell_words()
+    if words is not None:
+        kept = [line for line in words.split(b"\n") if _fits_cp1251(line)]
+        texts["hunspell.txt"] = b"\n".join(kept)
+    with open(os.path.join(HERE, "..", "..", "examples", "utf8", "animals.txt"), "rb") as handle:
+        texts["animals.txt"] = handle.read()
+    selections = [c for c in "CcEeRrLlWwAaQqHhUuMmSsTtNnZzKkXxB$"] + [
+        "CWM", "ceRT", "LlXZ", "rNK$", "AaQqHh", "Uums", "SxtB", "CEWX", "kzn", "TZKXN"]
+    problems = []
+    for name, text in texts.items():
+        with open(os.path.join(cwd, name), "wb") as handle:
+            handle.write(text)
+        with open(os.path.join(cwd, name + ".1251"), "wb") as handle:
+            handle.write(text.decode("utf-8").encode("cp1251"))
+        for rules in selections:
+            utf8 = subprocess.run(program + ["-8" + rules, name], cwd=cwd, capture_output=True)
+            legacy = subprocess.run(program + ["-" + rules, name + ".1251"], cwd=cwd,
+                                    capture_output=True)
+            back = legacy.stdout.decode("cp1251").encode("utf-8").replace(
+                (name + ".1251").encode(), name.encode())
+            if utf8.stdout != back:
+                problems.append(f"{name} -{rules}: {describe(utf8.stdout, back)}")
+    return problems
+
+
+def _fits_cp1251(line):
+    try:
+        line.decode("utf-8").encode("cp1251")
+        return True
+    except (UnicodeDecodeError, UnicodeEncodeError):
+        return False
+
+
+def describe(actual, expected):
+    at = next((i for i, (a, b) in enumerate(zip(actual, expected)) if a != b),
+              min(len(actual), len(expected)))
+    return f"differ at byte {at}: {actual[at:at + 60]!r} against {expected[at:at + 60]!r}"
+
+
+def grep_agrees(program, cwd):
+    """The number of T and Z entries is what grep counts, on a list with such faults."""
+    text = random_utf8_dictionary(9, 20000).decode("utf-8").encode("cp1251")
+    words = hunspell_words()
+    if words is not None:
+        text += words.decode("utf-8", "replace").encode("cp1251", "replace") + b"\n \n\t\r\n\r\n\n"
+    with open(os.path.join(cwd, "list.txt"), "wb") as handle:
+        handle.write(text)
+    problems = []
+    for rule, label, pattern in (("T", b"trailing blank", b"[[:blank:]]\r\\?$"),
+                                 ("Z", b"empty line", b"^\r\\?$")):
+        ours = subprocess.run(program + ["-" + rule, "list.txt"], cwd=cwd, capture_output=True)
+        grep = subprocess.run(["grep", "-c", pattern, "list.txt"], cwd=cwd, capture_output=True,
+                              env=dict(os.environ, LC_ALL="C"))
+        found = ours.stdout.count(b"+ " + label)
+        if found != int(grep.stdout or b"0"):
+            problems.append(f"-{rule}: {found} entries, grep counts {grep.stdout!r}")
+    return problems
+
+
 def run_limited(program, cwd, limit, args):
     """Runs the program under prlimit with `limit` (e.g. "--as=4000000"); None without it."""
     if shutil.which("prlimit") is None:
@@ -574,6 +799,7 @@ def example_cases():
         (["-CWM", "examples/*.txt"], "examples_CWM.txt"),
         (["-@C", "examples/cp866/*.txt"], "examples_cp866_C.txt"),
         (["-#c", "examples/koi8/*.txt"], "examples_koi8_c.txt"),
+        (["-8CWM", "examples/utf8/*.txt"], "examples_utf8_CWM.txt"),
     ]:
         path = os.path.join(HERE, "expected", expected_name)
         if not os.path.exists(path):

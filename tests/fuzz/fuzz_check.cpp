@@ -9,12 +9,13 @@
 
 #include "app/command_line.h"
 #include "check/line_checker.h"
+#include "check/utf8.h"
 #include "unit/memory_source.h"
 #include "unit/string_sink.h"
 
 namespace {
 
-constexpr char selectable[] = "CcEeRrLlWwAaQqHhUuMmSs$@#-";
+constexpr char selectable[] = "CcEeRrLlWwAaQqHhUuMmSsVTtNnZzKkXxB$@#8-";
 
 void require(bool condition, const char* what) {
   if (!condition) {
@@ -72,17 +73,28 @@ Report check(const FuzzInput& input, std::vector<std::size_t> pieces, ScanPath p
 
 // Lines of the text as text mode reads it: LFs up to the end mark, and a last line
 // without LF. CR LF pairs are one LF and lone CRs no line end, so CRs change nothing.
-std::int64_t expectedLines(const std::string& file) {
-  std::size_t end = file.find('\x1A');
-  std::string text = file.substr(0, end);
+std::int64_t expectedLines(const std::string& file, InputEncoding encoding) {
+  bool mark = encoding == InputEncoding::Utf8 && file.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  std::string text = file.substr(mark ? 3 : 0);
+  text = text.substr(0, text.find('\x1A'));
   std::int64_t lines = 0;
   for (char byte : text) lines += byte == '\n';
   if (!text.empty() && text.back() != '\n') ++lines;
   return lines;
 }
 
+// The characters of an excerpt as the report counts them: bytes, or with UTF-8 whole
+// well-formed sequences and single other bytes.
+std::size_t excerptCharacters(const std::string& excerpt, InputEncoding encoding) {
+  if (encoding != InputEncoding::Utf8) return excerpt.size();
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < excerpt.size(); ++characters)
+    at += static_cast<std::size_t>(characterLength(excerpt.data() + at, excerpt.size() - at));
+  return characters;
+}
+
 // Walks the report entry by entry and checks each number and excerpt.
-void checkEntries(const std::string& text, std::int64_t total) {
+void checkEntries(const std::string& text, std::int64_t total, InputEncoding encoding) {
   const std::string labelLead = "\r\n           + ";
   std::size_t at = 0;
   while (at < text.size()) {
@@ -102,10 +114,13 @@ void checkEntries(const std::string& text, std::int64_t total) {
     require(digits > first && digits - (at + 2) >= 5, "a number of at least five columns");
     require(number >= 1 && number <= total + 1, "entry numbers lie in 1 .. total + 1");
     require(text.compare(digits, 4, "    ") == 0, "four blanks after the number");
-    std::string excerpt = text.substr(digits + 4, 60);
-    require(excerpt.size() == 60, "the excerpt fills 60 columns");
+    // The excerpt has no LF, so the first CR LF after it is the next label's.
+    std::size_t end = text.find("\r\n", digits + 4);
+    if (end == std::string::npos) end = text.size();
+    std::string excerpt = text.substr(digits + 4, end - digits - 4);
+    require(excerptCharacters(excerpt, encoding) == 60, "the excerpt fills 60 columns");
     require(excerpt.find('\n') == std::string::npos, "no LF in an excerpt");
-    at = digits + 4 + 60;
+    at = end;
   }
 }
 
@@ -125,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(scanned.text == whole.text, "every scan path gives the same report");
     require(scanned.count.lines == whole.count.lines, "and the same total");
   }
-  require(whole.count.lines == expectedLines(input.file), "the total counts every line once");
-  checkEntries(whole.text, whole.count.lines);
+  InputEncoding encoding = input.settings.encoding;
+  require(whole.count.lines == expectedLines(input.file, encoding), "the total counts every line once");
+  checkEntries(whole.text, whole.count.lines, encoding);
   return 0;
 }
