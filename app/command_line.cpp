@@ -1,3 +1,4 @@
+// Owns the reading of the arguments and the run over the patterns and their files.
 #include "command_line.h"
 
 #include <cstring>
@@ -12,59 +13,244 @@ namespace {
 constexpr std::size_t shortestOptionWord = 2;
 constexpr std::size_t longestOptionWord = 11;
 
+// What the arguments ask for, read whole before anything is searched.
+struct CommandLine {
+  enum Action { run, usage, help, version, wrongParameter };
+  Action action = run;
+  RunSettings settings;
+  int wrongPosition = -1;
+  int firstPattern = 0;
+  // A code page that a later option word set back to Windows-1251: that word, and the
+  // character that had chosen the page.
+  int resetPosition = -1;
+  char resetChoice = 0;
+};
+
+bool isStandardInputPattern(const char* argument) {
+  return std::strcmp(argument, "-") == 0;
+}
+
+// A word that is an option word by its look, before its characters are read.
+bool looksLikeOption(const char* argument) {
+  return argument[0] == '-' && !isStandardInputPattern(argument);
+}
+
+// "--" and three characters or more: a long option's name, or a wrong parameter.
+bool looksLikeLongOption(const char* argument) {
+  return std::strncmp(argument, "--", 2) == 0 && std::strlen(argument) >= 5;
+}
+
+// Applies a long option, known by its exact name; false for a word that is none.
+bool applyLongOption(const char* word, CommandLine& line) {
+  static constexpr char formatLead[] = "--format=";
+  if (std::strcmp(word, "--help") == 0) {
+    line.action = CommandLine::help;
+  } else if (std::strcmp(word, "--version") == 0) {
+    line.action = CommandLine::version;
+  } else if (std::strcmp(word, "--fail") == 0) {
+    line.settings.fail = true;
+  } else if (std::strcmp(word, "--quiet") == 0) {
+    line.settings.quiet = true;
+  } else if (std::strncmp(word, formatLead, sizeof formatLead - 1) == 0) {
+    return formatNamed(word + sizeof formatLead - 1, line.settings.check.format);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The character among "@#8" that last chose the word's code page.
+char codePageChoice(const char* word) {
+  char choice = 0;
+  for (const char* at = word; *at != '\0'; ++at) {
+    if (*at == '@' || *at == '#' || *at == '8') choice = *at;
+  }
+  return choice;
+}
+
+// Applies the option words, left to right, up to the first pattern.
+void readOptionWords(int count, const char* const* arguments, CommandLine& line) {
+  int chooser = -1;
+  char choice = 0;
+  int position = 0;
+  for (; position < count - 1 && looksLikeOption(arguments[position]); ++position) {
+    const char* word = arguments[position];
+    if (looksLikeLongOption(word)) {
+      if (!applyLongOption(word, line)) line.action = CommandLine::wrongParameter;
+      if (line.action != CommandLine::run) break;
+      continue;
+    }
+    if (!applyOptionWord(word, line.settings.check)) {
+      line.action = CommandLine::wrongParameter;
+      break;
+    }
+    if (line.settings.check.encoding != InputEncoding::Win1251) {
+      chooser = position;
+      choice = codePageChoice(word);
+      line.resetPosition = -1;
+    } else if (chooser >= 0 && line.resetPosition < 0) {
+      line.resetPosition = position;
+      line.resetChoice = choice;
+    }
+  }
+  if (line.action == CommandLine::wrongParameter) line.wrongPosition = position;
+  line.firstPattern = position;
+}
+
+// Reads the arguments: option words first, then patterns, the last argument always one.
+CommandLine readCommandLine(int count, const char* const* arguments) {
+  CommandLine line;
+  if (count == 1) {
+    const char* only = arguments[0];
+    if (isHelpWord(only)) line.action = CommandLine::usage;
+    if (std::strcmp(only, "--help") == 0) line.action = CommandLine::help;
+    if (std::strcmp(only, "--version") == 0) line.action = CommandLine::version;
+  } else {
+    readOptionWords(count, arguments, line);
+  }
+  if (line.action != CommandLine::run) return line;
+  // Option words come first: a later word that looks like one is a mistake.
+  for (int position = line.firstPattern; position < count; ++position) {
+    const char* pattern = arguments[position];
+    bool misplaced = position < count - 1 && looksLikeOption(pattern);
+    bool fits =
+        isStandardInputPattern(pattern) || std::strlen(pattern) < FileFinder::patternCapacity;
+    if (misplaced || !fits) {
+      line.action = CommandLine::wrongParameter;
+      line.wrongPosition = position;
+      break;
+    }
+  }
+  return line;
+}
+
 // Sends the rest of the report out; a report that did not all arrive makes the run fail.
 int finishReport(ReportOutput& out, int status) {
   out.flush();
   return out.failed() ? -1 : status;
 }
 
+// What the run found, for the exit status that --fail gives.
+struct RunTally {
+  bool reported = false;
+  bool troubled = false;
+  void add(const FileResult& result) {
+    reported = reported || result.reported;
+    troubled = troubled || result.troubled;
+  }
+};
+
+// Names the folder that the pattern's search could not read.
+void reportUnreadableFolder(const char* pattern, const Diagnostics& notes) {
+  std::size_t folderLength = platform::folderPartLength(pattern);
+  char folder[FileFinder::patternCapacity] = "./";
+  if (folderLength > 0) {
+    std::memcpy(folder, pattern, folderLength);
+    folder[folderLength] = '\0';
+  }
+  notes.error({"cannot read folder '", folder, "': ", platform::searchErrorText()});
+}
+
+// After a search that found no file: why, as a hint.
+void hintAtNoFile(const char* pattern, const char* folder, bool matchedAny,
+                  const Diagnostics& notes) {
+  if (!matchedAny) {
+    notes.hint({"no file matches '", pattern, "'"});
+  } else if (folder[0] != '\0') {
+    notes.hint({folder, " is a folder; '", folder, "/*' checks the files in it"});
+  }
+}
+
+bool isDotEntry(const char* name) {
+  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
 // Checks every matching entry that is not a directory, then ends the search; false when
 // the search ran out of memory, which ends the run.
 bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan, ReportOutput& out,
-                  const Diagnostics& notes) {
+                  const Diagnostics& notes, RunTally& tally) {
   char path[FileFinder::pathCapacity];
+  char firstFolder[FileFinder::pathCapacity] = "";
+  bool matchedAny = false, checkedAny = false;
   // Once the report cannot be written, no further file is opened.
   while (!out.failed() && finder.next()) {
-    if (finder.entryIsDirectory()) continue;
+    matchedAny = true;
     if (!finder.entryPath(path, sizeof path)) continue;
-    checkFile(finder.entryName(), path, plan, out, notes);
+    if (finder.entryIsDirectory()) {
+      if (firstFolder[0] == '\0' && !isDotEntry(finder.entryName())) {
+        std::memcpy(firstFolder, path, std::strlen(path) + 1);
+      }
+      continue;
+    }
+    checkedAny = true;
+    tally.add(checkFile(finder.entryName(), path, plan, out, notes));
   }
   finder.close();
+  if (finder.outcome() == FileFinder::Outcome::outOfMemory) return false;
   if (finder.outcome() == FileFinder::Outcome::folderUnreadable) {
-    std::size_t folderLength = platform::folderPartLength(pattern);
-    char folder[FileFinder::patternCapacity] = "./";
-    if (folderLength > 0) {
-      std::memcpy(folder, pattern, folderLength);
-      folder[folderLength] = '\0';
-    }
-    notes.error({"cannot read folder '", folder, "': ", platform::searchErrorText()});
+    reportUnreadableFolder(pattern, notes);
+    tally.troubled = true;
+  } else if (!checkedAny && !out.failed()) {
+    hintAtNoFile(pattern, firstFolder, matchedAny, notes);
+    tally.troubled = true;
   }
-  return finder.outcome() != FileFinder::Outcome::outOfMemory;
+  return true;
 }
 
-int runWithFinder(FileFinder& finder, int argumentCount, const char* const* arguments,
-                  ReportOutput& out) {
-  if (argumentCount == 1 && isHelpWord(arguments[0])) {
-    printUsage(out);
-    return 0;
-  }
-  CheckSettings settings;
-  for (int position = 0; position < argumentCount - 1; ++position) {
-    if (!applyOptionWord(arguments[position], settings)) {
-      printWrongParameter(out, position, arguments[position]);
-      return -2;
+// The hint for a code page that a later option word set back to Windows-1251.
+void hintAtReset(const CommandLine& line, const Diagnostics& notes) {
+  if (line.resetPosition < 0) return;
+  char position[24];
+  *formatNumber(position, line.resetPosition, 0) = '\0';
+  char choice[2] = {line.resetChoice, '\0'};
+  notes.hint({"option word #", position, " reads Windows-1251 again; put ", choice,
+              " into the last option word"});
+}
+
+// The exit status of a run that ended as it should.
+int runStatus(const RunSettings& settings, const RunTally& tally) {
+  if (!settings.fail) return 0;
+  return tally.troubled ? 2 : tally.reported ? 1 : 0;
+}
+
+int runPatterns(FileFinder& finder, int count, const char* const* arguments,
+                const CommandLine& line, ReportOutput& out) {
+  RulePlan plan(line.settings.check);
+  Diagnostics notes(line.settings.quiet);
+  hintAtReset(line, notes);
+  RunTally tally;
+  for (int position = line.firstPattern; position < count && !out.failed(); ++position) {
+    const char* pattern = arguments[position];
+    if (isStandardInputPattern(pattern)) {
+      tally.add(checkStandardInput(plan, out, notes));
+      continue;
     }
+    finder.setPattern(pattern);
+    // A search that failed for want of memory ends the run as a missing finder does.
+    if (!checkMatches(finder, pattern, plan, out, notes, tally)) return -1;
   }
-  int patternPosition = argumentCount - 1;
-  if (!finder.setPattern(arguments[patternPosition])) {
-    printWrongParameter(out, patternPosition, arguments[patternPosition]);
-    return -2;
+  return runStatus(line.settings, tally);
+}
+
+int runWithFinder(FileFinder& finder, int count, const char* const* arguments, ReportOutput& out) {
+  CommandLine line = readCommandLine(count, arguments);
+  switch (line.action) {
+    case CommandLine::usage:
+      printUsage(out);
+      return 0;
+    case CommandLine::help:
+      printHelp(out);
+      return 0;
+    case CommandLine::version:
+      printVersion(out);
+      return 0;
+    case CommandLine::wrongParameter:
+      printWrongParameter(out, line.wrongPosition, arguments[line.wrongPosition]);
+      return -2;
+    case CommandLine::run:
+      break;
   }
-  RulePlan plan(settings);
-  Diagnostics notes;
-  // A search that failed for want of memory ends the run as a missing finder does.
-  if (!checkMatches(finder, arguments[patternPosition], plan, out, notes)) return -1;
-  return 0;
+  return runPatterns(finder, count, arguments, line, out);
 }
 
 }  // namespace

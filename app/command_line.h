@@ -5,12 +5,25 @@
 #include "../check/report_output.h"
 #include "../check/rule_plan.h"
 
+// The program-wide switches, filled once from the arguments: the check's, and those of
+// the run around it.
+struct RunSettings {
+  CheckSettings check;
+  bool fail = false;   // the exit status tells findings (1) and trouble (2)
+  bool quiet = false;  // no hints on standard error
+};
+
 // Runs the program on the arguments after its name and sends its whole report out;
-// returns the exit status (0, -1, -2), -1 also when the report could not be written.
+// returns the exit status (0, -1, -2, and with --fail 1 or 2), -1 also when the report
+// could not be written.
 int runQuibra(int argumentCount, const char* const* arguments, ReportOutput& out);
 
 // Prints the usage screen.
 void printUsage(ReportOutput& out);
+// Prints the full help: every rule, code page, long option and exit status.
+void printHelp(ReportOutput& out);
+// Prints the program's name and version, and its licence.
+void printVersion(ReportOutput& out);
 
 // True for the words that ask for the usage screen.
 bool isHelpWord(const char* argument);

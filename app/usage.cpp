@@ -1,3 +1,7 @@
+// Owns the usage screen, the full help and the version text.
+#include <cstring>
+
+#include "../platform/system.h"
 #include "command_line.h"
 
 namespace {
@@ -45,4 +49,70 @@ void printUsage(ReportOutput& out) {
   out.text("\n\n");
   out.text(feedback);
   out.text("\n\n");
+}
+
+namespace {
+
+// Writes the parts and the platform's line end: the help is read on this platform's
+// terms, not the report's.
+void helpLine(ReportOutput& out, std::initializer_list<const char*> parts) {
+  for (const char* part : parts) out.bytes(part, std::strlen(part));
+  out.bytes(platform::nativeLineEnd, std::strlen(platform::nativeLineEnd));
+}
+
+// The label padded to a column, so that the descriptions line up.
+void ruleLine(ReportOutput& out, const RuleRow& row) {
+  char letter[2] = {row.letter, '\0'};
+  char padding[24];
+  std::size_t used = std::strlen(row.label);
+  std::size_t width = used < 20 ? 20 - used : 1;
+  std::memset(padding, ' ', width);
+  padding[width] = '\0';
+  helpLine(out, {"  ", letter, "  ", row.label, padding, row.finds});
+}
+
+const char* const helpAfterRules[] = {
+    "",
+    "Code pages (the last option word that names one wins; every other character",
+    "of an option word, each leading -, selects Windows-1251 again):",
+    "  8  UTF-8",
+    "  @  DOS code page 866",
+    "  #  KOI-8",
+    "",
+    "Long options (before the patterns):",
+    "  --format=report   the report with CR LF line ends (the default)",
+    "  --format=lines    PATH:LINE: LABELS: TEXT, one line per reported line",
+    "  --format=json     JSON Lines: entry, total and error objects",
+    "  --format=github   GitHub Actions ::warning and ::error commands",
+    "  --fail            exit 1 when a line was reported, 2 when a pattern matched",
+    "                    no file or a file could not be read",
+    "  --quiet           no hints on standard error",
+    "  --help            this text",
+    "  --version         the version and the licence",
+    "",
+    "A pattern of - reads standard input. Quote the patterns, or let the shell",
+    "expand them: every argument from the first one that is not an option word on",
+    "is a pattern.",
+    "",
+    "Exit status: 0 done; 1 and 2 as --fail says; -1 (255) no memory, or the report",
+    "could not be written; -2 (254) a wrong parameter.",
+    "",
+    "See the manual page, quibra(1), for the whole story.",
+};
+
+}  // namespace
+
+void printHelp(ReportOutput& out) {
+  helpLine(out, {"Usage: quibra.com [-OPTIONS...] [--LONG-OPTION...] PATTERN..."});
+  helpLine(out, {"Checks the layout of plain-text dictionaries: prints each line of the"});
+  helpLine(out, {"matching files for which a selected rule holds, and each file's total."});
+  helpLine(out, {""});
+  helpLine(out, {"Rules (option letters after a -; a letter switches its partner off):"});
+  for (const RuleRow& row : ruleTable) ruleLine(out, row);
+  for (const char* line : helpAfterRules) helpLine(out, {line});
+}
+
+void printVersion(ReportOutput& out) {
+  helpLine(out, {"quibra ", QUIBRA_VERSION});
+  helpLine(out, {"MIT License, Copyright (c) 2026 The Quibra authors"});
 }

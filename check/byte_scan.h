@@ -4,74 +4,17 @@
 // the program starts, so the program still runs on a processor without them.
 #pragma once
 
-#if !defined(__GNUC__)
-#error "Quibra builds with GCC or Clang (MinGW-w64 on Windows)"
-#endif
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-inline int lowestBit(std::uint64_t mask) {
-  return __builtin_ctzll(mask);
-}
-inline int highestBit(std::uint64_t mask) {
-  return 63 - __builtin_clzll(mask);
-}
-inline int countBits(std::uint64_t mask) {
-  return __builtin_popcountll(mask);
-}
+#include "bytes.h"
 
 // Number of `byte` in the range.
 std::size_t countByte(const char* bytes, std::size_t count, char byte);
 
 // The last `byte` in the range, or null.
 const char* findLastByte(const char* bytes, std::size_t count, char byte);
-
-// Copies `count` (at most 64) bytes with a few loads and stores that may overlap,
-// never touching a byte outside either range.
-inline void copyShort(char* into, const char* from, std::size_t count) {
-  auto move = [into, from](std::size_t at, std::size_t width) {
-    char piece[32];
-    std::memcpy(piece, from + at, width);
-    std::memcpy(into + at, piece, width);
-  };
-  if (count >= 32) {
-    move(0, 32);
-    move(count - 32, 32);
-  } else if (count >= 16) {
-    move(0, 16);
-    move(count - 16, 16);
-  } else if (count >= 8) {
-    move(0, 8);
-    move(count - 8, 8);
-  } else if (count >= 4) {
-    move(0, 4);
-    move(count - 4, 4);
-  } else {
-    for (std::size_t at = 0; at < count; ++at) into[at] = from[at];
-  }
-}
-
-// The number of bytes before the first NUL among the first `count`, or `count`.
-inline std::size_t lengthBeforeNul(const char* bytes, std::size_t count) {
-  // Eight bytes at a time, a word with a zero byte in it shows in its high bits.
-  bool clean = true;
-  if (count >= 8) {
-    for (std::size_t at = 0;; at += 8) {
-      if (at > count - 8) at = count - 8;
-      std::uint64_t word;
-      std::memcpy(&word, bytes + at, 8);
-      clean = clean && ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) == 0;
-      if (at == count - 8) break;
-    }
-  } else {
-    for (std::size_t at = 0; at < count; ++at) clean = clean && bytes[at] != '\0';
-  }
-  if (clean) return count;
-  return static_cast<std::size_t>(static_cast<const char*>(std::memchr(bytes, '\0', count)) -
-                                  bytes);
-}
 
 // A set of byte values, in the two forms the scans look bytes up in.
 struct ByteSet {

@@ -29,6 +29,7 @@ bool ChunkReader::next(Span& span) {
       if (available == 0) return false;
       span = Span{block_ + head_, block_ + tail_, Span::tail, 0};
       head_ = tail_;
+      endedInsideLine_ = true;
     } else {
       refill();
       continue;
@@ -59,7 +60,12 @@ void ChunkReader::refill() {
   const char* from = block_ + tail_;
   std::size_t count = static_cast<std::size_t>(got);
   if (const void* mark = std::memchr(from, endOfFileMark, count)) {
-    count = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
+    std::size_t before = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
+    // Whether bytes follow the mark, which it leaves unread: one more read tells when
+    // the mark is this read's last byte.
+    char probe;
+    stoppedAtMark_ = before + 1 < count || source_.read(&probe, 1) > 0;
+    count = before;
     ended_ = true;
   }
   // The last LF of the whole read, found once; a CR LF split across two reads is
@@ -107,6 +113,10 @@ char* alignToPage(char* allocation) {
 
 LineCount countLines(ByteSource& source, char* block) {
   ChunkReader reader(source, block);
+  return countLines(reader);
+}
+
+LineCount countLines(ChunkReader& reader) {
   std::int64_t lines = 0;
   Span span;
   while (reader.next(span)) {

@@ -59,6 +59,10 @@ class ChunkReader {
   bool next(Span& span);
   // The error number of the read that ended the text early, 0 if none did.
   int readError() const { return readError_; }
+  // True once a 0x1A has ended the text before the file's last byte.
+  bool stoppedAtMark() const { return stoppedAtMark_; }
+  // True when the last span handed out was the text's last bytes, which no LF ends.
+  bool endedInsideLine() const { return endedInsideLine_; }
 
  private:
   void refill();
@@ -69,6 +73,8 @@ class ChunkReader {
   std::size_t linesEnd_ = 0;  // just after the last LF read, or head_ when none is left
   std::size_t tail_ = 0;      // end of the bytes read, or of those before the end mark
   bool ended_ = false;
+  bool stoppedAtMark_ = false;
+  bool endedInsideLine_ = false;
   int readError_ = 0;
 };
 
@@ -99,8 +105,12 @@ class OpeningSource : public ByteSource {
 struct LineCount {
   std::int64_t lines;
   int readError;
-  bool reported = false;  // an entry was printed for one of its chunks
+  bool reported = false;         // an entry was printed for one of its chunks
+  bool looksLikeUtf8 = false;    // a line near its start is UTF-8 text, read in a legacy page
+  std::int64_t endMarkLine = 0;  // the line on which a 0x1A ended the text early, or 0
 };
 
 // Counts the lines of the translated text: its LFs, and a last line without one.
 LineCount countLines(ByteSource& source, char* block);
+// The same with a reader that has handed out nothing yet.
+LineCount countLines(ChunkReader& reader);

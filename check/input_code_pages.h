@@ -18,6 +18,9 @@ unsigned char toWin1251(unsigned char byte, InputEncoding encoding);
 unsigned char win1251OfCodePoint(std::uint32_t codePoint);
 // The code point of a Windows-1251 byte; U+FFFD for the unassigned 0x98.
 std::uint32_t codePointOfWin1251(unsigned char byte);
+// The code point of a byte of a legacy code page, through its full table (KOI-8 is
+// KOI8-R); in UTF-8, a byte above 0x7F alone is U+FFFD.
+std::uint32_t codePointOfByte(unsigned char byte, InputEncoding encoding);
 
 // The Windows-1251 code of the character that starts the `count` bytes (count > 0), 0 when
 // it has none; `length` gets the character's length in bytes.

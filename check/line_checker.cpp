@@ -39,9 +39,9 @@ class FileSource : public ByteSource {
 // Tests chunks, prints the entries of those that are reported and counts the lines.
 class ChunkChecker {
  public:
-  ChunkChecker(const RulePlan& plan, ReportOutput& out, bool byteOrderMark)
+  ChunkChecker(const RulePlan& plan, const FileReport& file, bool byteOrderMark)
       : plan_(plan),
-        entries_(out, plan.encoding()),
+        entries_(file),
         everyLine_(!plan.decidesByFirstByteAndAt()),
         byteOrderMark_(byteOrderMark) {}
 
@@ -240,27 +240,104 @@ class StopsWithOutput : public ByteSource {
   const ReportOutput& out_;
 };
 
+// Whether a line that ends within the file's first 64 KiB reads as UTF-8 Cyrillic or
+// Latin-1 text: the file is then likely UTF-8, read in a legacy code page.
+class Utf8Sniffer {
+ public:
+  explicit Utf8Sniffer(InputEncoding encoding) : encoding_(encoding) {}
+
+  void look(const Span& span) {
+    std::size_t length = static_cast<std::size_t>(span.end - span.begin);
+    if (!found_ && offset_ < sniffedBytes && span.kind != Span::piece) lookAtLines(span);
+    offset_ += length;
+  }
+  bool found() const { return found_; }
+
+ private:
+  static constexpr std::size_t sniffedBytes = 64 * 1024;
+
+  void lookAtLines(const Span& span) {
+    const char* start = span.begin;
+    while (start < span.end && !found_) {
+      const char* lineFeed = static_cast<const char*>(
+          std::memchr(start, '\n', static_cast<std::size_t>(span.end - start)));
+      const char* lineEnd = lineFeed != nullptr ? lineFeed + 1 : span.end;
+      if (offset_ + static_cast<std::size_t>(lineEnd - span.begin) > sniffedBytes) return;
+      Chunk line = lineFeed != nullptr
+                       ? chunkOfLine(start, lineEnd)
+                       : Chunk{start, static_cast<std::size_t>(lineEnd - start), false, true};
+      line.opensText = offset_ == 0 && start == span.begin;
+      found_ = line.completesLine && hasWrongEncoding(line, encoding_);
+      start = lineEnd;
+    }
+  }
+
+  InputEncoding encoding_;
+  std::size_t offset_ = 0;
+  bool found_ = false;
+};
+
+// The number that the report gives the line on which a 0x1A ended the text early, or 0.
+std::int64_t endMarkLine(const ChunkReader& reader, std::int64_t lines) {
+  if (!reader.stoppedAtMark()) return 0;
+  return reader.endedInsideLine() ? lines : lines + 1;
+}
+
+// Opens the report of one file, reads its text and closes the report.
+FileResult checkOpened(ByteSource& source, char* block, const RulePlan& plan,
+                       const FileReport& file) {
+  LineCount count = checkText(source, block, plan, file);
+  if (!file.out.failed()) {
+    if (count.readError != 0) printReadError(file, count.readError);
+    printTotal(file, count.lines);
+  }
+  if (count.looksLikeUtf8) file.notes.hint({file.path, " looks like UTF-8; -8 reads it as UTF-8"});
+  if (count.endMarkLine != 0) {
+    char number[24];
+    *formatNumber(number, count.endMarkLine, 0) = '\0';
+    file.notes.hint(
+        {file.path, ": the text ends at a Ctrl-Z on line ", number, "; the rest is not checked"});
+  }
+  return FileResult{count.reported, count.readError != 0};
+}
+
 }  // namespace
 
-LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, ReportOutput& out) {
-  StopsWithOutput guarded(text, out);
+LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, const FileReport& file) {
+  StopsWithOutput guarded(text, file.out);
   OpeningSource opening(guarded, plan.encoding() == InputEncoding::Utf8);
   ByteSource& source = plan.readsOpening() ? static_cast<ByteSource&>(opening) : guarded;
-  if (plan.reportsNothing()) return countLines(source, block);
   ChunkReader reader(source, block);
+  if (plan.reportsNothing()) {
+    LineCount count = countLines(reader);
+    count.endMarkLine = endMarkLine(reader, count.lines);
+    return count;
+  }
+  Utf8Sniffer sniffer(plan.encoding());
+  bool sniffs = plan.hintsAtUtf8();
   Span span;
   // The reader's first read has found any mark by the time the first span is out.
-  bool more = !out.failed() && reader.next(span);
-  ChunkChecker checker(plan, out, opening.startsWithMark());
+  bool more = !file.out.failed() && reader.next(span);
+  ChunkChecker checker(plan, file, opening.startsWithMark());
   // Output that cannot be written ends the check: no further byte is read.
-  for (; more; more = !out.failed() && reader.next(span)) {
+  for (; more; more = !file.out.failed() && reader.next(span)) {
+    if (sniffs) sniffer.look(span);
     if (span.kind == Span::lines) {
       checker.checkLines(span.begin, span.end);
     } else {
       checker.check(chunkOfSpan(span));
     }
   }
-  return LineCount{checker.lines(), reader.readError(), checker.reported()};
+  LineCount count{checker.lines(), reader.readError(), checker.reported()};
+  count.looksLikeUtf8 = sniffer.found();
+  count.endMarkLine = endMarkLine(reader, count.lines);
+  return count;
+}
+
+LineCount checkText(ByteSource& source, char* block, const RulePlan& plan, ReportOutput& out) {
+  Diagnostics quiet(true);
+  FileReport file{out, quiet, ReportFormat::report, plan.encoding(), "", ""};
+  return checkText(source, block, plan, file);
 }
 
 FileResult checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out,
@@ -270,26 +347,38 @@ FileResult checkFile(const char* name, const char* path, const RulePlan& plan, R
     notes.error({path, ": input file is also the output; not checked"});
     return FileResult{false, true};
   }
-  printFileName(out, name);
+  FileReport file{out, notes, plan.format(), plan.encoding(), name, path};
+  printFileStart(file);
   if (out.failed()) return FileResult{false, false};
   char* allocation = static_cast<char*>(platform::allocateMemory(readBlockAllocation));
   if (allocation == nullptr) {
-    printNotEnoughMemory(out);
+    printNotEnoughMemory(file);
     return FileResult{false, true};
   }
-  int file = platform::openForReading(path);
-  if (file < 0) {
-    printCannotOpen(out, errno);
+  int descriptor = platform::openForReading(path);
+  if (descriptor < 0) {
+    printCannotOpen(file, errno);
     platform::releaseMemory(allocation);
     return FileResult{false, true};
   }
-  FileSource source(file, out);
-  LineCount count = checkText(source, alignToPage(allocation), plan, out);
-  if (!out.failed()) {
-    if (count.readError != 0) printReadError(out, count.readError);
-    printTotal(out, count.lines);
-  }
-  platform::closeFile(file);
+  FileSource source(descriptor, out);
+  FileResult result = checkOpened(source, alignToPage(allocation), plan, file);
+  platform::closeFile(descriptor);
   platform::releaseMemory(allocation);
-  return FileResult{count.reported, count.readError != 0};
+  return result;
+}
+
+FileResult checkStandardInput(const RulePlan& plan, ReportOutput& out, const Diagnostics& notes) {
+  FileReport file{out, notes, plan.format(), plan.encoding(), standardInputName, standardInputName};
+  printFileStart(file);
+  if (out.failed()) return FileResult{false, false};
+  char* allocation = static_cast<char*>(platform::allocateMemory(readBlockAllocation));
+  if (allocation == nullptr) {
+    printNotEnoughMemory(file);
+    return FileResult{false, true};
+  }
+  FileSource source(platform::standardInput(), out);
+  FileResult result = checkOpened(source, alignToPage(allocation), plan, file);
+  platform::releaseMemory(allocation);
+  return result;
 }

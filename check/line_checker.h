@@ -3,12 +3,18 @@
 
 #include "chunk_reader.h"
 #include "diagnostics.h"
+#include "report_format.h"
 #include "report_output.h"
 #include "rule_plan.h"
 
 // Checks the text of one source and prints its entries; returns the line count. Only
 // counts, when no rule can report a chunk; stops reading once the output has failed.
+LineCount checkText(ByteSource& source, char* block, const RulePlan& plan, const FileReport& file);
+// The same in the report format, with no name and no hints.
 LineCount checkText(ByteSource& source, char* block, const RulePlan& plan, ReportOutput& out);
+
+// What the report calls standard input.
+inline constexpr char standardInputName[] = "(standard input)";
 
 // What one file's check found.
 struct FileResult {
@@ -20,3 +26,5 @@ struct FileResult {
 // the standard output itself is not checked: an error says so instead.
 FileResult checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out,
                      const Diagnostics& notes);
+// The same for standard input, read in text mode like a file and never closed.
+FileResult checkStandardInput(const RulePlan& plan, ReportOutput& out, const Diagnostics& notes);

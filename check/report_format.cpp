@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "../platform/system.h"
-#include "byte_scan.h"
+#include "bytes.h"
 #include "utf8.h"
 
 namespace {
@@ -109,7 +109,7 @@ void printFileName(ReportOutput& out, const char* name) {
   out.lineFeed();
 }
 
-void EntryPrinter::print(std::int64_t lineNumber, const Chunk& chunk, RuleSet held) {
+void EntryPrinter::printReportEntry(std::int64_t lineNumber, const Chunk& chunk, RuleSet held) {
   char* into = putNumber(putLineFeed(out_.reserve(longestEntry)), lineNumber);
   std::memcpy(into, numberGap, sizeof numberGap - 1);
   into += sizeof numberGap - 1;
@@ -173,6 +173,57 @@ void printTotal(ReportOutput& out, std::int64_t lines) {
   out.text("\n\n*** ");
   out.number(lines, 12);
   out.text(" line(s) total\n\n");
+}
+
+void printFileStart(const FileReport& file) {
+  if (file.format == ReportFormat::report) printFileName(file.out, file.name);
+}
+
+void printTotal(const FileReport& file, std::int64_t lines) {
+  if (file.format == ReportFormat::report) {
+    printTotal(file.out, lines);
+  } else {
+    printMachineTotal(file.out, file.format, file.path, lines);
+  }
+}
+
+namespace {
+
+// A failure of the file in a machine-readable format: `message` is the report's text
+// without its bell and line feeds.
+void printMachineFailure(const FileReport& file, const char* message, int errorNumber) {
+  char text[512];
+  std::size_t length = 0;
+  for (const char* part : {message, errorNumber != 0 ? ": " : "",
+                           errorNumber != 0 ? platform::errorText(errorNumber) : ""}) {
+    std::size_t count = std::strlen(part);
+    if (count > sizeof text - 1 - length) count = sizeof text - 1 - length;
+    std::memcpy(text + length, part, count);
+    length += count;
+  }
+  text[length] = '\0';
+  if (file.format == ReportFormat::lines) {
+    file.notes.error({file.path, ": ", text});
+  } else {
+    printMachineError(file.out, file.format, file.path, text);
+  }
+}
+
+}  // namespace
+
+void printNotEnoughMemory(const FileReport& file) {
+  if (file.format == ReportFormat::report) return printNotEnoughMemory(file.out);
+  printMachineFailure(file, "Not enough memory", 0);
+}
+
+void printCannotOpen(const FileReport& file, int errorNumber) {
+  if (file.format == ReportFormat::report) return printCannotOpen(file.out, errorNumber);
+  printMachineFailure(file, "Cannot open file", errorNumber);
+}
+
+void printReadError(const FileReport& file, int errorNumber) {
+  if (file.format == ReportFormat::report) return printReadError(file.out, errorNumber);
+  printMachineFailure(file, "Read error", errorNumber);
 }
 
 void printNotEnoughMemory(ReportOutput& out) {

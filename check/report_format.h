@@ -5,25 +5,51 @@
 #include <cstdint>
 
 #include "chunk.h"
+#include "diagnostics.h"
 #include "input_code_pages.h"
+#include "machine_format.h"
 #include "report_output.h"
 #include "report_rules.h"
 
+// Where one file's report goes and how it looks.
+struct FileReport {
+  ReportOutput& out;
+  const Diagnostics& notes;
+  ReportFormat format;
+  InputEncoding encoding;
+  const char* name;  // the bare name that the report's header shows
+  const char* path;  // the path as opened, which the other formats show
+};
+
 // "\n%s\n": the name of the file whose report follows.
 void printFileName(ReportOutput& out, const char* name);
+// The header of the file's report, in the report format alone.
+void printFileStart(const FileReport& file);
 // Prints the report entries of one file, whose line numbers never fall.
 class EntryPrinter {
  public:
   // A UTF-8 text's excerpt counts characters, not bytes.
   explicit EntryPrinter(ReportOutput& out, InputEncoding encoding = InputEncoding::Win1251)
-      : out_(out), countsCharacters_(encoding == InputEncoding::Utf8) {}
+      : out_(out), countsCharacters_(encoding == InputEncoding::Utf8), encoding_(encoding) {}
+  explicit EntryPrinter(const FileReport& file) : EntryPrinter(file.out, file.encoding) {
+    format_ = file.format;
+    path_ = file.path;
+  }
 
   // "\n%5ld    %-60s", then "\n%10s + <label>" for each rule in `held`, in table order.
-  void print(std::int64_t lineNumber, const Chunk& chunk, RuleSet held);
+  void print(std::int64_t lineNumber, const Chunk& chunk, RuleSet held) {
+    if (format_ != ReportFormat::report) {
+      printMachineEntry(out_, format_, MachineEntry{path_, lineNumber, chunk, held, encoding_});
+      number_ = lineNumber;
+      return;
+    }
+    printReportEntry(lineNumber, chunk, held);
+  }
   // True once an entry has been printed.
   bool printedAny() const { return number_ != 0; }
 
  private:
+  void printReportEntry(std::int64_t lineNumber, const Chunk& chunk, RuleSet held);
   // Writes "%5ld" with the number; returns the end. Mostly the last number a few steps up.
   char* putNumber(char* into, std::int64_t lineNumber);
   // Spells a number afresh in digits_.
@@ -33,6 +59,9 @@ class EntryPrinter {
 
   ReportOutput& out_;
   bool countsCharacters_;
+  InputEncoding encoding_;
+  ReportFormat format_ = ReportFormat::report;
+  const char* path_ = "";
   std::int64_t number_ = 0;
   std::int64_t nextPower_ = 0;  // the least number with one digit more; 0: none spelled yet
   char digits_[24];             // the last number, right-aligned in blanks
@@ -41,9 +70,16 @@ class EntryPrinter {
 // "\n\n*** %12ld line(s) total\n\n".
 void printTotal(ReportOutput& out, std::int64_t lines);
 
+// "\n\n*** %12ld line(s) total\n\n", or what the file's format shows instead.
+void printTotal(const FileReport& file, std::int64_t lines);
+
 // Failures, each "\a\n" first.
 void printNotEnoughMemory(ReportOutput& out);
 void printCannotOpen(ReportOutput& out, int errorNumber);
 void printReadError(ReportOutput& out, int errorNumber);
+// The same in the file's format: in the report, on standard output or standard error.
+void printNotEnoughMemory(const FileReport& file);
+void printCannotOpen(const FileReport& file, int errorNumber);
+void printReadError(const FileReport& file, int errorNumber);
 // "\a\nWrong Parameter #%d [%s]", with no line feed after it.
 void printWrongParameter(ReportOutput& out, int position, const char* argument);

@@ -27,6 +27,17 @@ void ReportOutput::text(const char* bytes, std::size_t count) {
   }
 }
 
+void ReportOutput::bytes(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    std::size_t piece = count < capacity ? count : capacity;
+    char* into = reserve(piece);
+    std::memcpy(into, bytes, piece);
+    commit(into + piece);
+    bytes += piece;
+    count -= piece;
+  }
+}
+
 void ReportOutput::number(std::int64_t value, int width) {
   char* into = reserve(static_cast<std::size_t>(width) + 24);
   commit(formatNumber(into, value, width));

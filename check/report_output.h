@@ -29,6 +29,8 @@ class ReportOutput {
   void text(const char* text);
   void text(const char* bytes, std::size_t count);
   void lineFeed() { text("\n", 1); }
+  // Writes bytes as they are, a LF among them as a LF.
+  void bytes(const char* bytes, std::size_t count);
   // Writes a number right-aligned in at least `width` columns, as "%*lld" would.
   void number(std::int64_t value, int width);
 

@@ -29,12 +29,13 @@ RuleSet firstByteRulesFor(RuleSet switchedOn, unsigned char code, InputEncoding 
 }  // namespace
 
 RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
-    : encoding_(settings.encoding) {
+    : encoding_(settings.encoding), format_(settings.format) {
   RuleSet letters = 0;
   for (int rule = 0; rule < ruleCount; ++rule) {
     if (!settings.rules.on[rule]) continue;
     switchedOn_ |= ruleBit(rule);
     const RuleRow& row = ruleTable[rule];
+    if ((row.flags & readsCodePage) != 0) readsCodePage_ = true;
     if (row.byteClass != nullptr && (row.flags & readsCodePage) != 0) letters |= ruleBit(rule);
     if (row.chunkTest != nullptr && rule != overLongRule) {
       chunkRules_ |= ruleBit(rule);

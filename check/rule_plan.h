@@ -6,13 +6,15 @@
 #include "byte_scan.h"
 #include "chunk_reader.h"
 #include "input_code_pages.h"
+#include "machine_format.h"
 #include "predicates.h"
 #include "report_rules.h"
 
-// The program-wide switches, filled once from the option words.
+// The program-wide switches of the check, filled once from the option words.
 struct CheckSettings {
   ReportRules rules{};
   InputEncoding encoding = InputEncoding::Win1251;
+  ReportFormat format = ReportFormat::report;
 };
 
 class RulePlan {
@@ -42,6 +44,10 @@ class RulePlan {
     return firstByteRules_[first] | decodedRules(chunk);
   }
   InputEncoding encoding() const { return encoding_; }
+  ReportFormat format() const { return format_; }
+  // True when a rule reads the text in a legacy code page, where UTF-8 text would
+  // mislead it.
+  bool hintsAtUtf8() const { return encoding_ != InputEncoding::Utf8 && readsCodePage_; }
   // True when a rule reads the bytes around a cut, or where the text opens: the checker
   // then fills them in.
   bool needsCutContext() const { return needsCutContext_; }
@@ -73,6 +79,8 @@ class RulePlan {
   bool decodesFirstCharacter_ = false;
   bool needsCutContext_ = false;
   InputEncoding encoding_;
+  ReportFormat format_;
+  bool readsCodePage_ = false;
   ByteSet candidates_;
   WindowClassifier classifier_;
   RuleSet switchedOn_ = 0;

@@ -10,7 +10,11 @@ FileFinder::FileFinder() : searchHandle(nullptr), firstCall(true) {
 bool FileFinder::setPattern(const char* text) {
   std::size_t length = std::strlen(text);
   if (length >= patternCapacity) return false;
+  // A new pattern starts a new search.
+  close();
   std::memcpy(pattern, text, length + 1);
+  firstCall = true;
+  lastOutcome = Outcome::found;
   return true;
 }
 

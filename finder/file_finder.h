@@ -14,7 +14,7 @@ class FileFinder {
   FileFinder(const FileFinder&) = delete;
   FileFinder& operator=(const FileFinder&) = delete;
 
-  // Takes the pattern for the search; false, and nothing taken, if it does not fit.
+  // Takes the pattern for a new search; false, and nothing taken, if it does not fit.
   bool setPattern(const char* text);
   // Advances to the next matching entry; false when there is none, or none can be had.
   bool next();

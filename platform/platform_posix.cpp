@@ -218,6 +218,10 @@ void closeFile(int file) {
   close(file);
 }
 
+int standardInput() {
+  return STDIN_FILENO;
+}
+
 const char* errorText(int errorNumber) {
   return std::strerror(errorNumber);
 }

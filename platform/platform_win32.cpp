@@ -61,6 +61,12 @@ void closeFile(int file) {
   _close(file);
 }
 
+int standardInput() {
+  // The program translates CR LF itself, so the runtime must not.
+  _setmode(0, _O_BINARY);
+  return 0;
+}
+
 const char* errorText(int errorNumber) {
   return std::strerror(errorNumber);
 }

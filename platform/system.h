@@ -18,6 +18,8 @@ long readBytes(int file, char* into, std::size_t capacity);
 // Waits until a read of the file would not wait; false and errno if it cannot.
 bool awaitInput(int file);
 void closeFile(int file);
+// Standard input, for reading as a file; it is never closed.
+int standardInput();
 
 // The system's text for an error number, in the C locale's words.
 const char* errorText(int errorNumber);

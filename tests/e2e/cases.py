@@ -4,6 +4,7 @@ Expected texts are written with a bare LF for every line feed the program writes
 goes out as CR LF, so the runner turns each LF into CR LF before comparing. A lone CR
 in a file shows up as it is.
 """
+import glob
 import os
 import random
 import select
@@ -78,6 +79,25 @@ def report(name, lines, *entries):
     return header(name) + b"".join(entries) + total(lines)
 
 
+def no_match(pattern):
+    return b"quibra: no file matches '" + pattern + b"'\n"
+
+
+def ctrl_z(name, line):
+    return b"quibra: %s: the text ends at a Ctrl-Z on line %d; the rest is not checked\n" % (name, line)
+
+
+def reset_hint(position, choice):
+    return (b"quibra: option word #%d reads Windows-1251 again; put %s into the last option word\n"
+            % (position, choice))
+
+
+def mark_line(data):
+    """The number the report gives the line that holds the first 0x1A."""
+    text = data.split(b"\x1a")[0].replace(b"\r\n", b"\n")
+    return text.count(b"\n") + 1
+
+
 def wrong_parameter(position, text):
     return b"\a\nWrong Parameter #%d [%s]" % (position, text)
 
@@ -105,21 +125,23 @@ def command_line_cases():
         Case("help word ?", ["?"], usage()),
         Case("help word /?", ["/?"], usage()),
         Case("help word -?", ["-?"], usage()),
-        Case("? before the pattern is a wrong parameter", ["?", "*.txt"],
-             wrong_parameter(0, b"?"), words, status=254),
-        Case("/? before the pattern is a wrong parameter", ["/?", "*.txt"],
-             wrong_parameter(0, b"/?"), words, status=254),
+        # Here ? matches the folder "." alone: no file, and no folder worth a hint.
+        Case("? before the last argument is a pattern", ["?", "*.txt"], report(b"d.txt", 1),
+             words, platforms=("posix",)),
+        Case("/? before the last argument is a pattern", ["/?", "*.txt"], report(b"d.txt", 1),
+             words, platforms=("posix",) if not glob.glob("/?") else ()),
         Case("-? before the pattern is accepted", ["-?", "d.txt"], report(b"d.txt", 1), words),
-        Case("a lone - is a wrong parameter", ["-", "d.txt"], wrong_parameter(0, b"-"), words,
-             status=254),
+        Case("a lone - reads standard input, then the pattern", ["-", "d.txt"],
+             report(b"(standard input)", 0) + report(b"d.txt", 1), words),
         Case("a word of 12 characters is a wrong parameter", ["-CCCCCCCCCCC", "d.txt"],
              wrong_parameter(0, b"-CCCCCCCCCCC"), words, status=254),
         Case("a word of 11 characters is taken", ["-CCCCCCCCCC", "d.txt"],
              report(b"d.txt", 1, entry(1, b"Abc", "uppecase")), words),
-        Case("the first malformed word is reported, counted from 0", ["-C", "x", "y", "d.txt"],
-             wrong_parameter(1, b"x"), words, status=254),
-        Case("an empty word is a wrong parameter", ["", "d.txt"], wrong_parameter(0, b""), words,
-             status=254),
+        Case("words that do not begin with - are patterns", ["-C", "x", "y", "d.txt"],
+             report(b"d.txt", 1, entry(1, b"Abc", "uppecase")), words,
+             stderr=no_match(b"x") + no_match(b"y")),
+        Case("an empty word is a pattern", ["", "d.txt"], report(b"d.txt", 1), words,
+             stderr=no_match(b"")),
         Case("a single argument is the pattern, even -C", ["-C"], report(b"-C", 2),
              {"-C": b"one\ntwo\n", "d.txt": b"x\n"}),
         Case("a last argument of ? is the pattern", ["-C", "?"],
@@ -148,12 +170,16 @@ def finder_cases():
         Case("* skips . and .. and folders", ["*"],
              report(b".hidden.txt", 1) + report(b"a.txt", 1) + report(b"b.txt", 1)
              + report(b"other.dic", 1), tree, platforms=("posix",)),
-        Case("a pattern that matches nothing prints nothing", ["-C", "*.none"], b"", tree),
-        Case("a folder that does not exist finds nothing", ["-C", "nowhere/*.txt"], b"", tree),
-        Case("a pattern ending in / finds nothing", ["sub.txt/"], b"", tree),
+        Case("a pattern that matches nothing prints nothing", ["-C", "*.none"], b"", tree,
+             stderr=no_match(b"*.none")),
+        Case("a folder that does not exist finds nothing", ["-C", "nowhere/*.txt"], b"", tree,
+             stderr=no_match(b"nowhere/*.txt")),
+        Case("a pattern ending in / finds nothing", ["sub.txt/"], b"", tree,
+             stderr=no_match(b"sub.txt/")),
         Case("a pattern with a folder part shows bare names", ["sub.txt/*.txt"],
              report(b"inner.txt", 1), tree),
-        Case("a pattern of 259 characters is searched", ["-C", "p" * 259], b"", {}),
+        Case("a pattern of 259 characters is searched", ["-C", "p" * 259], b"", {},
+             stderr=no_match(b"p" * 259)),
         Case("a pattern of 260 characters is a wrong parameter", ["-C", "p" * 260],
              wrong_parameter(1, b"p" * 260), {}, status=254),
         Case("a single over-long pattern is position 0", ["q" * 300], wrong_parameter(0, b"q" * 300),
@@ -228,9 +254,9 @@ def report_cases():
              {"d.txt": b"a\n" * 100000 + b"Z\n"}),
         Case("Ctrl-Z ends the file mid-line", ["-l", "d.txt"],
              report(b"d.txt", 2, entry(2, b"1b", "non letter")),
-             {"d.txt": b"a\n1b\x1arest\n2\n"}),
+             {"d.txt": b"a\n1b\x1arest\n2\n"}, stderr=ctrl_z(b"d.txt", 2)),
         Case("a file that begins with Ctrl-Z has no lines", ["-l", "d.txt"], report(b"d.txt", 0),
-             {"d.txt": b"\x1a1\n2\n"}),
+             {"d.txt": b"\x1a1\n2\n"}, stderr=ctrl_z(b"d.txt", 1)),
         Case("a last line without LF is counted", ["-c", "d.txt"],
              report(b"d.txt", 2, entry(2, b"end", "lowercase")), {"d.txt": b"A\nend"}),
         Case("a last byte CR stays in the excerpt", ["-c", "d.txt"],
@@ -333,7 +359,8 @@ def code_page_cases():
         class_report("-@L", "letter", ascii_upper | ascii_lower | set(range(0x80, 0xB0)) | set(range(0xE0, 0xF2))),
         *[Case(f"code page: {' '.join(words)} reads Windows-1251", words + ["d.txt"],
                report(b"d.txt", 2, entry(2, b"\xc0", "russian letter")),
-               {"d.txt": b"\x80\n\xc0\n"})
+               {"d.txt": b"\x80\n\xc0\n"},
+               stderr=reset_hint(1, b"@") if words == ["-@", "-R"] else b"")
           for words in (["-@", "-R"], ["-@y", "-R"], ["-@?", "-R"], ["-@-R"], ["-@\xc0R"])],
         Case("code page: -#@ reads CP866", ["-#@R", "d.txt"],
              report(b"d.txt", 2, entry(1, b"\x80", "russian letter")), {"d.txt": b"\x80\n\xb3\n"}),
@@ -420,7 +447,8 @@ def hostile_cases():
         Case("a 50 MB file of one line, only counted", ["one.txt"], report(b"one.txt", 1),
              {"one.txt": one_line}),
         Case("random bytes up to their first end mark", ["-Mw$", "junk.bin"],
-             model_report(b"junk.bin", binary, "Mw$"), {"junk.bin": binary}),
+             model_report(b"junk.bin", binary, "Mw$"), {"junk.bin": binary},
+             stderr=ctrl_z(b"junk.bin", mark_line(binary))),
         Case("random bytes without an end mark", ["-M$", "junk.bin"],
              model_report(b"junk.bin", binary_no_end_mark, "M$"), {"junk.bin": binary_no_end_mark}),
         Case("random bytes without an end mark, only counted", ["junk.bin"],
@@ -432,7 +460,8 @@ def hostile_cases():
         Case("a file of 100,000 NULs", ["-$l", "zeros.txt"],
              report(b"zeros.txt", 1, entry(1, b"", "non letter", "exceed size"),
                     entry(1, b"", "non letter")), {"zeros.txt": b"\0" * 100_000}),
-        Case("a file of Ctrl-Z only", ["-$l", "z.txt"], report(b"z.txt", 0), {"z.txt": b"\x1a" * 1000}),
+        Case("a file of Ctrl-Z only", ["-$l", "z.txt"], report(b"z.txt", 0), {"z.txt": b"\x1a" * 1000},
+             stderr=ctrl_z(b"z.txt", 1)),
         Case("a file removed between the search and its turn", ["-C", "*"],
              report(b"a.fifo", 1, entry(1, b"Abc", "uppecase")) + header(b"b.txt")
              + b"\a\nCannot open file: No such file or directory\n",
@@ -456,7 +485,8 @@ def output_cases():
     return [
         Case("output to a full disk", ["-C", "*.txt"], b"", files, status=255, output="full"),
         Case("usage screen to a full disk", [], b"", status=255, output="full"),
-        Case("wrong parameter to a full disk", ["x", "*.txt"], b"", status=255, output="full"),
+        Case("wrong parameter to a full disk", ["-CCCCCCCCCCCC", "*.txt"], b"", status=255,
+             output="full"),
         Case("a large report to a full disk", ["-e", "words.txt"], b"", {"words.txt": words},
              status=255, output="full"),
         Case("standard output closed", ["-C", "*.txt"], b"", files, status=255, output="closed",
@@ -507,7 +537,8 @@ def utf8_cases():
              report(b"u.txt", 6, entry(1, u("Ёжик"), "uppecase"), entry(2, u("абв"), "uppecase"),
                     entry(3, u("éclair"), "uppecase"), entry(4, u("Apple"), "uppecase"),
                     entry(5, u("Ωmega"), "uppecase"), entry(6, b"\xc0\x80x", "uppecase")),
-             {"u.txt": letters}),
+             {"u.txt": letters},
+             stderr=reset_hint(1, b"8") + b"quibra: u.txt looks like UTF-8; -8 reads it as UTF-8\n"),
         Case("utf-8: V finds every ill-formed form, one byte one character", ["-8V", "u.txt"],
              report(b"u.txt", 9, entry8(1, b"\x80abc", "wrong encoding"),
                     entry8(2, b"\xc0\x80", "wrong encoding"),

@@ -102,7 +102,7 @@ TEST(RunWithFailedOutput, StopsBeforeTheNextFileAndEndsWithMinusOne) {
 
 TEST(RunWithFailedOutput, TheLastFlushCountsToo) {
   for (auto arguments :
-       std::vector<std::vector<const char*>>{{}, {"?"}, {"x", "y"}, {"-C", "none*"}}) {
+       std::vector<std::vector<const char*>>{{}, {"?"}, {"-CCCCCCCCCCCC", "y"}, {"-C", "none*"}}) {
     refusedWrites = 0;
     ReportOutput out(refuse, nullptr);
     int status = runQuibra(static_cast<int>(arguments.size()), arguments.data(), out);
