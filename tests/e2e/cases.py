@@ -5,6 +5,7 @@ goes out as CR LF, so the runner turns each LF into CR LF before comparing. A lo
 in a file shows up as it is.
 """
 import glob
+import json
 import os
 import random
 import select
@@ -20,7 +21,7 @@ class Case:
     def __init__(self, name, args, expected, files=None, status=0, cwd=".",
                  platforms=("posix", "windows"), windows_expected=None, prepare=None,
                  needs_root=False, during=None, output="pipe", stderr=b"", seconds=None,
-                 custom=None):
+                 custom=None, stdin=None, check_json=False, native=False):
         self.name = name
         self.args = list(args)
         self.expected = expected
@@ -46,6 +47,13 @@ class Case:
         # Called with the program's command and the case's folder instead of one run;
         # returns a list of problems, or None when the case cannot run here.
         self.custom = custom
+        # Bytes that a pipe on standard input carries, or None for /dev/null.
+        self.stdin = stdin
+        # The output is JSON Lines, to be parsed and checked field by field too.
+        self.check_json = check_json
+        # The expected text ends its lines as the platform does (LF here, CR LF on
+        # Windows), not as the report does (CR LF everywhere).
+        self.native = native
 
     def runs_on(self, platform_name):
         if self.needs_root and (not hasattr(os, "geteuid") or os.geteuid() != 0):
@@ -56,6 +64,8 @@ class Case:
         text = self.expected
         if platform_name == "windows" and self.windows_expected is not None:
             text = self.windows_expected
+        if self.native and platform_name == "posix":
+            return text
         return text.replace(b"\n", b"\r\n")
 
 
@@ -115,7 +125,8 @@ def example(name):
 def all_cases():
     return (command_line_cases() + finder_cases() + report_cases() + long_line_cases()
             + mended_fault_cases() + code_page_cases() + hostile_cases() + output_cases()
-            + failure_cases() + utf8_cases() + line_fault_cases() + example_cases())
+            + failure_cases() + utf8_cases() + line_fault_cases() + pattern_cases()
+            + option_cases() + format_cases() + fail_cases() + hint_cases() + example_cases())
 
 
 def command_line_cases():
@@ -725,6 +736,276 @@ def grep_agrees(program, cwd):
         if found != int(grep.stdout or b"0"):
             problems.append(f"-{rule}: {found} entries, grep counts {grep.stdout!r}")
     return problems
+
+
+def pattern_cases():
+    words = {"a.txt": b"Abc\n", "b.txt": b"Bcd\nbcd\n"}
+    return [
+        Case("several patterns, as the shell expands them", ["-C", "a.txt", "b.txt"],
+             report(b"a.txt", 1, entry(1, b"Abc", "uppecase"))
+             + report(b"b.txt", 2, entry(1, b"Bcd", "uppecase")), words),
+        Case("patterns in the order given, a file matched twice checked twice",
+             ["b.txt", "*.txt"], report(b"b.txt", 2) + report(b"a.txt", 1) + report(b"b.txt", 2),
+             words),
+        Case("- reads standard input from a pipe, CR LF and Ctrl-Z as in a file", ["-C", "-"],
+             report(b"(standard input)", 2, entry(2, b"Bee", "uppecase")),
+             stdin=b"ant\r\nBee\r\n\x1aCow\n",
+             stderr=ctrl_z(b"(standard input)", 3)),
+        Case("a second - finds standard input at its end", ["-C", "-", "a.txt", "-"],
+             report(b"(standard input)", 1, entry(1, b"Bee", "uppecase"))
+             + report(b"a.txt", 1, entry(1, b"Abc", "uppecase")) + report(b"(standard input)", 0),
+             words, stdin=b"Bee\n"),
+        Case("./- names a file called -", ["-C", "./-"], report(b"-", 1, entry(1, b"Dash", "uppecase")),
+             {"-": b"Dash\n"}, platforms=("posix",)),
+        Case("-- alone is an option word", ["--", "-C", "a.txt"],
+             report(b"a.txt", 1, entry(1, b"Abc", "uppecase")), words),
+        Case("an option word after a pattern is a wrong parameter", ["a.txt", "-C", "b.txt"],
+             wrong_parameter(1, b"-C"), words, status=254),
+        Case("a long option after a pattern is a wrong parameter", ["a.txt", "--fail", "b.txt"],
+             wrong_parameter(1, b"--fail"), words, status=254),
+        Case("a word over 11 characters before the patterns", ["-C", "-CCCCCCCCCCCC", "a.txt"],
+             wrong_parameter(1, b"-CCCCCCCCCCCC"), words, status=254),
+        Case("every argument is checked before any search", ["-C", "a.txt", "p" * 300],
+             wrong_parameter(2, b"p" * 300), words, status=254),
+        Case("the last argument may begin with -", ["a.txt", "-C"],
+             report(b"a.txt", 1) + report(b"-C", 1), {"a.txt": b"x\n", "-C": b"y\n"}),
+        Case("a - alone among the patterns is standard input", ["a.txt", "-", "b.txt"],
+             report(b"a.txt", 1) + report(b"(standard input)", 0) + report(b"b.txt", 2), words),
+    ]
+
+
+def option_cases():
+    words = {"a.txt": b"Abc\n"}
+    return [
+        Case("--help prints the full help", ["--help"], help_text(), native=True),
+        Case("--help among the option words", ["-C", "--help", "x.txt"], help_text(), native=True),
+        Case("--version: the name, the version and the licence", ["--version"],
+             b"quibra 1.0.0\nMIT License, Copyright (c) 2026 The Quibra authors\n", native=True),
+        Case("--version before a later wrong word wins", ["--version", "-CCCCCCCCCCCC", "x"],
+             b"quibra 1.0.0\nMIT License, Copyright (c) 2026 The Quibra authors\n", native=True),
+        Case("a wrong word before --help wins", ["-CCCCCCCCCCCC", "--help", "x"],
+             wrong_parameter(0, b"-CCCCCCCCCCCC"), status=254),
+        *[Case(f"{word} is no long option", [word, "a.txt"], wrong_parameter(0, word.encode()),
+               words, status=254)
+          for word in ["--hlep", "--format=xml", "--format=", "--formats", "--Fail"]],
+        Case("--C and --Cw are still option words", ["--C", "--Cw", "a.txt"],
+             report(b"a.txt", 1, entry(1, b"Abc", "uppecase", "non whitespace")), words),
+        Case("--help as the last of several arguments is a pattern", ["-C", "--help"],
+             report(b"--help", 1, entry(1, b"Help", "uppecase")), {"--help": b"Help\n"}),
+        Case("a long option leaves the code page alone", ["-@R", "--fail", "d.txt"],
+             report(b"d.txt", 1, entry(1, b"\x80", "russian letter")), {"d.txt": b"\x80\n"},
+             status=1),
+        Case("the last --format wins", ["--format=json", "--format=report", "-C", "a.txt"],
+             report(b"a.txt", 1, entry(1, b"Abc", "uppecase")), words),
+        Case("a wrong parameter is the same whatever the format",
+             ["--format=json", "-CCCCCCCCCCCC", "x"], wrong_parameter(1, b"-CCCCCCCCCCCC"),
+             status=254),
+    ]
+
+
+def help_text():
+    with open(os.path.join(HERE, "expected", "help.txt"), "rb") as handle:
+        return handle.read()
+
+
+def json_line(obj):
+    return json.dumps(obj, ensure_ascii=False, separators=(",", ":")).encode("utf-8") + b"\n"
+
+
+def decode_as(data, codec):
+    """Text as the formats decode it: a full code table, or UTF-8 with each byte of an
+    ill-formed sequence as U+FFFD."""
+    if codec == "utf-8":
+        text = data.decode("utf-8", "surrogateescape")
+        return "".join("\ufffd" if "\udc80" <= c <= "\udcff" else c for c in text)
+    return data.decode(codec, "replace")
+
+
+def excerpt_of(data, codec):
+    """The report's excerpt: 60 bytes, or 60 characters of UTF-8, up to a NUL."""
+    data = data.split(b"\0")[0]
+    if codec != "utf-8":
+        return data[:60]
+    return data.decode("utf-8", "surrogateescape")[:60].encode("utf-8", "surrogateescape")
+
+
+# The fixture of the formats: a file in each code page with a NUL, a CR and a quote.
+FORMAT_FILES = {
+    "w.txt": ("cp1251", "-w", "Ёж \"q\"\r\n".encode("cp1251") + b"A\0b\nx\ry\n\x98z\n\\%:,\n"),
+    "d.866": ("cp866", "-w@", "Ёж\n".encode("cp866") + b"\xb0\xdb\t\n"),
+    "k.koi": ("koi8_r", "-w#", "Ёж\n".encode("koi8_r") + b"\x80\xbf\n"),
+    "u.utf": ("utf-8", "-w8", "Ёж é\n".encode() + b"\xe2\x82 \xc0\x80\n" + "ж".encode() * 70 + b"\n"),
+}
+
+
+def format_entries(name):
+    """(line, labels, rules, text) of each entry of -w (and $) on a fixture file."""
+    codec, _, data = FORMAT_FILES[name]
+    entries = []
+    for number, line in enumerate(data.split(b"\n")[:-1], 1):
+        text = line[:-1] if line.endswith(b"\r") else line
+        if text[:1] not in (b" ", b"\t"):
+            entries.append((number, ["non whitespace"], "w", text))
+    return entries
+
+
+def format_cases():
+    files = {name: data for name, (_, _, data) in FORMAT_FILES.items()}
+    cases = []
+    for name, (codec, option, data) in FORMAT_FILES.items():
+        entries = format_entries(name)
+        lines_count = data.count(b"\n")
+        json_out = b"".join(json_line({"type": "entry", "path": name, "line": n, "rules": rules,
+                                       "labels": labels, "text": decode_as(text, codec)})
+                            for n, labels, rules, text in entries)
+        json_out += json_line({"type": "total", "path": name, "lines": lines_count})
+        lines_out = b"".join(b"%s:%d: %s: %s\n" % (name.encode(), n, ", ".join(labels).encode(),
+                                                    decode_as(excerpt_of(text, codec), codec).encode())
+                             for n, labels, rules, text in entries)
+        github_out = b"".join(
+            b"::warning file=%s,line=%d::%s: %s\n"
+            % (name.encode(), n, ", ".join(labels).encode(),
+               github_escape(decode_as(excerpt_of(text, codec), codec).encode(), False))
+            for n, labels, rules, text in entries)
+        cases += [
+            Case(f"format json: {name}", ["--format=json", option, name], json_out, files,
+                 native=True, check_json=True),
+            Case(f"format lines: {name}", ["--format=lines", option, name], lines_out, files,
+                 native=True),
+            Case(f"format github: {name}", ["--format=github", option, name], github_out, files,
+                 native=True),
+        ]
+    long_line = b"x" * CHUNK + b"yz\n"
+    cases += [
+        Case("format json: a piece is all its bytes, and $ is among the rules",
+             ["--format=json", "-C$", "l.txt"],
+             json_line({"type": "entry", "path": "l.txt", "line": 1, "rules": "$",
+                        "labels": ["exceed size"], "text": "x" * CHUNK})
+             + json_line({"type": "total", "path": "l.txt", "lines": 1}),
+             {"l.txt": long_line}, native=True, check_json=True),
+        Case("format lines: exceed size is one of the labels", ["--format=lines", "-$w", "l.txt"],
+             b"l.txt:1: non whitespace, exceed size: " + b"x" * 60 + b"\nl.txt:1: non whitespace: yz\n",
+             {"l.txt": long_line}, native=True),
+        Case("format json: a path as opened, errors, and a total after a read error",
+             ["--format=json", "-C", "sub/*.txt", "gone/x.txt"],
+             json_line({"type": "entry", "path": "sub/a.txt", "line": 1, "rules": "C",
+                        "labels": ["uppecase"], "text": "Abc"})
+             + json_line({"type": "total", "path": "sub/a.txt", "lines": 1}),
+             {"sub/a.txt": b"Abc\n"}, native=True, check_json=True,
+             stderr=no_match(b"gone/x.txt")),
+        Case("format lines: a file that cannot be opened is named on standard error",
+             ["--format=lines", "-C", "*"], b"b.txt:1: uppecase: B\n",
+             {"a.fifo": ("link", "missing"), "b.txt": b"B\n"}, native=True, platforms=("posix",),
+             stderr=b"quibra: a.fifo: Cannot open file: No such file or directory\n"),
+        Case("format json: a file that cannot be opened", ["--format=json", "-C", "*"],
+             json_line({"type": "error", "path": "a.lnk",
+                        "message": "Cannot open file: No such file or directory"})
+             + json_line({"type": "entry", "path": "b.txt", "line": 1, "rules": "C",
+                          "labels": ["uppecase"], "text": "B"})
+             + json_line({"type": "total", "path": "b.txt", "lines": 1}),
+             {"a.lnk": ("link", "missing"), "b.txt": b"B\n"}, native=True, check_json=True,
+             platforms=("posix",)),
+        Case("format github: an error, and escapes in the properties", ["--format=github", "-C", "*"],
+             b"::error file=a%3A%2C%25.lnk::Cannot open file: No such file or directory\n"
+             b"::warning file=b.txt,line=1::uppecase: B%25%0D:,\n",
+             {"a:,%.lnk": ("link", "missing"), "b.txt": b"B%\r:,\n"}, native=True,
+             platforms=("posix",)),
+        Case("format json: standard input and a path that is not UTF-8",
+             ["--format=json", "-C", "-", "*.txt"],
+             json_line({"type": "entry", "path": "(standard input)", "line": 1, "rules": "C",
+                        "labels": ["uppecase"], "text": "Zed"})
+             + json_line({"type": "total", "path": "(standard input)", "lines": 1})
+             + json_line({"type": "total", "path": "\ufffd\ufffd.txt", "lines": 1}),
+             {"\xc0\xe1.txt".encode("latin-1").decode("utf-8", "surrogateescape"): b"b\n"},
+             stdin=b"Zed\n", native=True, check_json=True, platforms=("posix",)),
+        Case("format json: the decoding of every byte of Windows-1251",
+             ["--format=json", "-a", "all.txt"],
+             json_line({"type": "entry", "path": "all.txt", "line": 1, "rules": "a",
+                        "labels": ["non apostrophe"],
+                        "text": decode_as(bytes(b for b in range(256) if b not in (0x0A, 0x0D, 0x1A)), "cp1251")})
+             + json_line({"type": "total", "path": "all.txt", "lines": 1}),
+             {"all.txt": bytes(b for b in range(256) if b not in (0x0A, 0x0D, 0x1A)) + b"\n"},
+             native=True, check_json=True),
+    ]
+    return cases
+
+
+def github_escape(data, property_value):
+    data = data.replace(b"%", b"%25").replace(b"\r", b"%0D").replace(b"\n", b"%0A")
+    if property_value:
+        data = data.replace(b":", b"%3A").replace(b",", b"%2C")
+    return data
+
+
+def fail_cases():
+    words = {"a.txt": b"abc\n", "b.txt": b"Bcd\n"}
+    return [
+        Case("--fail: 0 when nothing is reported", ["--fail", "-C", "a.txt"], report(b"a.txt", 1),
+             words, status=0),
+        Case("--fail: 1 when a line is reported", ["--fail", "-C", "*.txt"],
+             report(b"a.txt", 1) + report(b"b.txt", 1, entry(1, b"Bcd", "uppecase")), words,
+             status=1),
+        Case("--fail: 2 when a pattern matches no file, over 1", ["--fail", "-C", "b.txt", "none*"],
+             report(b"b.txt", 1, entry(1, b"Bcd", "uppecase")), words, status=2,
+             stderr=no_match(b"none*")),
+        Case("--fail: 2 when a pattern matches only folders", ["--fail", "sub"], b"",
+             {"sub/a.txt": b"a\n"}, status=2,
+             stderr=b"quibra: sub is a folder; 'sub/*' checks the files in it\n"),
+        Case("--fail: 2 when a file cannot be opened", ["--fail", "*"],
+             report(b"a.lnk", 0)[:len(header(b"a.lnk"))] + b"\a\nCannot open file: No such file or directory\n"
+             + report(b"b.txt", 1), {"a.lnk": ("link", "missing"), "b.txt": b"x\n"}, status=2,
+             platforms=("posix",)),
+        Case("--fail: a wrong parameter stays -2", ["--fail", "-CCCCCCCCCCCC", "a.txt"],
+             wrong_parameter(1, b"-CCCCCCCCCCCC"), words, status=254),
+        Case("--fail: the report's own file gives 2", ["--fail", "-C", "*.txt"],
+             report(b"a.txt", 1), {"a.txt": b"abc\n"}, output="file r.txt", status=2,
+             stderr=b"quibra: r.txt: input file is also the output; not checked\n"),
+        Case("--fail: a refused write stays -1", ["--fail", "-C", "*.txt"], b"", words,
+             status=255, output="full"),
+        Case("without --fail a finding leaves 0", ["-C", "*.txt", "none*"],
+             report(b"a.txt", 1) + report(b"b.txt", 1, entry(1, b"Bcd", "uppecase")), words,
+             stderr=no_match(b"none*")),
+    ]
+
+
+def hint_cases():
+    utf8_list = "Ёжик\nзаяц\n".encode()
+    return [
+        Case("hint: a pattern that matches no entry, as given", ["-C", "exmaples/*.txt"], b"",
+             stderr=no_match(b"exmaples/*.txt")),
+        Case("hint: a folder as the pattern, named as opened", ["-C", "dict/exam*"], b"",
+             {"dict/examples/a.txt": b"A\n"},
+             stderr=b"quibra: dict/examples is a folder; 'dict/examples/*' checks the files in it\n"),
+        Case("hint: the code page reset, once, before everything", ["-@", "-C", "none", "d.txt"],
+             report(b"d.txt", 1), {"d.txt": b"\x80\n"},
+             stderr=reset_hint(1, b"@") + no_match(b"none")),
+        Case("hint: the first word after the last that chose", ["-#", "-@C", "-c", "-w", "d.txt"],
+             report(b"d.txt", 1, entry(1, b"\x80", "non whitespace")), {"d.txt": b"\x80\n"},
+             stderr=reset_hint(2, b"@")),
+        Case("hint: none for a reset inside one word", ["-@x", "d.txt"], report(b"d.txt", 1, entry(1, b"\x80", "non mixed script")),
+             {"d.txt": b"\x80\n"}),
+        Case("hint: a UTF-8 file read in a legacy code page, after its report", ["-C", "u.txt", "w.txt"],
+             report(b"u.txt", 2, entry(1, "Ёжик".encode(), "uppecase"), entry(2, "заяц".encode(), "uppecase"))
+             + report(b"w.txt", 1, entry(1, "Ёж".encode("cp1251"), "uppecase")),
+             {"u.txt": utf8_list, "w.txt": "Ёж\n".encode("cp1251")},
+             stderr=b"quibra: u.txt looks like UTF-8; -8 reads it as UTF-8\n"),
+        Case("hint: only a rule that reads the code page looks for UTF-8", ["-w", "u.txt"],
+             report(b"u.txt", 2, entry(1, "Ёжик".encode(), "non whitespace"),
+                    entry(2, "заяц".encode(), "non whitespace")), {"u.txt": utf8_list}),
+        Case("hint: only lines within the first 64 KiB count", ["-C", "u.txt"],
+             report(b"u.txt", 2, entry(2, "Ёж".encode(), "uppecase")),
+             {"u.txt": b"x" * 65536 + b"\n" + "Ёж\n".encode()}),
+        Case("hint: the UTF-8 hint before the Ctrl-Z hint", ["-c", "u.txt"],
+             report(b"u.txt", 1), {"u.txt": "Ёж\n\x1az".encode()},
+             stderr=b"quibra: u.txt looks like UTF-8; -8 reads it as UTF-8\n" + ctrl_z(b"u.txt", 2)),
+        Case("hint: a Ctrl-Z that is the last byte gives none", ["-C", "u.txt"], report(b"u.txt", 1),
+             {"u.txt": b"ab\n\x1a"}),
+        Case("hint: a Ctrl-Z when only counting, path as opened", ["sub/u.txt"], report(b"u.txt", 1),
+             {"sub/u.txt": b"ab\x1a\n"}, stderr=ctrl_z(b"sub/u.txt", 1)),
+        Case("--quiet: no hints, errors all the same", ["--quiet", "-C", "none", "*.txt"],
+             report(b"a.txt", 1), {"a.txt": b"a\x1ab"}, output="file r.txt",
+             stderr=b"quibra: r.txt: input file is also the output; not checked\n"),
+    ]
 
 
 def run_limited(program, cwd, limit, args):

@@ -7,6 +7,7 @@ every CR, bell and other control byte is shown escaped.
 """
 import argparse
 import difflib
+import json
 import os
 import select
 import shlex
@@ -69,7 +70,8 @@ def read_slowly(stream, process):
 def start(program, case, cwd, errors):
     """Starts the program with standard output as the case asks; returns the process and
     the descriptor to read its output from (None when nothing can be read)."""
-    options = dict(cwd=cwd, stderr=errors, stdin=subprocess.DEVNULL)
+    options = dict(cwd=cwd, stderr=errors,
+                   stdin=subprocess.DEVNULL if case.stdin is None else subprocess.PIPE)
     if case.output == "full":
         with open("/dev/full", "wb") as full:
             return subprocess.Popen(program + case.args, stdout=full, **options), None
@@ -111,7 +113,7 @@ def run_case(program, case, platform_name):
             if slow is not None:
                 early = read_slowly(slow, process)
                 os.close(slow)
-            stdout, stderr = process.communicate(timeout=120)
+            stdout, stderr = process.communicate(input=case.stdin, timeout=120)
         finally:
             if process.poll() is None:
                 process.kill()
@@ -128,10 +130,34 @@ def run_case(program, case, platform_name):
         problems.append(describe_difference(expected, completed.stdout))
     if completed.returncode != case.status:
         problems.append(f"exit status {completed.returncode}, expected {case.status}")
+    if case.check_json:
+        problems += json_problems(completed.stdout)
     if platform_name == "posix" and completed.stderr != case.stderr:
         problems.append(f"standard error {completed.stderr[:400]!r}, expected {case.stderr[:400]!r}")
     if case.seconds is not None and elapsed > case.seconds:
         problems.append(f"took {elapsed:.1f} s, at most {case.seconds} s expected")
+    return problems
+
+
+JSON_FIELDS = {"entry": ["type", "path", "line", "rules", "labels", "text"],
+               "total": ["type", "path", "lines"], "error": ["type", "path", "message"]}
+
+
+def json_problems(output):
+    """Each line must parse as JSON, hold exactly its type's fields in order, and be the
+    bytes Python's json.dumps writes for it."""
+    problems = []
+    for line in output.replace(b"\r\n", b"\n").split(b"\n")[:-1]:
+        try:
+            obj = json.loads(line)
+        except ValueError as error:
+            problems.append(f"not JSON: {line[:80]!r}: {error}")
+            continue
+        if list(obj) != JSON_FIELDS.get(obj.get("type"), []):
+            problems.append(f"fields {list(obj)} in {line[:80]!r}")
+        again = json.dumps(obj, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
+        if again != line:
+            problems.append(f"written as {line[:80]!r}, json.dumps gives {again[:80]!r}")
     return problems
 
 

@@ -101,13 +101,18 @@ TEST(RunWithFailedOutput, StopsBeforeTheNextFileAndEndsWithMinusOne) {
 }
 
 TEST(RunWithFailedOutput, TheLastFlushCountsToo) {
-  for (auto arguments :
-       std::vector<std::vector<const char*>>{{}, {"?"}, {"-CCCCCCCCCCCC", "y"}, {"-C", "none*"}}) {
+  struct Case {
+    std::vector<const char*> arguments;
+    int status;
+  };
+  // A pattern that matches nothing prints nothing, so nothing fails.
+  const std::vector<Case> cases = {
+      {{}, -1}, {{"?"}, -1}, {{"-CCCCCCCCCCCC", "y"}, -1}, {{"-C", "none*"}, 0}};
+  for (const Case& c : cases) {
     refusedWrites = 0;
     ReportOutput out(refuse, nullptr);
-    int status = runQuibra(static_cast<int>(arguments.size()), arguments.data(), out);
-    // A pattern that matches nothing prints nothing, so nothing fails.
-    EXPECT_EQ(status, arguments.size() == 2 && arguments[0][0] == '-' ? 0 : -1);
+    int status = runQuibra(static_cast<int>(c.arguments.size()), c.arguments.data(), out);
+    EXPECT_EQ(status, c.status);
     EXPECT_EQ(refusedWrites, status == 0 ? 0 : 1);
   }
 }
