@@ -21,9 +21,9 @@ exit_status_arrives_whole() {
   local folder shown
   folder="$(mktemp -d)"
   cp "$1" "$folder/quibra.com"
-  shown="$(cd "$folder" && wine cmd /c 'quibra.com x y & echo %ERRORLEVEL%' </dev/null 2>/dev/null)"
+  shown="$(cd "$folder" && wine cmd /c 'quibra.com -CCCCCCCCCCCC y & echo %ERRORLEVEL%' </dev/null 2>/dev/null)"
   rm -rf "$folder"
-  if [ "$shown" = $'\a\r\nWrong Parameter #0 [x]-2\r' ]; then
+  if [ "$shown" = $'\a\r\nWrong Parameter #0 [-CCCCCCCCCCCC]-2\r' ]; then
     echo "exit status -2 arrives whole: passed"
   else
     echo "FAIL exit status under cmd: $(printf %q "$shown")"

@@ -69,6 +69,11 @@ class Case:
         return text.replace(b"\n", b"\r\n")
 
 
+# Wine's standard output handle does not answer GetFileInformationByHandle, which the
+# Windows build asks to tell the report's own file.
+SAME_FILE_PLATFORMS = ("posix",)
+
+
 # Pieces of the report, as the program formats them.
 def header(name):
     return b"\n" + name + b"\n"
@@ -959,7 +964,8 @@ def fail_cases():
              wrong_parameter(1, b"-CCCCCCCCCCCC"), words, status=254),
         Case("--fail: the report's own file gives 2", ["--fail", "-C", "*.txt"],
              report(b"a.txt", 1), {"a.txt": b"abc\n"}, output="file r.txt", status=2,
-             stderr=b"quibra: r.txt: input file is also the output; not checked\n"),
+             stderr=b"quibra: r.txt: input file is also the output; not checked\n",
+             platforms=SAME_FILE_PLATFORMS),
         Case("--fail: a refused write stays -1", ["--fail", "-C", "*.txt"], b"", words,
              status=255, output="full"),
         Case("without --fail a finding leaves 0", ["-C", "*.txt", "none*"],
@@ -1004,7 +1010,8 @@ def hint_cases():
              {"sub/u.txt": b"ab\x1a\n"}, stderr=ctrl_z(b"sub/u.txt", 1)),
         Case("--quiet: no hints, errors all the same", ["--quiet", "-C", "none", "*.txt"],
              report(b"a.txt", 1), {"a.txt": b"a\x1ab"}, output="file r.txt",
-             stderr=b"quibra: r.txt: input file is also the output; not checked\n"),
+             stderr=b"quibra: r.txt: input file is also the output; not checked\n",
+             platforms=SAME_FILE_PLATFORMS),
     ]
 
 
@@ -1100,7 +1107,8 @@ def failure_cases():
              report(b"a.txt", 1000, *(entry(n + 1, b"abc", "non whitespace") for n in range(1000)))
              + report(b"b.txt", 1, entry(1, b"Abc", "non whitespace")),
              {"a.txt": words, "b.txt": b"Abc\n"}, output="file report.txt",
-             stderr=b"quibra: report.txt: input file is also the output; not checked\n"),
+             stderr=b"quibra: report.txt: input file is also the output; not checked\n",
+             platforms=SAME_FILE_PLATFORMS),
     ]
 
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "check/input_code_pages.h"
 
@@ -92,6 +94,35 @@ TEST(CodePages, CyrillicLettersAgreeWithIconv) {
       }
     }
     EXPECT_EQ(letters, 66) << page.iconvName;
+  }
+}
+
+// The code point of one byte by iconv, or U+FFFD where iconv has none for it.
+std::uint32_t iconvCodePoint(const char* fromCode, unsigned char byte) {
+  iconv_t converter = iconv_open("UTF-32BE", fromCode);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return 0xFFFFFFFF;
+  char in[1] = {static_cast<char>(byte)};
+  unsigned char out[8];
+  char* inPointer = in;
+  char* outPointer = reinterpret_cast<char*>(out);
+  std::size_t inLeft = 1, outLeft = sizeof out;
+  std::size_t result = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+  iconv_close(converter);
+  if (result == static_cast<std::size_t>(-1) || outLeft != sizeof out - 4) return 0xFFFD;
+  return (std::uint32_t{out[0]} << 24) | (out[1] << 16) | (out[2] << 8) | out[3];
+}
+
+TEST(CodePages, EveryByteDecodesAsIconvDecodesIt) {
+  const std::pair<const char*, InputEncoding> pages[] = {{"CP1251", InputEncoding::Win1251},
+                                                         {"CP866", InputEncoding::Cp866},
+                                                         {"KOI8-R", InputEncoding::Koi8}};
+  for (auto [name, encoding] : pages) {
+    ASSERT_NE(iconvCodePoint(name, 'a'), 0xFFFFFFFF) << "iconv lacks " << name;
+    for (int byte = 0; byte < 256; ++byte) {
+      EXPECT_EQ(codePointOfByte(static_cast<unsigned char>(byte), encoding),
+                iconvCodePoint(name, static_cast<unsigned char>(byte)))
+          << name << std::hex << " 0x" << byte;
+    }
   }
 }
 
