@@ -7,7 +7,7 @@
 namespace {
 
 const char banner[] = "-*-   Quibra 1.0   *   Freeware (c) 2026 The Quibra team   -*-";
-const char feedback[] = "complains_n_suggestions direct to quibra-team@example.org";
+const char feedback[] = "complains_n_suggestions direct to the issue tracker of the project";
 
 const char* const optionLines[] = {
     "\n   @ - Use DOS ALT (CP-866) encoding instead Win-1251",

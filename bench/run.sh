@@ -8,7 +8,7 @@
 #   RUNS=10 bench/run.sh         more timed runs of each fast command (default 5)
 #   WRITE=0 bench/run.sh         print the table only, leave bench/README.md alone
 #
-# Needs (Debian packages): hyperfine ripgrep mawk time gnuplot-nox hunspell-ru,
+# Needs (Debian packages): hyperfine ripgrep mawk time gnuplot-nox hunspell-ru python3,
 # and cmake with a C++ compiler.
 set -euo pipefail
 
@@ -20,7 +20,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/quibra-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 words=/usr/share/hunspell/ru_RU.dic
 
-for tool in hyperfine rg mawk /usr/bin/time cmake gnuplot iconv dd; do
+# Every tool is looked for before anything is timed, so that a missing one costs no run.
+for tool in hyperfine rg mawk /usr/bin/time cmake gnuplot iconv dd python3 grep wc split; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (see bench/README.md)" >&2; exit 1; }
 done
 [ -r "$words" ] || { echo "missing: $words (Debian package hunspell-ru)" >&2; exit 1; }

@@ -21,7 +21,10 @@ need_packages() {
     as_root=(sudo)
   fi
   echo "== installing ${missing[*]}"
-  local quiet=(-y -q -o Dpkg::Use-Pty=0)
+  # Recommended packages are left out: the suite passes without them, Wine's run of a
+  # console program among it, and they would bring services (systemd, dbus, gpg-agent)
+  # and several hundred megabytes that no test uses.
+  local quiet=(-y -q -o Dpkg::Use-Pty=0 --no-install-recommends)
   case " ${missing[*]}" in
     *:i386*) "${as_root[@]}" dpkg --add-architecture i386 ;;
   esac

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and end-to-end suite, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a fuzz run of the checker, the
-# Windows build's end-to-end cases under Wine, and the install, manual page and
-# packages. Installs what the tests need first where it is missing (as root, or through
+# Windows build's end-to-end cases under Wine, the install, manual page and packages,
+# and the fresh-machine script's clean-up. Installs what the tests need first where it is missing (as root, or through
 # sudo). FUZZ_SECONDS sets the fuzz run's length.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,7 @@ jobs="$(nproc)"
 . tests/need_packages.sh
 need_packages cmake make g++ python3 libgtest-dev clang libclang-rt-14-dev \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 \
-  dpkg-dev file mandoc man-db manpages-dev unzip hunspell-ru
+  dpkg-dev file mandoc man-db manpages-dev unzip hunspell-ru lintian
 
 echo "== unit and end-to-end tests"
 cmake -S . -B build -DQUIBRA_TESTS_REQUIRED=ON >/dev/null
@@ -47,3 +47,12 @@ bash tests/windows.sh
 
 echo "== install, manual page and packages"
 bash tests/packages.sh
+
+# The fresh-machine script's clean-up: its mounts of the host's /dev and /sys must all
+# be gone when it ends, and it must say so. Mounting needs root.
+if [ "$(id -u)" -eq 0 ] && command -v findmnt >/dev/null; then
+  echo "== the fresh-machine script's clean-up"
+  MOUNTS_ONLY=1 bash tests/fresh_debian.sh | grep -q '^nothing is mounted under ' ||
+    { echo "FAIL the fresh-machine script left mounts behind" >&2; exit 1; }
+  echo "its mounts are all gone: passed"
+fi
