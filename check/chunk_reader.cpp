@@ -1,14 +1,9 @@
+// Owns where a line ends: reads, the end mark, read errors and the cut of a long line.
 #include "chunk_reader.h"
 
 #include <cstring>
 
-#include "byte_scan.h"
-
-namespace {
-
-constexpr char endOfFileMark = 0x1A;
-
-}  // namespace
+#include "scan/scan.h"
 
 bool ChunkReader::next(Span& span) {
   for (;;) {
@@ -59,13 +54,15 @@ void ChunkReader::refill() {
   }
   const char* from = block_ + tail_;
   std::size_t count = static_cast<std::size_t>(got);
-  if (const void* mark = std::memchr(from, endOfFileMark, count)) {
-    std::size_t before = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
+  // One pass finds the end mark and counts the LFs before it.
+  ReadText text = scanRead(from, count);
+  lineFeeds_ += text.lineFeeds;
+  if (text.length < count) {
     // Whether bytes follow the mark, which it leaves unread: one more read tells when
     // the mark is this read's last byte.
     char probe;
-    stoppedAtMark_ = before + 1 < count || source_.read(&probe, 1) > 0;
-    count = before;
+    stoppedAtMark_ = text.length + 1 < count || source_.read(&probe, 1) > 0;
+    count = text.length;
     ended_ = true;
   }
   // The last LF of the whole read, found once; a CR LF split across two reads is
@@ -117,15 +114,10 @@ LineCount countLines(ByteSource& source, char* block) {
 }
 
 LineCount countLines(ChunkReader& reader) {
-  std::int64_t lines = 0;
+  // The reader counts the LFs as it reads; only a last line without one is left.
   Span span;
   while (reader.next(span)) {
-    if (span.kind == Span::lines) {
-      lines += static_cast<std::int64_t>(
-          countByte(span.begin, static_cast<std::size_t>(span.end - span.begin), '\n'));
-    } else if (span.kind == Span::tail) {
-      ++lines;
-    }
   }
-  return LineCount{lines, reader.readError()};
+  std::int64_t lines = static_cast<std::int64_t>(reader.lineFeedsRead());
+  return LineCount{lines + (reader.endedInsideLine() ? 1 : 0), reader.readError()};
 }

@@ -63,6 +63,8 @@ class ChunkReader {
   bool stoppedAtMark() const { return stoppedAtMark_; }
   // True when the last span handed out was the text's last bytes, which no LF ends.
   bool endedInsideLine() const { return endedInsideLine_; }
+  // The LFs of the text read so far.
+  std::uint64_t lineFeedsRead() const { return lineFeeds_; }
 
  private:
   void refill();
@@ -75,6 +77,7 @@ class ChunkReader {
   bool ended_ = false;
   bool stoppedAtMark_ = false;
   bool endedInsideLine_ = false;
+  std::uint64_t lineFeeds_ = 0;
   int readError_ = 0;
 };
 

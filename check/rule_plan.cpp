@@ -1,6 +1,5 @@
 #include "rule_plan.h"
 
-#include "byte_scan.h"
 #include "predicates.h"
 
 namespace {
@@ -53,9 +52,21 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     firstByteRules_[byte] = firstByteRulesFor(switchedOn_, code, byteEncoding, whole, true);
     letterRules_[byte] = firstByteRulesFor(switchedOn_, code, InputEncoding::Win1251, true, false);
   }
-  candidates_ = findCandidates();
+  sets_.starts = findCandidates();
   // An "@" matters to the walk only where a marker rule is on.
-  classifier_ = windowClassifier(scanPath, chunkRules_ != 0);
+  bool anywhere[256] = {};
+  anywhere[static_cast<unsigned char>('@')] = chunkRules_ != 0;
+  sets_.anywhere = makeByteSet(anywhere);
+  kernel_ = windowKernel(scanPath, sets_);
+}
+
+RulePlan::Walk RulePlan::walk() const {
+  if (switchedOn_ == 0) return Walk::countOnly;
+  // A chunk rule that may hold without an "@" (a negated marker rule, or a rule of the
+  // whole chunk of another kind) may hold for any line.
+  if ((chunkRules_ & ~needAt_) != 0) return Walk::everyLine;
+  if (chunkRules_ != 0 && chunkRules_ == switchedOn_) return Walk::linesWithAt;
+  return Walk::windows;
 }
 
 ByteSet RulePlan::findCandidates() const {

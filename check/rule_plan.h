@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
-#include "byte_scan.h"
 #include "chunk_reader.h"
 #include "input_code_pages.h"
 #include "machine_format.h"
 #include "predicates.h"
 #include "report_rules.h"
+#include "scan/scan.h"
 
 // The program-wide switches of the check, filled once from the option words.
 struct CheckSettings {
@@ -24,7 +24,7 @@ class RulePlan {
   explicit RulePlan(const CheckSettings& settings, ScanPath scanPath = widestScanPath());
 
   // True when no chunk can be reported, so that lines need only be counted.
-  bool reportsNothing() const { return switchedOn_ == 0; }
+  bool reportsNothing() const { return walk() == Walk::countOnly; }
   // The rules that hold for the chunk; the over-long rule whenever it fills the buffer.
   RuleSet heldRules(const Chunk& chunk) const;
   // The same, for a chunk whose caller already knows whether it holds an "@".
@@ -55,17 +55,19 @@ class RulePlan {
   bool readsOpening() const {
     return encoding_ == InputEncoding::Utf8 || (switchedOn_ & ruleBit(ruleIndex('B'))) != 0;
   }
-  // The first bytes of the lines that a first-byte rule may report: a line that starts
-  // with another byte can only be reported for a marker or for its length.
-  const ByteSet& candidateFirstBytes() const { return candidates_; }
-  WindowClassifier classifier() const { return classifier_; }
-  // True when only lines with an "@" can be reported.
-  bool reportsOnlyLinesWithAt() const {
-    return chunkRules_ != 0 && chunkRules_ == switchedOn_ && decidesByFirstByteAndAt();
-  }
-  // True when a chunk that fits the buffer, holds no "@" and whose first byte makes no
-  // rule hold cannot be reported: no negated marker rule is on.
-  bool decidesByFirstByteAndAt() const { return (chunkRules_ & ~needAt_) == 0; }
+  // How the lines of a text are walked, chosen here alone.
+  enum class Walk {
+    countOnly,    // no chunk can be reported
+    linesWithAt,  // only lines with an "@" can be: from one to the next
+    everyLine,    // a rule of the whole chunk may hold for any line
+    windows,      // over the kernel's masks: only a line that starts with a candidate
+                  // byte or holds an "@" can be reported, or a long line's piece
+  };
+  Walk walk() const;
+  // What the window walk's kernel looks for: the first bytes of the lines that a
+  // first-character rule may report, and "@" where a marker rule is on.
+  const ScanSets& scanSets() const { return sets_; }
+  WindowKernel kernel() const { return kernel_; }
 
  private:
   RuleSet chunkRulesHeld(const Chunk& chunk, bool holdsAt) const;
@@ -81,8 +83,8 @@ class RulePlan {
   InputEncoding encoding_;
   ReportFormat format_;
   bool readsCodePage_ = false;
-  ByteSet candidates_;
-  WindowClassifier classifier_;
+  ScanSets sets_;
+  WindowKernel kernel_;
   RuleSet switchedOn_ = 0;
   RuleSet chunkRules_ = 0;  // switched-on rules of the whole chunk, the over-long one apart
   RuleSet needAt_ = 0;      // those among them that hold only for a chunk with an "@"

@@ -1,0 +1,53 @@
+// The walks over the lines of a text: every one of them, the lines that hold an "@",
+// and the walk over a kernel's masks that visits only the windows where a line may be
+// reported. Written once for every instruction set.
+#pragma once
+
+#include <cstdint>
+
+#include "chunk.h"
+#include "report_format.h"
+#include "rule_plan.h"
+#include "scan/scan.h"
+
+// Tests chunks, prints the entries of those that are reported and counts the lines.
+class LineWalk {
+ public:
+  LineWalk(const RulePlan& plan, const FileReport& file, bool byteOrderMark)
+      : plan_(plan), entries_(file), walk_(plan.walk()), byteOrderMark_(byteOrderMark) {}
+
+  // Tests the chunk, prints its entry if it is reported, and counts the line it completes.
+  void check(Chunk chunk);
+  // Checks one span of whole lines, the last of which ends at `end` with its LF.
+  void checkLines(const char* begin, const char* end);
+
+  std::int64_t lines() const { return lines_; }
+  bool reported() const { return entries_.printedAny(); }
+
+ private:
+  void addCutContext(Chunk& chunk);
+  void walkWindows(const char* begin, const char* end);
+  // Scans `count` whole windows, or with none the `rest` bytes of the span's last one.
+  void scanBatch(const char* batch, std::size_t count, std::size_t rest, bool afterLineFeed,
+                 BatchMasks& masks) const;
+  void stepWindow(const char* window, std::uint64_t lineFeeds, std::uint64_t starts,
+                  std::uint64_t anywhere);
+  void visitWindow(const char* window, std::uint64_t lineFeeds, std::uint64_t starts,
+                   bool anywhereInLines, bool firstLineOpen);
+  void checkCandidates(const char* window, std::uint64_t ends, std::uint64_t candidates);
+  void checkEveryLine(const char* end);
+  void checkLinesWithAt(const char* end);
+  void checkLine(const char* lineEnd);
+  void countLinesUpTo(const char* position);
+
+  const RulePlan& plan_;
+  EntryPrinter entries_;
+  const RulePlan::Walk walk_;
+  const bool byteOrderMark_;  // the file starts with one
+  bool opening_ = true;       // no chunk has been checked yet
+  char carried_[CutContext::width];
+  std::uint8_t carriedLength_ = 0;
+  std::int64_t lines_ = 0;
+  const char* lineStart_ = nullptr;  // the start of the line not yet counted
+  bool pending_ = false;             // the open line may be reported
+};

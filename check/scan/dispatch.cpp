@@ -1,0 +1,164 @@
+// Owns the choice of instruction set, made once when the program starts, and the scans
+// over ranges that the reader and the walk call.
+#include <cstring>
+#include <initializer_list>
+
+#include "kernels.h"
+
+namespace {
+
+// A set's test by its size: none for an empty set, compares for up to three members.
+SetTest testFor(const ByteSet& set) {
+  if (set.memberCount == 0) return SetTest::none;
+  return set.memberCount <= 3 ? SetTest::compare : SetTest::tables;
+}
+
+struct WidestPath {
+  ByteCounter counter;
+  ReadScanner reader;
+};
+
+const WidestPath& widest() {
+  static const WidestPath path{byteCounter(widestScanPath()), readScanner(widestScanPath())};
+  return path;
+}
+
+}  // namespace
+
+bool runsScanPath(ScanPath path) {
+  switch (path) {
+    case ScanPath::portable:
+      return true;
+#ifdef QUIBRA_X86_VECTORS
+    case ScanPath::sse2:
+      return true;  // every x86-64 processor has it
+    case ScanPath::ssse3:
+      return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+#endif
+#ifdef QUIBRA_AVX2
+    case ScanPath::avx2:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#endif
+    default:
+      return false;
+  }
+}
+
+ScanPath widestScanPath() {
+  static const ScanPath widest = [] {
+    for (ScanPath path : {ScanPath::avx2, ScanPath::ssse3, ScanPath::sse2}) {
+      if (runsScanPath(path)) return path;
+    }
+    return ScanPath::portable;
+  }();
+  return widest;
+}
+
+const char* scanPathName(ScanPath path) {
+  switch (path) {
+    case ScanPath::portable:
+      return "portable";
+    case ScanPath::sse2:
+      return "sse2";
+    case ScanPath::ssse3:
+      return "ssse3";
+    case ScanPath::avx2:
+      return "avx2";
+  }
+  return "?";
+}
+
+WindowKernel windowKernel(ScanPath path, const ScanSets& sets) {
+  SetTest starts = testFor(sets.starts), anywhere = testFor(sets.anywhere);
+  switch (path) {
+#ifdef QUIBRA_X86_VECTORS
+    case ScanPath::sse2:
+      return sse2Kernel(starts, anywhere);
+    case ScanPath::ssse3:
+      return ssse3Kernel(starts, anywhere);
+#endif
+#ifdef QUIBRA_AVX2
+    case ScanPath::avx2:
+      return avx2Kernel(starts, anywhere);
+#endif
+    default:
+      return portableKernel(starts, anywhere);
+  }
+}
+
+ByteCounter byteCounter(ScanPath path) {
+  switch (path) {
+#ifdef QUIBRA_AVX2
+    case ScanPath::avx2:
+      return avx2Counter();
+#endif
+#ifdef QUIBRA_X86_VECTORS
+    case ScanPath::sse2:
+    case ScanPath::ssse3:
+      return sse2Counter();
+#endif
+    default:
+      return portableCounter();
+  }
+}
+
+ReadScanner readScanner(ScanPath path) {
+  switch (path) {
+#ifdef QUIBRA_AVX2
+    case ScanPath::avx2:
+      return avx2ReadScanner();
+#endif
+#ifdef QUIBRA_X86_VECTORS
+    case ScanPath::sse2:
+    case ScanPath::ssse3:
+      return sse2ReadScanner();
+#endif
+    default:
+      return portableReadScanner();
+  }
+}
+
+std::size_t countByte(const char* bytes, std::size_t count, char byte) {
+  return widest().counter(bytes, count, byte);
+}
+
+ReadText scanRead(const char* bytes, std::size_t count) {
+  return widest().reader(bytes, count);
+}
+
+const char* findLastByte(const char* bytes, std::size_t count, char byte) {
+  // The last LF of a read is mostly among its last bytes: eight at a time from the end.
+  while (count >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + count - 8, 8);
+    std::uint64_t equal = word ^ (0x0101010101010101u * static_cast<unsigned char>(byte));
+    std::uint64_t zero = (equal - 0x0101010101010101u) & ~equal & 0x8080808080808080u;
+    if (zero != 0) {
+      // A word that holds the byte shows it in its high bits; its bytes then tell where.
+      for (std::size_t at = count; at > count - 8; --at) {
+        if (bytes[at - 1] == byte) return bytes + at - 1;
+      }
+    }
+    count -= 8;
+  }
+  while (count > 0) {
+    if (bytes[--count] == byte) return bytes + count;
+  }
+  return nullptr;
+}
+
+ByteSet makeByteSet(const bool (&has)[256]) {
+  ByteSet set{};
+  for (int byte = 0; byte < 256; ++byte) {
+    set.has[byte] = has[byte];
+    if (!has[byte]) continue;
+    std::uint8_t bit = static_cast<std::uint8_t>(1u << ((byte >> 4) & 7));
+    (byte < 0x80 ? set.lowBelow80 : set.lowFrom80)[byte & 0x0F] |= bit;
+    if (set.memberCount < 3) set.members[set.memberCount] = static_cast<std::uint8_t>(byte);
+    if (set.memberCount < 4) ++set.memberCount;
+  }
+  for (int high = 0; high < 16; ++high) {
+    set.highBit[high] = static_cast<std::uint8_t>(1u << (high & 7));
+  }
+  return set;
+}

@@ -1,0 +1,82 @@
+// Passes over bytes, as wide as the processor allows. A kernel knows bytes, not lines:
+// for a batch of 64-byte windows it gives the LFs, the members of the byte sets that the
+// plan asks for, and which windows hold none. The walk over lines reads those masks.
+// The build supports GCC and Clang, MinGW-w64's GCC among them: the wide paths are
+// functions built with target attributes, chosen when the program starts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "../bytes.h"
+
+constexpr std::size_t windowSize = 64;
+constexpr std::size_t batchWindows = 64;
+
+// A set of byte values, in the forms the kernels test bytes with.
+struct ByteSet {
+  bool has[256];
+  // Nibble tables: a byte b is in the set when the entry of its low nibble, taken from
+  // lowBelow80 for b < 0x80 and from lowFrom80 above, has bit (b >> 4) % 8 set.
+  alignas(16) std::uint8_t lowBelow80[16];
+  alignas(16) std::uint8_t lowFrom80[16];
+  alignas(16) std::uint8_t highBit[16];
+  // With at most three members, a chain of compares tests them faster than the tables.
+  std::uint8_t members[3];
+  int memberCount;  // up to 3; 4 stands for more
+};
+// The set of the values for which `has` is true.
+ByteSet makeByteSet(const bool (&has)[256]);
+
+// What a plan asks the kernels to find besides the LFs.
+struct ScanSets {
+  ByteSet starts;    // bytes that make a line a candidate when they start it
+  ByteSet anywhere;  // bytes that make a line a candidate wherever they stand
+};
+
+// The masks of a batch of windows that follow each other; bit i of a window's mask
+// stands for its byte i.
+struct BatchMasks {
+  std::uint64_t lineFeeds[batchWindows];
+  std::uint64_t starts[batchWindows];    // members of `starts` just after an LF
+  std::uint64_t anywhere[batchWindows];  // members of `anywhere`
+  std::uint64_t loud;                    // bit w: window w has a start or an anywhere member
+  std::uint32_t lineFeedCount;           // LFs in the whole batch
+};
+
+// Scans `count` (1 to 64) whole windows from `bytes`. `afterLineFeed` tells whether the
+// first byte follows an LF, or opens the text, which counts the same.
+using WindowKernel = void (*)(const char* bytes, std::size_t count, bool afterLineFeed,
+                              const ScanSets& sets, BatchMasks& into);
+
+// Counts of one byte value over a range.
+using ByteCounter = std::size_t (*)(const char* bytes, std::size_t count, char byte);
+
+// What one read holds: the bytes before its first 0x1A, and the LFs among them.
+struct ReadText {
+  std::size_t length;  // up to the first 0x1A, or all
+  std::size_t lineFeeds;
+};
+// One pass over a read: where a 0x1A ends the text, and its LFs until there.
+using ReadScanner = ReadText (*)(const char* bytes, std::size_t count);
+
+// The instruction sets that a kernel may use, the widest last.
+enum class ScanPath { portable, sse2, ssse3, avx2 };
+// The widest path that this processor runs.
+ScanPath widestScanPath();
+// True when this processor runs `path`.
+bool runsScanPath(ScanPath path);
+const char* scanPathName(ScanPath path);
+
+// The kernel of a path for the sets: each set's test is chosen by its size, and an
+// empty `anywhere` set is not tested at all.
+WindowKernel windowKernel(ScanPath path, const ScanSets& sets);
+ByteCounter byteCounter(ScanPath path);
+ReadScanner readScanner(ScanPath path);
+
+// Number of `byte` in the range, on the widest path.
+std::size_t countByte(const char* bytes, std::size_t count, char byte);
+// The last `byte` in the range, or null.
+const char* findLastByte(const char* bytes, std::size_t count, char byte);
+// The text of a read on the widest path.
+ReadText scanRead(const char* bytes, std::size_t count);

@@ -1,0 +1,151 @@
+// Each kernel against a byte-by-byte model of its masks, on every path this processor
+// runs, at every alignment, for batches of 1 to 64 windows and for each kind of set test.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "check/scan/scan.h"
+
+namespace {
+
+const ScanPath paths[] = {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2};
+
+// The masks as their definition says, one byte at a time.
+BatchMasks plainMasks(const char* bytes, std::size_t count, bool afterLineFeed,
+                      const ScanSets& sets) {
+  BatchMasks masks{};
+  bool start = afterLineFeed;
+  for (std::size_t window = 0; window < count; ++window) {
+    for (std::size_t at = 0; at < windowSize; ++at) {
+      unsigned char byte = static_cast<unsigned char>(bytes[window * windowSize + at]);
+      std::uint64_t bit = std::uint64_t{1} << at;
+      if (start && sets.starts.has[byte]) masks.starts[window] |= bit;
+      if (sets.anywhere.has[byte]) masks.anywhere[window] |= bit;
+      if (byte == '\n') masks.lineFeeds[window] |= bit, ++masks.lineFeedCount;
+      start = byte == '\n';
+    }
+    if ((masks.starts[window] | masks.anywhere[window]) != 0)
+      masks.loud |= std::uint64_t{1} << window;
+  }
+  return masks;
+}
+
+std::string difference(const BatchMasks& found, const BatchMasks& expected, std::size_t count) {
+  if (found.loud != expected.loud) return "loud windows";
+  if (found.lineFeedCount != expected.lineFeedCount) return "LF count";
+  for (std::size_t window = 0; window < count; ++window) {
+    if (found.lineFeeds[window] != expected.lineFeeds[window])
+      return "LFs " + std::to_string(window);
+    if (found.starts[window] != expected.starts[window]) return "starts " + std::to_string(window);
+    if (found.anywhere[window] != expected.anywhere[window])
+      return "anywhere " + std::to_string(window);
+  }
+  return "";
+}
+
+ByteSet setOf(const std::vector<int>& members) {
+  bool has[256] = {};
+  for (int member : members) has[member] = true;
+  return makeByteSet(has);
+}
+
+TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
+  std::mt19937 random(99);
+  std::string bytes(batchWindows * windowSize + windowSize, '\0');
+  const std::string alphabet = "\n\n\nabc @\t\x80\xC0\xFF\x01";
+  for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
+  std::vector<int> many;
+  for (int byte = 0x80; byte < 0x100; byte += 3) many.push_back(byte);
+  many.push_back('a');
+  // Each kind of test: empty, compared (one to three members), and by tables.
+  const std::vector<std::pair<std::vector<int>, std::vector<int>>> selections = {
+      {{}, {}},      {{' ', '\t'}, {}},         {{'a'}, {'@'}},
+      {many, {}},    {many, {'@', 0x01, '\t'}}, {{'\n', '\r', 'b'}, many},
+      {{0xC0}, many}};
+  for (const auto& [starts, anywhere] : selections) {
+    ScanSets sets{setOf(starts), setOf(anywhere)};
+    for (std::size_t offset = 0; offset < windowSize; offset += 7) {
+      for (std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{64}}) {
+        for (bool afterLineFeed : {false, true}) {
+          BatchMasks expected = plainMasks(bytes.data() + offset, count, afterLineFeed, sets);
+          for (ScanPath path : paths) {
+            if (!runsScanPath(path)) continue;
+            BatchMasks found;
+            windowKernel(path, sets)(bytes.data() + offset, count, afterLineFeed, sets, found);
+            EXPECT_EQ(difference(found, expected, count), "")
+                << scanPathName(path) << ", offset " << offset << ", " << count << " windows, "
+                << starts.size() << "/" << anywhere.size() << " members";
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ByteScan, ReadsStopAtTheFirstEndMarkAndCountTheLineFeedsBefore) {
+  std::string bytes;
+  for (int index = 0; index < 70000; ++index) bytes += (index % 7 == 0) ? '\n' : 'a';
+  for (std::size_t mark : {std::size_t{0}, std::size_t{15}, std::size_t{64}, std::size_t{8191},
+                           std::size_t{40000}, bytes.size()}) {
+    std::string read = bytes;
+    if (mark < read.size()) read[mark] = 0x1A, read[read.size() - 1] = 0x1A;
+    std::size_t lineFeeds = 0;
+    for (std::size_t index = 0; index < mark && index < read.size(); ++index)
+      lineFeeds += read[index] == '\n';
+    for (ScanPath path : paths) {
+      if (!runsScanPath(path)) continue;
+      for (std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{33}}) {
+        if (offset > mark) continue;
+        std::size_t before = 0;
+        for (std::size_t index = 0; index < offset; ++index) before += read[index] == '\n';
+        ReadText text = readScanner(path)(read.data() + offset, read.size() - offset);
+        EXPECT_EQ(text.length, (mark < read.size() ? mark : read.size()) - offset)
+            << scanPathName(path) << ", mark " << mark << ", offset " << offset;
+        EXPECT_EQ(text.lineFeeds, lineFeeds - before) << scanPathName(path) << ", mark " << mark;
+      }
+    }
+  }
+}
+
+TEST(ByteScan, EveryPathCountsEveryOccurrenceAtAnyAlignment) {
+  std::string bytes;
+  for (int index = 0; index < 70000; ++index) bytes += (index % 7 == 0) ? '\n' : 'a';
+  for (ScanPath path : {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2}) {
+    if (!runsScanPath(path)) continue;
+    for (std::size_t offset = 0; offset < 70; ++offset) {
+      // Lengths around the 255-round tallies of 16 and of 64 bytes, and short ones.
+      for (std::size_t length :
+           {std::size_t{0}, std::size_t{15}, std::size_t{63}, std::size_t{4080}, std::size_t{16320},
+            std::size_t{16385}, bytes.size() - offset}) {
+        std::size_t expected = 0;
+        for (std::size_t index = offset; index < offset + length; ++index) {
+          expected += bytes[index] == '\n';
+        }
+        EXPECT_EQ(byteCounter(path)(bytes.data() + offset, length, '\n'), expected)
+            << scanPathName(path) << ", offset " << offset << ", length " << length;
+      }
+    }
+  }
+  EXPECT_EQ(countByte(bytes.data(), bytes.size(), '\n'), 10000u);
+}
+
+TEST(ByteScan, FindsTheLastByteAtAnyAlignmentAndLength) {
+  std::string bytes(300, 'a');
+  for (std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{100}}) {
+    bytes[at] = '\n';
+  }
+  for (std::size_t offset = 0; offset < 20; ++offset) {
+    for (std::size_t length = 0; offset + length <= bytes.size(); ++length) {
+      const char* expected = nullptr;
+      for (std::size_t index = offset; index < offset + length; ++index) {
+        if (bytes[index] == '\n') expected = bytes.data() + index;
+      }
+      EXPECT_EQ(findLastByte(bytes.data() + offset, length, '\n'), expected)
+          << "offset " << offset << ", length " << length;
+    }
+  }
+}
+
+}  // namespace
