@@ -15,8 +15,17 @@ inline int lowestBit(std::uint64_t mask) {
 inline int highestBit(std::uint64_t mask) {
   return 63 - __builtin_clzll(mask);
 }
+// The popcount instruction where the target has it; elsewhere the builtin would be a
+// library call, so the bits are added up in place.
 inline int countBits(std::uint64_t mask) {
+#if defined(__POPCNT__)
   return __builtin_popcountll(mask);
+#else
+  mask = mask - ((mask >> 1) & 0x5555555555555555u);
+  mask = (mask & 0x3333333333333333u) + ((mask >> 2) & 0x3333333333333333u);
+  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((mask * 0x0101010101010101u) >> 56);
+#endif
 }
 
 // Copies `count` (at most 64) bytes with a few loads and stores that may overlap,

@@ -38,6 +38,16 @@ struct Chunk {
   }
 };
 
+// A full piece of a line that goes on, and the bytes of its line read after it.
+inline Chunk pieceOfLine(const char* start, const char* lineEnd) {
+  Chunk piece{start, chunkCapacity, false, false};
+  piece.cut.after = start + chunkCapacity;
+  std::size_t rest = static_cast<std::size_t>(lineEnd - piece.cut.after);
+  piece.cut.afterLength =
+      static_cast<std::uint8_t>(rest < CutContext::width ? rest : CutContext::width);
+  return piece;
+}
+
 // The chunk at `start` of a line whose LF is lineEnd[-1]: the rest of the line, or
 // a full piece of it when the rest does not fit.
 inline Chunk chunkOfLine(const char* start, const char* lineEnd) {
@@ -45,15 +55,7 @@ inline Chunk chunkOfLine(const char* start, const char* lineEnd) {
   bool pairedCr = raw >= 2 && lineEnd[-2] == '\r';
   std::size_t textLength = raw - (pairedCr ? 2 : 1);
   // A full piece never reaches the CR of the line's CR LF, so it is text throughout.
-  if (textLength + 1 > chunkCapacity) {
-    Chunk piece{start, chunkCapacity, false, false};
-    piece.cut.after = start + chunkCapacity;
-    std::size_t rest = static_cast<std::size_t>(lineEnd - piece.cut.after);
-    piece.cut.afterLength =
-        static_cast<std::uint8_t>(rest < CutContext::width ? rest : CutContext::width);
-    return piece;
-  }
-  Chunk line{start, textLength, true, true};
-  line.crLf = pairedCr;
-  return line;
+  if (textLength + 1 > chunkCapacity) return pieceOfLine(start, lineEnd);
+  // Built in one go: flags stored one by one and then copied whole stall the processor.
+  return Chunk{start, textLength, true, true, pairedCr};
 }

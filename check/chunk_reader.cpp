@@ -54,8 +54,13 @@ void ChunkReader::refill() {
   }
   const char* from = block_ + tail_;
   std::size_t count = static_cast<std::size_t>(got);
-  // One pass finds the end mark and counts the LFs before it.
-  ReadText text = scanRead(from, count);
+  // One pass finds the end mark and, when only counting, the LFs before it.
+  ReadText text{count, 0};
+  if (countsLineFeeds_) {
+    text = scanRead(from, count);
+  } else if (const void* mark = std::memchr(from, 0x1A, count)) {
+    text.length = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
+  }
   lineFeeds_ += text.lineFeeds;
   if (text.length < count) {
     // Whether bytes follow the mark, which it leaves unread: one more read tells when
@@ -109,7 +114,7 @@ char* alignToPage(char* allocation) {
 }
 
 LineCount countLines(ByteSource& source, char* block) {
-  ChunkReader reader(source, block);
+  ChunkReader reader(source, block, true);
   return countLines(reader);
 }
 

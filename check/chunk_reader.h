@@ -52,8 +52,10 @@ inline Chunk chunkOfSpan(const Span& span) {
 
 class ChunkReader {
  public:
-  // `block` must hold readBlockSize bytes and outlive the reader.
-  ChunkReader(ByteSource& source, char* block) : source_(source), block_(block) {}
+  // `block` must hold readBlockSize bytes and outlive the reader. A reader that
+  // `countsLineFeeds` counts them in the pass that looks for the end mark.
+  ChunkReader(ByteSource& source, char* block, bool countsLineFeeds = false)
+      : source_(source), block_(block), countsLineFeeds_(countsLineFeeds) {}
 
   // The next span of the text; false once the text has ended.
   bool next(Span& span);
@@ -63,7 +65,7 @@ class ChunkReader {
   bool stoppedAtMark() const { return stoppedAtMark_; }
   // True when the last span handed out was the text's last bytes, which no LF ends.
   bool endedInsideLine() const { return endedInsideLine_; }
-  // The LFs of the text read so far.
+  // The LFs of the text read so far, when the reader counts them.
   std::uint64_t lineFeedsRead() const { return lineFeeds_; }
 
  private:
@@ -71,6 +73,7 @@ class ChunkReader {
 
   ByteSource& source_;
   char* block_;
+  bool countsLineFeeds_;
   std::size_t head_ = 0;      // first byte not yet handed out
   std::size_t linesEnd_ = 0;  // just after the last LF read, or head_ when none is left
   std::size_t tail_ = 0;      // end of the bytes read, or of those before the end mark

@@ -120,7 +120,7 @@ LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, const F
   StopsWithOutput guarded(text, file.out);
   OpeningSource opening(guarded, plan.encoding() == InputEncoding::Utf8);
   ByteSource& source = plan.readsOpening() ? static_cast<ByteSource&>(opening) : guarded;
-  ChunkReader reader(source, block);
+  ChunkReader reader(source, block, plan.reportsNothing());
   if (plan.reportsNothing()) {
     LineCount count = countLines(reader);
     count.endMarkLine = endMarkLine(reader, count.lines);
@@ -138,7 +138,8 @@ LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, const F
     if (span.kind == Span::lines) {
       checker.checkLines(span.begin, span.end);
     } else {
-      checker.check(chunkOfSpan(span));
+      Chunk chunk = chunkOfSpan(span);
+      checker.check(chunk);
     }
   }
   LineCount count{checker.lines(), reader.readError(), checker.reported()};

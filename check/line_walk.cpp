@@ -16,7 +16,7 @@ std::uint64_t upToLast(std::uint64_t lineFeeds) {
 
 }  // namespace
 
-void LineWalk::check(Chunk chunk) {
+void LineWalk::check(Chunk& chunk) {
   if (plan_.needsCutContext()) addCutContext(chunk);
   RuleSet held = plan_.heldRules(chunk);
   if (plan_.isReported(held)) entries_.print(lines_ + 1, chunk, held);
@@ -60,6 +60,7 @@ void LineWalk::walkWindows(const char* begin, const char* end) {
   BatchMasks masks;
   bool afterLineFeed = true;  // a span starts a line
   for (const char* batch = begin; batch < end;) {
+    std::int64_t linesBefore = lines_;
     std::size_t count = static_cast<std::size_t>(end - batch) / windowSize;
     if (count > batchWindows) count = batchWindows;
     std::size_t scanned = count > 0 ? count : 1;
@@ -69,21 +70,50 @@ void LineWalk::walkWindows(const char* begin, const char* end) {
       pending_ = true;
     }
     scanBatch(batch, count, static_cast<std::size_t>(end - batch), afterLineFeed, masks);
-    if (masks.loud == 0 && !pending_) {
-      lines_ += masks.lineFeedCount;
-      for (std::size_t window = scanned; window-- > 0;) {
-        if (masks.lineFeeds[window] == 0) continue;
-        lineStart_ = batch + window * windowSize + highestBit(masks.lineFeeds[window]) + 1;
-        break;
-      }
-    } else {
-      for (std::size_t window = 0; window < scanned; ++window) {
-        stepWindow(batch + window * windowSize, masks.lineFeeds[window], masks.starts[window],
-                   masks.anywhere[window]);
-      }
-    }
+    if (masks.loud != 0 || pending_) visitBatch(batch, scanned, masks);
+    lines_ = linesBefore + masks.lineFeedCount;
+    moveAfterLastLineFeed(batch, scanned, masks);
     afterLineFeed = (masks.lineFeeds[scanned - 1] >> 63) != 0;
     batch += scanned * windowSize;
+  }
+}
+
+// Steps through the windows that need a look, from one with a candidate or an "@" to the
+// next, and through those that end a line left pending.
+void LineWalk::visitBatch(const char* batch, std::size_t scanned, const BatchMasks& masks) {
+  std::int64_t linesBefore = lines_;
+  // A quiet batch has no counts: it is only stepped through while a long line is
+  // pending, window by window from the first, so the counts add up on the way.
+  std::int64_t stepped = 0;
+  for (std::size_t window = 0; window < scanned; ++window) {
+    if (!pending_) {
+      std::uint64_t later = window < 64 ? masks.loud >> window : 0;
+      if (later == 0) break;
+      std::size_t next = window + static_cast<std::size_t>(lowestBit(later));
+      // The windows skipped are quiet: the line open before the next one starts after
+      // the last LF among them.
+      for (std::size_t skipped = next; skipped-- > window;) {
+        if (masks.lineFeeds[skipped] == 0) continue;
+        lineStart_ = batch + skipped * windowSize + highestBit(masks.lineFeeds[skipped]) + 1;
+        break;
+      }
+      window = next;
+    }
+    lines_ = linesBefore + (masks.loud != 0 ? masks.lineFeedsBefore[window] : stepped);
+    stepWindow(batch + window * windowSize, masks.lineFeeds[window], masks.starts[window],
+               masks.anywhere[window]);
+    stepped += countBits(masks.lineFeeds[window]);
+  }
+  lines_ = linesBefore;
+}
+
+// Just after the batch's last LF, where the line open after it starts.
+void LineWalk::moveAfterLastLineFeed(const char* batch, std::size_t scanned,
+                                     const BatchMasks& masks) {
+  for (std::size_t window = scanned; window-- > 0;) {
+    if (masks.lineFeeds[window] == 0) continue;
+    lineStart_ = batch + window * windowSize + highestBit(masks.lineFeeds[window]) + 1;
+    return;
   }
 }
 
@@ -106,11 +136,9 @@ void LineWalk::stepWindow(const char* window, std::uint64_t lineFeeds, std::uint
     return;
   }
   std::uint64_t closed = upToLast(lineFeeds);
-  std::int64_t before = lines_;
   if (pending_ || (interesting & closed) != 0) {
     visitWindow(window, lineFeeds, starts, (anywhere & closed) != 0, pending_);
   }
-  lines_ = before + countBits(lineFeeds);
   lineStart_ = window + highestBit(lineFeeds) + 1;
   pending_ = interesting > closed;
 }

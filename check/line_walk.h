@@ -16,8 +16,9 @@ class LineWalk {
   LineWalk(const RulePlan& plan, const FileReport& file, bool byteOrderMark)
       : plan_(plan), entries_(file), walk_(plan.walk()), byteOrderMark_(byteOrderMark) {}
 
-  // Tests the chunk, prints its entry if it is reported, and counts the line it completes.
-  void check(Chunk chunk);
+  // Tests the chunk, prints its entry if it is reported, and counts the line it completes;
+  // the context of a cut is added to it first where a rule reads it.
+  void check(Chunk& chunk);
   // Checks one span of whole lines, the last of which ends at `end` with its LF.
   void checkLines(const char* begin, const char* end);
 
@@ -30,6 +31,8 @@ class LineWalk {
   // Scans `count` whole windows, or with none the `rest` bytes of the span's last one.
   void scanBatch(const char* batch, std::size_t count, std::size_t rest, bool afterLineFeed,
                  BatchMasks& masks) const;
+  void visitBatch(const char* batch, std::size_t scanned, const BatchMasks& masks);
+  void moveAfterLastLineFeed(const char* batch, std::size_t scanned, const BatchMasks& masks);
   void stepWindow(const char* window, std::uint64_t lineFeeds, std::uint64_t starts,
                   std::uint64_t anywhere);
   void visitWindow(const char* window, std::uint64_t lineFeeds, std::uint64_t starts,

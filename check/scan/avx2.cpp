@@ -92,6 +92,7 @@ struct Avx2Kernel {
       masks.add(bits64(firstFeeds, secondFeeds), starts.mask(first, second), found);
     }
     into.lineFeedCount = sumLanes(tallies);
+    masks.countBefore<true>();
   }
 };
 

@@ -41,6 +41,20 @@ class MaskAssembler {
       : into_(into), carry_(afterLineFeed ? 1 : 0) {}
   __attribute__((always_inline)) ~MaskAssembler() { into_.loud = loud_; }
 
+  // The LF counts before each window, for a batch that is not quiet. Inlined into a
+  // kernel built for popcnt, the builtin is that instruction.
+  template <bool popcountInstruction>
+  __attribute__((always_inline)) void countBefore() {
+    if (loud_ == 0) return;
+    std::uint16_t before = 0;
+    for (std::size_t window = 0; window < window_; ++window) {
+      into_.lineFeedsBefore[window] = before;
+      std::uint64_t lineFeeds = into_.lineFeeds[window];
+      int count = popcountInstruction ? __builtin_popcountll(lineFeeds) : countBits(lineFeeds);
+      before = static_cast<std::uint16_t>(before + count);
+    }
+  }
+
   // `startMembers` may have bits anywhere; only those just after an LF count.
   __attribute__((always_inline)) void add(std::uint64_t lineFeeds, std::uint64_t startMembers,
                                           std::uint64_t anywhere) {

@@ -24,6 +24,7 @@ struct PortableKernel {
       masks.add(lineFeeds, starts, anywhere);
     }
     into.lineFeedCount = lineFeedCount;
+    masks.countBefore<false>();
   }
 };
 

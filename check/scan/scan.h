@@ -42,6 +42,8 @@ struct BatchMasks {
   std::uint64_t anywhere[batchWindows];  // members of `anywhere`
   std::uint64_t loud;                    // bit w: window w has a start or an anywhere member
   std::uint32_t lineFeedCount;           // LFs in the whole batch
+  // LFs in the windows before window w, for the windows of a batch that is not quiet.
+  std::uint16_t lineFeedsBefore[batchWindows];
 };
 
 // Scans `count` (1 to 64) whole windows from `bytes`. `afterLineFeed` tells whether the

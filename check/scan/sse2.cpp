@@ -54,6 +54,7 @@ struct Sse2Kernel {
       masks.add(lineFeeds, starts, anywhere);
     }
     into.lineFeedCount = lineFeedCount;
+    masks.countBefore<false>();
   }
 };
 

@@ -73,6 +73,7 @@ struct Ssse3Kernel {
       masks.add(lineFeeds, members, found);
     }
     into.lineFeedCount = lineFeedCount;
+    masks.countBefore<true>();
   }
 };
 
