@@ -1,3 +1,4 @@
+// Owns the process: standard output made ready, the run, and its exit status.
 #include "../platform/system.h"
 #include "command_line.h"
 

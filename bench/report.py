@@ -16,13 +16,28 @@ work, bench, write, big_kib, small_kib, day, machine, commit = sys.argv[1:9]
 # (job, its name in the chart, JSON file, ours, theirs, target)
 ROWS = [
     ("count only, against wc -l", "count/wc", "count", "quibra", "wc", 0.85),
+    ("count only, against dd bs=128K", "count/dd", "count", "quibra", "dd", 1.15),
     ("dd, the floor, against wc -l", "dd/wc", "count", "dd", "wc", None),
-    ("-W, nothing reported, against our count", "-W/count", "first", "W", "quibra", 1.3),
-    ("-C, a few % reported, against our count", "-C/count", "first", "C", "quibra", 1.75),
-    ("-@C on the CP866 copy, against our count", "-@C/count", "dos", "@C", "quibra", 1.75),
-    ("-C, against ripgrep", "-C/rg", "rg", "C", "rg", 0.12),
-    ("-e, every line reported, against mawk", "-e/mawk", "every", "e", "mawk", 0.05),
-    ("-MS, against grep -n -e @ (to a pipe)", "-MS/grep", "markers", "MS", "grep", 0.3),
+    ("-W, nothing reported, against our count", "-W/count", "first", "W", "quibra", 1.1),
+    ("-C, a few % reported, against our count", "-C/count", "first", "C", "quibra", 1.4),
+    ("-@C on the CP866 copy, against our count", "-@C/count", "dos", "@C", "quibra", 1.4),
+    ("-8C on the UTF-8 copy, against our count", "-8C/count", "utf8", "8C", "quibra", 1.4),
+    ("-8W on the UTF-8 copy, against our count", "-8W/count", "utf8", "8W", "quibra", 1.1),
+    ("-8V on the UTF-8 copy, against our count", "-8V/count", "utf8", "8V", "quibra", 1.5),
+    ("-V, against our count", "-V/count", "faults", "V", "quibra", 1.5),
+    ("-T, against our count", "-T/count", "faults", "T", "quibra", 1.15),
+    ("-Z, against our count", "-Z/count", "faults", "Z", "quibra", 1.15),
+    ("-K, against our count", "-K/count", "faults", "K", "quibra", 1.15),
+    ("-N on an LF file, against our count", "-N/count", "faults", "N", "quibra", 1.15),
+    ("-X, against our count", "-X/count", "faults", "X", "quibra", 1.5),
+    ("-B, against our count", "-B/count", "faults", "B", "quibra", 1.05),
+    ("-C, against ripgrep", "-C/rg", "rg", "C", "rg", 0.10),
+    ("-e, every line reported, against mawk", "-e/mawk", "every", "e", "mawk", 0.04),
+    ("-e --format=lines, against -e", "lines/-e", "formats", "lines", "e", 1.2),
+    ("-e --format=json, against -e", "json/-e", "formats", "json", "e", 1.2),
+    ("-MS, against grep -n -e @ (to a pipe)", "-MS/grep", "markers", "MS", "grep", 0.25),
+    ("-W into a pipe, against our count into a pipe", "-W/count pipe", "pipe", "W", "quibra", 1.1),
+    ("-C into a pipe, against our count into a pipe", "-C/count pipe", "pipe", "C", "quibra", 1.4),
 ]
 
 
@@ -67,7 +82,7 @@ def chart(found, path):
         for index, (_, _, label, ours, theirs, target) in enumerate(found):
             handle.write(f'{index} "{label}" {ours / theirs:.4f} {target or 0}\n')
     script = f"""
-set terminal pngcairo size 1100,560 font ",10" noenhanced
+set terminal pngcairo size 1100,900 font ",10" noenhanced
 set output "{path}"
 set title "quibra.com: ratios of medians ({day}, commit {commit})"
 set style data histograms

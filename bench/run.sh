@@ -43,12 +43,14 @@ cd "$work"
 echo "== preparing the dictionaries"
 "$root/build-bench/make_dictionary" generated.txt
 iconv -c -f cp1251 -t cp866 generated.txt > generated.866 || true
+iconv -c -f cp1251 -t utf-8 generated.txt > generated.utf8 || true
 # The real list: hunspell's Russian word list, UTF-8, as a Windows-1251 and a CP866
 # dictionary. The few characters the code pages lack are dropped.
 iconv -c -f utf-8 -t cp1251 "$words" > words.1251 || true
 iconv -c -f utf-8 -t cp866 "$words" > words.866 || true
 repeat_to_size words.1251 real.txt
 repeat_to_size words.866 real.866
+repeat_to_size "$words" real.utf8
 mkdir many
 head -c $((20000 * 1024)) generated.txt | split -b 1024 -a 5 -d - many/f
 head -c 1024 generated.txt > small.txt
@@ -68,10 +70,11 @@ timed() {
   hyperfine "$@" >>"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log" >&2; exit 1; }
 }
 
-# One dictionary: $1 the name in the table, $2 the Windows-1251 file, $3 the CP866 one.
+# One dictionary: $1 the name in the table, $2 the Windows-1251 file, $3 the CP866 one,
+# $4 the UTF-8 one.
 time_dictionary() {
-  local name="$1" file="$2" dos="$3"
-  cat "$file" "$dos" > /dev/null  # warm the page cache
+  local name="$1" file="$2" dos="$3" utf8="$4"
+  cat "$file" "$dos" "$utf8" > /dev/null  # warm the page cache
   timed -N -w 2 -r "$runs" --export-json "$name-count.json" \
     -n "quibra" "$quibra $file" -n "wc" "wc -l $file" \
     -n "dd" "dd if=$file of=/dev/null bs=128K"
@@ -80,6 +83,19 @@ time_dictionary() {
    
   timed -N -w 2 -r "$runs" --export-json "$name-dos.json" \
     -n "quibra" "$quibra $dos" -n "@C" "$quibra -@C $dos"
+  timed -N -w 2 -r "$runs" --export-json "$name-utf8.json" \
+    -n "quibra" "$quibra $utf8" -n "8C" "$quibra -8C $utf8" -n "8W" "$quibra -8W $utf8" \
+    -n "8V" "$quibra -8V $utf8"
+  timed -N -w 2 -r "$runs" --export-json "$name-faults.json" \
+    -n "quibra" "$quibra $file" -n "V" "$quibra -V $file" -n "T" "$quibra -T $file" \
+    -n "Z" "$quibra -Z $file" -n "K" "$quibra -K $file" -n "N" "$quibra -N $file" \
+    -n "X" "$quibra -X $file" -n "B" "$quibra -B $file"
+  timed -N -w 1 -r 2 --export-json "$name-formats.json" \
+    -n "e" "$quibra -e $file" -n "lines" "$quibra --format=lines -e $file" \
+    -n "json" "$quibra --format=json -e $file"
+  # The report into a pipe, as a script reads it.
+  timed -w 2 -r "$runs" --output=pipe --export-json "$name-pipe.json" \
+    -n "quibra" "$quibra $file" -n "W" "$quibra -W $file" -n "C" "$quibra -C $file"
   timed -w 2 -r "$runs" --export-json "$name-rg.json" \
     -n "C" "$quibra -C $file" \
     -n "rg" "LC_ALL=C rg -n -a --no-unicode '^[A-Z\\xC0-\\xDF\\xA8]' $file"
@@ -93,9 +109,9 @@ time_dictionary() {
 }
 
 echo "== timing the generated dictionary"
-time_dictionary generated generated.txt generated.866
+time_dictionary generated generated.txt generated.866 generated.utf8
 echo "== timing the real word list"
-time_dictionary real real.txt real.866
+time_dictionary real real.txt real.866 real.utf8
 echo "== timing 20,000 small files"
 timed -w 2 -r "$runs" --export-json many.json \
   -n "C" "$quibra -C 'many/*'" -n "wc" "wc -l many/*"

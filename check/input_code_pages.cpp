@@ -1,3 +1,4 @@
+// Owns the code tables of Windows-1251, CP866 and KOI-8 and the choice of code page.
 #include "input_code_pages.h"
 
 #include <array>

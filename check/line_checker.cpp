@@ -154,6 +154,33 @@ LineCount checkText(ByteSource& source, char* block, const RulePlan& plan, Repor
   return checkText(source, block, plan, file);
 }
 
+namespace {
+
+// Prints the header, allocates the line buffer, opens the file (standard input when
+// `path` is null, which stays open) and checks it; the report says what failed.
+FileResult checkSource(const FileReport& file, const char* path, const RulePlan& plan) {
+  printFileStart(file);
+  if (file.out.failed()) return FileResult{false, false};
+  char* allocation = static_cast<char*>(platform::allocateMemory(readBlockAllocation));
+  if (allocation == nullptr) {
+    printNotEnoughMemory(file);
+    return FileResult{false, true};
+  }
+  int descriptor = path != nullptr ? platform::openForReading(path) : platform::standardInput();
+  if (descriptor < 0) {
+    printCannotOpen(file, errno);
+    platform::releaseMemory(allocation);
+    return FileResult{false, true};
+  }
+  FileSource source(descriptor, file.out);
+  FileResult result = checkOpened(source, alignToPage(allocation), plan, file);
+  if (path != nullptr) platform::closeFile(descriptor);
+  platform::releaseMemory(allocation);
+  return result;
+}
+
+}  // namespace
+
 FileResult checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out,
                      const Diagnostics& notes) {
   // Reading the growing report would write more of it without end.
@@ -161,38 +188,12 @@ FileResult checkFile(const char* name, const char* path, const RulePlan& plan, R
     notes.error({path, ": input file is also the output; not checked"});
     return FileResult{false, true};
   }
-  FileReport file{out, notes, plan.format(), plan.encoding(), name, path};
-  printFileStart(file);
-  if (out.failed()) return FileResult{false, false};
-  char* allocation = static_cast<char*>(platform::allocateMemory(readBlockAllocation));
-  if (allocation == nullptr) {
-    printNotEnoughMemory(file);
-    return FileResult{false, true};
-  }
-  int descriptor = platform::openForReading(path);
-  if (descriptor < 0) {
-    printCannotOpen(file, errno);
-    platform::releaseMemory(allocation);
-    return FileResult{false, true};
-  }
-  FileSource source(descriptor, out);
-  FileResult result = checkOpened(source, alignToPage(allocation), plan, file);
-  platform::closeFile(descriptor);
-  platform::releaseMemory(allocation);
-  return result;
+  return checkSource(FileReport{out, notes, plan.format(), plan.encoding(), name, path}, path,
+                     plan);
 }
 
 FileResult checkStandardInput(const RulePlan& plan, ReportOutput& out, const Diagnostics& notes) {
-  FileReport file{out, notes, plan.format(), plan.encoding(), standardInputName, standardInputName};
-  printFileStart(file);
-  if (out.failed()) return FileResult{false, false};
-  char* allocation = static_cast<char*>(platform::allocateMemory(readBlockAllocation));
-  if (allocation == nullptr) {
-    printNotEnoughMemory(file);
-    return FileResult{false, true};
-  }
-  FileSource source(platform::standardInput(), out);
-  FileResult result = checkOpened(source, alignToPage(allocation), plan, file);
-  platform::releaseMemory(allocation);
-  return result;
+  return checkSource(
+      FileReport{out, notes, plan.format(), plan.encoding(), standardInputName, standardInputName},
+      nullptr, plan);
 }

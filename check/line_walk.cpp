@@ -41,7 +41,8 @@ void LineWalk::addCutContext(Chunk& chunk) {
 
 void LineWalk::checkLines(const char* begin, const char* end) {
   lineStart_ = begin;
-  pending_ = false;
+  // The line that opens the text is left pending, so that the walk checks it whole.
+  pending_ = opening_ && plan_.checksOpening();
   switch (walk_) {
     case RulePlan::Walk::linesWithAt:
       return checkLinesWithAt(end);
@@ -57,6 +58,14 @@ void LineWalk::checkLines(const char* begin, const char* end) {
 // Scans the span a batch of windows at a time and visits the windows that hold the end
 // of a line that may be reported: the rest is only counted.
 void LineWalk::walkWindows(const char* begin, const char* end) {
+  const ScanSets& sets = plan_.scanSets();
+  if (sets.starts.memberCount == 0 && sets.anywhere.memberCount == 0 &&
+      !plan_.reportsOverLong()) {
+    // Nothing to look for but the opening line: it is checked, the rest only counted.
+    if (pending_) checkLine(findByte(lineStart_, end, '\n') + 1);
+    pending_ = false;
+    return countLinesUpTo(end);
+  }
   BatchMasks masks;
   bool afterLineFeed = true;  // a span starts a line
   for (const char* batch = begin; batch < end;) {

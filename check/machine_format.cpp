@@ -13,28 +13,124 @@ constexpr std::size_t excerptCharacters = 60;
 
 // How text is escaped where it stands.
 enum class Escape { none, json, githubData, githubProperty };
+constexpr int escapeCount = 4;
 
-// Writes UTF-8 text into the output a buffer at a time, escaped for its place.
+// The most bytes that one character takes written: "\u00xx".
+constexpr std::size_t longestForm = 6;
+
+std::size_t putHex(char* into, const char* lead, std::uint32_t code, const char* digits) {
+  std::size_t length = 0;
+  for (; *lead != '\0'; ++lead) into[length++] = *lead;
+  into[length++] = digits[(code >> 4) & 0xF];
+  into[length++] = digits[code & 0xF];
+  return length;
+}
+
+std::size_t putUtf8(char* into, std::uint32_t code) {
+  if (code < 0x80) {
+    into[0] = static_cast<char>(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    into[0] = static_cast<char>(0xC0 | (code >> 6));
+    into[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    into[0] = static_cast<char>(0xE0 | (code >> 12));
+    into[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    into[2] = static_cast<char>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  into[0] = static_cast<char>(0xF0 | (code >> 18));
+  into[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+  into[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  into[3] = static_cast<char>(0x80 | (code & 0x3F));
+  return 4;
+}
+
+// Writes a character as it stands in its place; returns its length.
+std::size_t formOf(std::uint32_t code, Escape escape, char* into) {
+  if (escape == Escape::json) {
+    static const char shortForms[] = "btn\0fr";  // 0x08 to 0x0D, \v has none
+    if (code == '"' || code == '\\') {
+      into[0] = '\\';
+      into[1] = static_cast<char>(code);
+      return 2;
+    }
+    if (code >= 0x08 && code <= 0x0D && shortForms[code - 0x08] != '\0') {
+      into[0] = '\\';
+      into[1] = shortForms[code - 0x08];
+      return 2;
+    }
+    if (code < 0x20) return putHex(into, "\\u00", code, "0123456789abcdef");
+    return putUtf8(into, code);
+  }
+  bool github = escape == Escape::githubData || escape == Escape::githubProperty;
+  bool property = escape == Escape::githubProperty;
+  if (github &&
+      (code == '%' || code == '\r' || code == '\n' || (property && (code == ':' || code == ',')))) {
+    return putHex(into, "%", code, "0123456789ABCDEF");
+  }
+  return putUtf8(into, code);
+}
+
+// What each byte of a code page becomes, written in its place: laid out once per code
+// page and place, so that a long text costs a copy a byte. In UTF-8 a byte above 0x7F
+// has none (length 0), since it is only part of a character.
+struct ByteForms {
+  char form[256][8];
+  std::uint8_t length[256];
+};
+
+const ByteForms& formsOf(InputEncoding encoding, Escape escape) {
+  static ByteForms forms[4][escapeCount];
+  static bool laidOut[4][escapeCount] = {};
+  int page = static_cast<int>(encoding), place = static_cast<int>(escape);
+  ByteForms& table = forms[page][place];
+  if (!laidOut[page][place]) {
+    for (int byte = 0; byte < 256; ++byte) {
+      bool whole = encoding != InputEncoding::Utf8 || byte < 0x80;
+      std::uint32_t code = codePointOfByte(static_cast<unsigned char>(byte), encoding);
+      table.length[byte] = static_cast<std::uint8_t>(whole ? formOf(code, escape, table.form[byte]) : 0);
+    }
+    laidOut[page][place] = true;
+  }
+  return table;
+}
+
+// Writes UTF-8 text straight into the output's buffer, escaped for its place.
 class TextWriter {
  public:
   TextWriter(ReportOutput& out, Escape escape) : out_(out), escape_(escape) {}
-  ~TextWriter() { flush(); }
+  ~TextWriter() { out_.commit(at_); }
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
   void escapeAs(Escape escape) { escape_ = escape; }
   // Bytes of the program's own, written as they are.
-  void plain(const char* text) {
-    for (; *text != '\0'; ++text) put(*text);
+  void plain(const char* text) { plain(text, std::strlen(text)); }
+  void plain(const char* text, std::size_t count) {
+    while (count > 0) {
+      makeRoom(1);
+      std::size_t piece = static_cast<std::size_t>(end_ - at_);
+      if (piece > count) piece = count;
+      std::memcpy(at_, text, piece);
+      at_ += piece;
+      text += piece;
+      count -= piece;
+    }
   }
   void number(std::int64_t value) {
-    char digits[24];
-    char* end = formatNumber(digits, value, 0);
-    for (char* at = digits; at < end; ++at) put(*at);
+    makeRoom(24);
+    at_ = formatNumber(at_, value, 0);
   }
   void lineEnd() { plain(platform::nativeLineEnd); }
   // A character, escaped.
-  void character(std::uint32_t code);
+  void character(std::uint32_t code) {
+    makeRoom(longestForm);
+    at_ += formOf(code, escape_, at_);
+  }
   // Bytes as they are, each escaped as a character of its own.
   void escapedBytes(const char* bytes, std::size_t count) {
     for (std::size_t at = 0; at < count; ++at) {
@@ -42,7 +138,8 @@ class TextWriter {
       if (byte < 0x80) {
         character(byte);
       } else {
-        put(static_cast<char>(byte));
+        makeRoom(1);
+        *at_++ = static_cast<char>(byte);
       }
     }
   }
@@ -50,83 +147,45 @@ class TextWriter {
   void decoded(const char* bytes, std::size_t count, InputEncoding encoding);
 
  private:
-  void put(char byte) {
-    if (used_ == sizeof buffer_) flush();
-    buffer_[used_++] = byte;
-  }
-  void putUtf8(std::uint32_t code);
-  void putEscape(const char* lead, std::uint32_t code, const char* digits, int width);
-  void flush() {
-    if (used_ > 0) out_.bytes(buffer_, used_);
-    used_ = 0;
+  static constexpr std::size_t room = 4096;
+
+  void makeRoom(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - at_) >= count) return;
+    out_.commit(at_);
+    at_ = out_.reserve(room);
+    end_ = at_ + room;
   }
 
   ReportOutput& out_;
   Escape escape_;
-  std::size_t used_ = 0;
-  char buffer_[4096];
+  char* at_ = out_.reserve(0);
+  char* end_ = at_;
 };
 
-void TextWriter::character(std::uint32_t code) {
-  if (escape_ == Escape::json) {
-    static const char shortForms[] = "btn\0fr";  // 0x08 to 0x0D, \v has none
-    if (code == '"' || code == '\\') {
-      put('\\');
-      put(static_cast<char>(code));
-    } else if (code >= 0x08 && code <= 0x0D && shortForms[code - 0x08] != '\0') {
-      put('\\');
-      put(shortForms[code - 0x08]);
-    } else if (code < 0x20) {
-      putEscape("\\u00", code, "0123456789abcdef", 2);
-    } else {
-      putUtf8(code);
-    }
-    return;
-  }
-  bool github = escape_ == Escape::githubData || escape_ == Escape::githubProperty;
-  bool property = escape_ == Escape::githubProperty;
-  if (github &&
-      (code == '%' || code == '\r' || code == '\n' || (property && (code == ':' || code == ',')))) {
-    putEscape("%", code, "0123456789ABCDEF", 2);
-  } else {
-    putUtf8(code);
-  }
-}
-
-void TextWriter::putEscape(const char* lead, std::uint32_t code, const char* digits, int width) {
-  for (; *lead != '\0'; ++lead) put(*lead);
-  for (int shift = 4 * (width - 1); shift >= 0; shift -= 4) put(digits[(code >> shift) & 0xF]);
-}
-
-void TextWriter::putUtf8(std::uint32_t code) {
-  if (code < 0x80) {
-    put(static_cast<char>(code));
-  } else if (code < 0x800) {
-    put(static_cast<char>(0xC0 | (code >> 6)));
-    put(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    put(static_cast<char>(0xE0 | (code >> 12)));
-    put(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    put(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    put(static_cast<char>(0xF0 | (code >> 18)));
-    put(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    put(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    put(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 void TextWriter::decoded(const char* bytes, std::size_t count, InputEncoding encoding) {
+  const ByteForms& forms = formsOf(encoding, escape_);
+  constexpr std::size_t formWidth = sizeof forms.form[0];
   for (std::size_t at = 0; at < count;) {
-    unsigned char byte = static_cast<unsigned char>(bytes[at]);
-    if (encoding != InputEncoding::Utf8 || byte < 0x80) {
-      character(codePointOfByte(byte, encoding));
+    // Room for a run of bytes at once, each form copied whole and taken up to its length.
+    makeRoom(formWidth * 64);
+    std::size_t run = static_cast<std::size_t>(end_ - at_) / formWidth;
+    std::size_t stop = count - at < run ? count : at + run;
+    // A local pointer: stores through it could change at_, which the loop would reload.
+    char* into = at_;
+    while (at < stop) {
+      unsigned char byte = static_cast<unsigned char>(bytes[at]);
+      std::size_t length = forms.length[byte];
+      if (length == 0) break;  // a UTF-8 sequence, read whole below
+      std::memcpy(into, forms.form[byte], formWidth);
+      into += length;
       ++at;
-      continue;
     }
-    int length;
-    character(characterAt(bytes + at, count - at, length));
-    at += static_cast<std::size_t>(length);
+    at_ = into;
+    if (at < stop) {
+      int taken;
+      character(characterAt(bytes + at, count - at, taken));
+      at += static_cast<std::size_t>(taken);
+    }
   }
 }
 

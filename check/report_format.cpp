@@ -1,3 +1,4 @@
+// Owns every text of the report, the layout of an entry and the bound of its size.
 #include "report_format.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Owns the output buffer and the one place where a LF goes out as CR LF.
 #include "report_output.h"
 
 #include <cstring>
@@ -10,15 +11,9 @@ void ReportOutput::text(const char* bytes, std::size_t count) {
   while (count > 0) {
     const char* lineFeed = static_cast<const char*>(std::memchr(bytes, '\n', count));
     std::size_t run = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - bytes) : count;
-    while (run > 0) {
-      std::size_t piece = run < capacity ? run : capacity;
-      char* into = reserve(piece);
-      std::memcpy(into, bytes, piece);
-      commit(into + piece);
-      bytes += piece;
-      count -= piece;
-      run -= piece;
-    }
+    this->bytes(bytes, run);
+    bytes += run;
+    count -= run;
     if (lineFeed != nullptr) {
       commit(putLineFeed(reserve(lineFeedWidth)));
       ++bytes;

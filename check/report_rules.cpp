@@ -1,3 +1,4 @@
+// Owns what an option character does to the rule switches.
 #include "report_rules.h"
 
 bool applyRuleCharacter(unsigned char character, ReportRules& rules) {

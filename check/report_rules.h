@@ -18,6 +18,7 @@ enum RuleFlag : unsigned {
   needsAt = 1u << 2,        // the test can only hold for a chunk with an "@"
   endsLine = 1u << 3,       // holds only for a chunk that ends its line, either way round
   readsCut = 1u << 4,       // reads the line's bytes around a cut and where the text opens
+  opensTextOnly = 1u << 5,  // can only hold for the chunk that opens the text
 };
 
 using ByteClass = bool (*)(unsigned char byte);
@@ -88,7 +89,7 @@ inline constexpr RuleRow ruleTable[] = {
      "a word mixes English and Russian letters"},
     {'x', 'X', "non mixed script", nullptr, mixesScripts, negated | readsCodePage,
      "no word mixes English and Russian letters"},
-    {'B', 0, "byte order mark", nullptr, followsByteOrderMark, readsCut,
+    {'B', 0, "byte order mark", nullptr, followsByteOrderMark, readsCut | opensTextOnly,
      "line 1, when the file starts with a byte order mark"},
     // Last, so that its label comes last: it is printed for every chunk that fills the
     // buffer, whether $ is on or not; $ only makes such a chunk reported.

@@ -1,3 +1,4 @@
+// Owns the turning of the switched-on rules into tables, sets and the choice of walk.
 #include "rule_plan.h"
 
 #include "predicates.h"
@@ -40,6 +41,7 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
       chunkRules_ |= ruleBit(rule);
       if ((row.flags & needsAt) != 0 && (row.flags & negated) == 0) needAt_ |= ruleBit(rule);
       if ((row.flags & readsCut) != 0) needsCutContext_ = true;
+      if ((row.flags & opensTextOnly) != 0) openingRules_ |= ruleBit(rule);
     }
   }
   // A UTF-8 character beyond ASCII is read whole for the letter rules.
@@ -55,7 +57,7 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
   sets_.starts = findCandidates();
   // An "@" matters to the walk only where a marker rule is on.
   bool anywhere[256] = {};
-  anywhere[static_cast<unsigned char>('@')] = chunkRules_ != 0;
+  anywhere[static_cast<unsigned char>('@')] = (chunkRules_ & ~openingRules_) != 0;
   sets_.anywhere = makeByteSet(anywhere);
   kernel_ = windowKernel(scanPath, sets_);
 }
@@ -63,9 +65,10 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
 RulePlan::Walk RulePlan::walk() const {
   if (switchedOn_ == 0) return Walk::countOnly;
   // A chunk rule that may hold without an "@" (a negated marker rule, or a rule of the
-  // whole chunk of another kind) may hold for any line.
-  if ((chunkRules_ & ~needAt_) != 0) return Walk::everyLine;
-  if (chunkRules_ != 0 && chunkRules_ == switchedOn_) return Walk::linesWithAt;
+  // whole chunk of another kind) may hold for any line; one that holds only for the
+  // text's first chunk asks the window walk to check the first line.
+  if ((chunkRules_ & ~needAt_ & ~openingRules_) != 0) return Walk::everyLine;
+  if (chunkRules_ != 0 && chunkRules_ == switchedOn_ && openingRules_ == 0) return Walk::linesWithAt;
   return Walk::windows;
 }
 

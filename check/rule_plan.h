@@ -51,6 +51,10 @@ class RulePlan {
   // True when a rule reads the bytes around a cut, or where the text opens: the checker
   // then fills them in.
   bool needsCutContext() const { return needsCutContext_; }
+  // True when $ is on: a piece of a long line is reported for its length alone.
+  bool reportsOverLong() const { return (switchedOn_ & ruleBit(overLongRule)) != 0; }
+  // True when a rule holds only for the chunk that opens the text: the walk checks it.
+  bool checksOpening() const { return openingRules_ != 0; }
   // True when a rule looks at the file's first bytes, or the code page skips a mark there.
   bool readsOpening() const {
     return encoding_ == InputEncoding::Utf8 || (switchedOn_ & ruleBit(ruleIndex('B'))) != 0;
@@ -80,6 +84,7 @@ class RulePlan {
   RuleSet letterRules_[256];     // the letter rules by the Windows-1251 code of a character
   bool decodesFirstCharacter_ = false;
   bool needsCutContext_ = false;
+  RuleSet openingRules_ = 0;  // switched-on rules that hold only for the opening chunk
   InputEncoding encoding_;
   ReportFormat format_;
   bool readsCodePage_ = false;

@@ -1,3 +1,4 @@
+// Owns the walk over the entries of one search, and why it ended.
 #include "file_finder.h"
 
 #include <cstring>

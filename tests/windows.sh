@@ -43,6 +43,13 @@ check_sees_no_search_names() {
     fi
   done
   [ $seen = 0 ] && echo "check/ sees no Win32 search declarations: passed"
+  # The README's claim: app/ reaches them only through the finder's header.
+  if grep -l 'find_files.h\|<windows.h>' "$root"/app/*.cpp "$root"/app/*.h >/dev/null 2>&1; then
+    echo "FAIL app/ includes the platform's search header itself"
+    seen=1
+  else
+    echo "app/ sees the Win32 search only through finder/file_finder.h: passed"
+  fi
   return $seen
 }
 
