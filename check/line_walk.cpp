@@ -59,8 +59,7 @@ void LineWalk::checkLines(const char* begin, const char* end) {
 // of a line that may be reported: the rest is only counted.
 void LineWalk::walkWindows(const char* begin, const char* end) {
   const ScanSets& sets = plan_.scanSets();
-  if (sets.starts.memberCount == 0 && sets.anywhere.memberCount == 0 &&
-      !plan_.reportsOverLong()) {
+  if (sets.starts.memberCount == 0 && sets.anywhere.memberCount == 0 && !plan_.reportsOverLong()) {
     // Nothing to look for but the opening line: it is checked, the rest only counted.
     if (pending_) checkLine(findByte(lineStart_, end, '\n') + 1);
     pending_ = false;

@@ -92,7 +92,8 @@ const ByteForms& formsOf(InputEncoding encoding, Escape escape) {
     for (int byte = 0; byte < 256; ++byte) {
       bool whole = encoding != InputEncoding::Utf8 || byte < 0x80;
       std::uint32_t code = codePointOfByte(static_cast<unsigned char>(byte), encoding);
-      table.length[byte] = static_cast<std::uint8_t>(whole ? formOf(code, escape, table.form[byte]) : 0);
+      table.length[byte] =
+          static_cast<std::uint8_t>(whole ? formOf(code, escape, table.form[byte]) : 0);
     }
     laidOut[page][place] = true;
   }

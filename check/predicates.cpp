@@ -38,6 +38,12 @@ bool isUnderline(unsigned char byte) {
 bool isControlByte(unsigned char byte) {
   return (byte <= 0x1F && byte != 0x09) || byte == 0x7F;
 }
+bool isAtSign(unsigned char byte) {
+  return byte == 0x40;
+}
+bool isLineFeed(unsigned char byte) {
+  return byte == 0x0A;
+}
 
 // The markers hold no CR or LF, so the text before the line end is all they need.
 bool hasCharMarker(const Chunk& chunk, InputEncoding) {
@@ -61,10 +67,6 @@ bool endsWithBlank(const Chunk& chunk, InputEncoding) {
 
 bool endsWithCrLf(const Chunk& chunk, InputEncoding) {
   return chunk.hasLineFeed && chunk.crLf;
-}
-
-bool isEmptyLine(const Chunk& chunk, InputEncoding) {
-  return chunk.hasLineFeed && chunk.textLength == 0;
 }
 
 bool hasControlByte(const Chunk& chunk, InputEncoding) {

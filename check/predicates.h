@@ -18,6 +18,9 @@ bool isHyphen(unsigned char byte);
 bool isUnderline(unsigned char byte);
 // A byte of the raw text: 0x00 to 0x1F but the tab, and 0x7F.
 bool isControlByte(unsigned char byte);
+bool isAtSign(unsigned char byte);
+// As a first byte: the line is empty, its text begins with its line end.
+bool isLineFeed(unsigned char byte);
 
 // Chunk tests; they see every byte of the chunk's text, NUL bytes included. Those that
 // need no code page ignore it.
@@ -31,8 +34,6 @@ inline bool fillsBuffer(const Chunk& chunk, InputEncoding = InputEncoding::Win12
 bool endsWithBlank(const Chunk& chunk, InputEncoding encoding);
 // Its line end is a CR LF pair.
 bool endsWithCrLf(const Chunk& chunk, InputEncoding encoding);
-// Nothing comes before its line end.
-bool isEmptyLine(const Chunk& chunk, InputEncoding encoding);
 bool hasControlByte(const Chunk& chunk, InputEncoding encoding);
 // A word, a longest run of English and Russian letters, holds letters of both.
 bool mixesScripts(const Chunk& chunk, InputEncoding encoding);

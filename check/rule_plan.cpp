@@ -39,7 +39,7 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     if (row.byteClass != nullptr && (row.flags & readsCodePage) != 0) letters |= ruleBit(rule);
     if (row.chunkTest != nullptr && rule != overLongRule) {
       chunkRules_ |= ruleBit(rule);
-      if ((row.flags & needsAt) != 0 && (row.flags & negated) == 0) needAt_ |= ruleBit(rule);
+      if (row.needs != nullptr && (row.flags & negated) == 0) needing_ |= ruleBit(rule);
       if ((row.flags & readsCut) != 0) needsCutContext_ = true;
       if ((row.flags & opensTextOnly) != 0) openingRules_ |= ruleBit(rule);
     }
@@ -55,11 +55,22 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     letterRules_[byte] = firstByteRulesFor(switchedOn_, code, InputEncoding::Win1251, true, false);
   }
   sets_.starts = findCandidates();
-  // An "@" matters to the walk only where a marker rule is on.
-  bool anywhere[256] = {};
-  anywhere[static_cast<unsigned char>('@')] = (chunkRules_ & ~openingRules_) != 0;
-  sets_.anywhere = makeByteSet(anywhere);
+  sets_.anywhere = findNeededBytes();
   kernel_ = windowKernel(scanPath, sets_);
+}
+
+ByteSet RulePlan::findNeededBytes() {
+  bool needed[256] = {};
+  for (RuleSet rules = needing_; rules != 0; rules &= rules - 1) {
+    ByteClass needs = ruleTable[lowestBit(rules)].needs;
+    // An LF ends a line and stands in no chunk's text.
+    for (int byte = 0; byte < 256; ++byte) {
+      bool member = byte != '\n' && needs(static_cast<unsigned char>(byte));
+      needed[byte] = needed[byte] || member;
+      if (member && byte != '@') needsOnlyAt_ = false;
+    }
+  }
+  return makeByteSet(needed);
 }
 
 RulePlan::Walk RulePlan::walk() const {
@@ -67,8 +78,10 @@ RulePlan::Walk RulePlan::walk() const {
   // A chunk rule that may hold without an "@" (a negated marker rule, or a rule of the
   // whole chunk of another kind) may hold for any line; one that holds only for the
   // text's first chunk asks the window walk to check the first line.
-  if ((chunkRules_ & ~needAt_ & ~openingRules_) != 0) return Walk::everyLine;
-  if (chunkRules_ != 0 && chunkRules_ == switchedOn_ && openingRules_ == 0) return Walk::linesWithAt;
+  if ((chunkRules_ & ~needing_ & ~openingRules_) != 0) return Walk::everyLine;
+  if (chunkRules_ != 0 && chunkRules_ == switchedOn_ && openingRules_ == 0 && needsOnlyAt_) {
+    return Walk::linesWithAt;
+  }
   return Walk::windows;
 }
 
@@ -91,22 +104,18 @@ ByteSet RulePlan::findCandidates() const {
   return makeByteSet(candidate);
 }
 
-RuleSet RulePlan::heldRules(const Chunk& chunk) const {
-  return heldRules(chunk, chunkRules_ != 0 && hasCharMarker(chunk));
-}
-
 RuleSet RulePlan::decodedRules(const Chunk& chunk) const {
   int length;
   return letterRules_[win1251OfCharacter(chunk.text, chunk.textLength, encoding_, length)];
 }
 
-RuleSet RulePlan::chunkRulesHeld(const Chunk& chunk, bool holdsAt) const {
+RuleSet RulePlan::chunkRulesHeld(const Chunk& chunk) const {
   RuleSet held = 0;
   for (RuleSet rules = chunkRules_; rules != 0; rules &= rules - 1) {
     int rule = lowestBit(rules);
     const RuleRow& row = ruleTable[rule];
     if ((row.flags & endsLine) != 0 && !chunk.completesLine) continue;
-    bool passes = (holdsAt || (row.flags & needsAt) == 0) && row.chunkTest(chunk, encoding_);
+    bool passes = row.chunkTest(chunk, encoding_);
     if (passes != ((row.flags & negated) != 0)) held |= ruleBit(rule);
   }
   return held;

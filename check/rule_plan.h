@@ -26,11 +26,9 @@ class RulePlan {
   // True when no chunk can be reported, so that lines need only be counted.
   bool reportsNothing() const { return walk() == Walk::countOnly; }
   // The rules that hold for the chunk; the over-long rule whenever it fills the buffer.
-  RuleSet heldRules(const Chunk& chunk) const;
-  // The same, for a chunk whose caller already knows whether it holds an "@".
-  RuleSet heldRules(const Chunk& chunk, bool holdsAt) const {
+  RuleSet heldRules(const Chunk& chunk) const {
     RuleSet held = firstCharacterRules(chunk);
-    if (chunkRules_ != 0) held |= chunkRulesHeld(chunk, holdsAt);
+    if (chunkRules_ != 0) held |= chunkRulesHeld(chunk);
     if (fillsBuffer(chunk)) held |= ruleBit(overLongRule);
     return held;
   }
@@ -69,16 +67,18 @@ class RulePlan {
   };
   Walk walk() const;
   // What the window walk's kernel looks for: the first bytes of the lines that a
-  // first-character rule may report, and "@" where a marker rule is on.
+  // first-character rule may report, and the bytes that a chunk rule needs, anywhere.
   const ScanSets& scanSets() const { return sets_; }
   WindowKernel kernel() const { return kernel_; }
 
  private:
-  RuleSet chunkRulesHeld(const Chunk& chunk, bool holdsAt) const;
+  RuleSet chunkRulesHeld(const Chunk& chunk) const;
   // The letter rules of a first character that is more than one byte: UTF-8's.
   RuleSet decodedRules(const Chunk& chunk) const;
   // The first bytes of the lines that a first-character rule may report.
   ByteSet findCandidates() const;
+  // The bytes that the switched-on chunk rules need somewhere in a line.
+  ByteSet findNeededBytes();
 
   RuleSet firstByteRules_[256];  // the letter rules too, unless decodesFirstCharacter_
   RuleSet letterRules_[256];     // the letter rules by the Windows-1251 code of a character
@@ -91,6 +91,8 @@ class RulePlan {
   ScanSets sets_;
   WindowKernel kernel_;
   RuleSet switchedOn_ = 0;
-  RuleSet chunkRules_ = 0;  // switched-on rules of the whole chunk, the over-long one apart
-  RuleSet needAt_ = 0;      // those among them that hold only for a chunk with an "@"
+  RuleSet chunkRules_ = 0;   // switched-on rules of the whole chunk, the over-long one apart
+  RuleSet needing_ = 0;      // those among them that hold only for a chunk with a byte of
+                             // their class: a line can only hold them with such a byte
+  bool needsOnlyAt_ = true;  // and that class is "@" alone
 };
