@@ -161,8 +161,12 @@ void LineWalk::visitWindow(const char* window, std::uint64_t lineFeeds, std::uin
     return;
   }
   if (firstLineOpen) {
-    checkLine(window + lowestBit(ends) + 1);
+    int first = lowestBit(ends);
+    checkLine(window + first + 1);
     ends &= ends - 1;
+    // A candidate up to that LF started the line just checked: the opening line, which
+    // is left pending in the window where it starts.
+    starts &= ~std::uint64_t{0} << first << 1;
   }
   if (starts != 0) checkCandidates(window, ends, starts);
 }

@@ -454,9 +454,10 @@ TEST(CheckText, MatchesThePlainModelOnRandomDictionaries) {
 }
 
 TEST(CheckText, EveryNewRuleMatchesThePlainModel) {
-  expectModelReports({"V", "T", "t", "N", "n", "Z", "z", "K", "k", "X", "x", "B", "VC$", "TNZKX",
-                      "tnzkxB", "CcV", "rlX", "VMs$"},
-                     true, 72, 777);
+  expectModelReports(
+      {"V", "T",   "t",     "N",      "n",   "Z",   "z",    "K",   "k",   "X",  "x",
+       "B", "VC$", "TNZKX", "tnzkxB", "CcV", "rlX", "VMs$", "BZr", "BCM", "Ke", "KMZ"},
+      true, 72, 777);
 }
 // A source that counts the reads made after its sink refused bytes.
 struct RefusingRun {
@@ -502,6 +503,29 @@ TEST(CheckText, ReadsNothingOnceTheOutputRefusedABuffer) {
     checkText(source, block.data(), plan, out);
     EXPECT_TRUE(run.refused) << options;
     EXPECT_EQ(run.readsAfterRefusal, 0) << "options '" << options << "'";
+  }
+}
+
+}  // namespace
+namespace {
+
+// The opening line is left pending for B; a candidate at its start must not start a
+// line of its own as well.
+TEST(CheckText, TheOpeningLineIsCheckedOnce) {
+  const char* const texts[] = {"abc\ndef\n", "Abc\n@x\nDef\n",
+                               "\xEF\xBB\xBF"
+                               "Abc\nDef\n",
+                               "\xFF\xFE\n\n", "a\n"};
+  for (const char* text : texts) {
+    for (const char* options : {"BZr", "BC", "BMe", "BK"}) {
+      for (ScanPath path : {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2}) {
+        if (!runsScanPath(path)) continue;
+        EXPECT_EQ(realReport(text, options, InputEncoding::Win1251, {}, path),
+                  modelReport(text, options, InputEncoding::Win1251))
+            << options << " on " << ::testing::PrintToString(std::string(text)) << ", "
+            << scanPathName(path);
+      }
+    }
   }
 }
 
