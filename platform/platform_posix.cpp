@@ -251,9 +251,19 @@ void writeStandardError(const char* bytes, std::size_t count) {
 const char nativeLineEnd[] = "\n";
 
 bool isStandardOutput(const char* path) {
-  struct stat output, file;
-  if (fstat(STDOUT_FILENO, &output) != 0 || !S_ISREG(output.st_mode)) return false;
-  return stat(path, &file) == 0 && file.st_dev == output.st_dev && file.st_ino == output.st_ino;
+  // Standard output is looked at once: a pipe, a terminal or /dev/null costs no call
+  // per file after that.
+  static const struct Output {
+    bool regular;
+    struct stat status;
+  } output = [] {
+    Output found{};
+    found.regular = fstat(STDOUT_FILENO, &found.status) == 0 && S_ISREG(found.status.st_mode);
+    return found;
+  }();
+  struct stat file;
+  return output.regular && stat(path, &file) == 0 && file.st_dev == output.status.st_dev &&
+         file.st_ino == output.status.st_ino;
 }
 
 bool writeStandardOutput(const char* bytes, std::size_t count) {
