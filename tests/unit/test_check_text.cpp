@@ -1,7 +1,6 @@
 // checkText against a plain model of the report, on random dictionaries read in
 // random pieces: the fast paths must never show in the output.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,25 +12,11 @@
 #include "check/input_code_pages.h"
 #include "check/line_checker.h"
 #include "check/predicates.h"
+#include "iconv_byte.h"
 #include "memory_source.h"
 #include "string_sink.h"
 
 namespace {
-
-// One byte in a code page, as UTF-8 by iconv; empty where iconv has no character for it.
-std::string toUtf8ByIconv(const char* fromCode, char byte) {
-  iconv_t converter = iconv_open("UTF-8", fromCode);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return "";
-  char in[1] = {byte};
-  char out[8];
-  char* inPointer = in;
-  char* outPointer = out;
-  std::size_t inLeft = 1, outLeft = sizeof out;
-  std::size_t result = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
-  iconv_close(converter);
-  if (result == static_cast<std::size_t>(-1)) return "";
-  return std::string(out, sizeof out - outLeft);
-}
 
 const char* const labels[] = {
     "uppecase",           "lowercase",          "english letter",   "non-english letter",
@@ -107,7 +92,7 @@ unsigned char win1251Of(long code) {
   static std::vector<long> codes = [] {
     std::vector<long> table(256, -1);
     for (int byte = 0; byte < 256; ++byte) {
-      std::string decoded = toUtf8ByIconv("CP1251", static_cast<char>(byte));
+      std::string decoded = iconvByte("UTF-8", "CP1251", static_cast<char>(byte));
       std::vector<Character> one = decodeUtf8(decoded);
       if (one.size() == 1 && one[0].code >= 0) table[byte] = one[0].code;
     }

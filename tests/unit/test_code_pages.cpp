@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "check/input_code_pages.h"
+#include "iconv_byte.h"
 
 namespace {
 
@@ -58,19 +58,13 @@ TEST(CodePages, Koi8FollowsItsTableCellByCell) {
   }
 }
 
-// The C library's own conversion of one byte into CP1251; -1 if it has none.
+// The C library's own conversion of one byte into CP1251; -1 if it has none, -2 if it
+// does not know the code page.
 int iconvToCp1251(const char* fromCode, unsigned char byte) {
-  iconv_t converter = iconv_open("CP1251", fromCode);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return -2;
-  char in[1] = {static_cast<char>(byte)};
-  char out[8];
-  char* inPointer = in;
-  char* outPointer = out;
-  std::size_t inLeft = 1, outLeft = sizeof out;
-  std::size_t result = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
-  iconv_close(converter);
-  if (result == static_cast<std::size_t>(-1) || outLeft != sizeof out - 1) return -1;
-  return static_cast<unsigned char>(out[0]);
+  if (iconvByte("CP1251", fromCode, 'a').empty()) return -2;
+  std::string converted = iconvByte("CP1251", fromCode, static_cast<char>(byte));
+  if (converted.size() != 1) return -1;
+  return static_cast<unsigned char>(converted[0]);
 }
 
 TEST(CodePages, CyrillicLettersAgreeWithIconv) {
@@ -97,19 +91,14 @@ TEST(CodePages, CyrillicLettersAgreeWithIconv) {
   }
 }
 
-// The code point of one byte by iconv, or U+FFFD where iconv has none for it.
+// The code point of one byte by iconv, or U+FFFD where iconv has none for it;
+// 0xFFFFFFFF where it does not know the code page.
 std::uint32_t iconvCodePoint(const char* fromCode, unsigned char byte) {
-  iconv_t converter = iconv_open("UTF-32BE", fromCode);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return 0xFFFFFFFF;
-  char in[1] = {static_cast<char>(byte)};
-  unsigned char out[8];
-  char* inPointer = in;
-  char* outPointer = reinterpret_cast<char*>(out);
-  std::size_t inLeft = 1, outLeft = sizeof out;
-  std::size_t result = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
-  iconv_close(converter);
-  if (result == static_cast<std::size_t>(-1) || outLeft != sizeof out - 4) return 0xFFFD;
-  return (std::uint32_t{out[0]} << 24) | (out[1] << 16) | (out[2] << 8) | out[3];
+  if (iconvByte("UTF-32BE", fromCode, 'a').empty()) return 0xFFFFFFFF;
+  std::string out = iconvByte("UTF-32BE", fromCode, static_cast<char>(byte));
+  if (out.size() != 4) return 0xFFFD;
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(out.data());
+  return (std::uint32_t{at[0]} << 24) | (at[1] << 16) | (at[2] << 8) | at[3];
 }
 
 TEST(CodePages, EveryByteDecodesAsIconvDecodesIt) {
