@@ -41,6 +41,9 @@ bool isControlByte(unsigned char byte) {
 bool isAtSign(unsigned char byte) {
   return byte == 0x40;
 }
+bool isCarriageReturn(unsigned char byte) {
+  return byte == 0x0D;
+}
 bool isLineFeed(unsigned char byte) {
   return byte == 0x0A;
 }

@@ -19,6 +19,7 @@ bool isUnderline(unsigned char byte);
 // A byte of the raw text: 0x00 to 0x1F but the tab, and 0x7F.
 bool isControlByte(unsigned char byte);
 bool isAtSign(unsigned char byte);
+bool isCarriageReturn(unsigned char byte);
 // As a first byte: the line is empty, its text begins with its line end.
 bool isLineFeed(unsigned char byte);
 

@@ -29,7 +29,7 @@ struct RuleRow {
   const char* label;    // printed after " + " when the rule holds
   ByteClass byteClass;  // a first-byte rule: the class tested
   ChunkTest chunkTest;  // a rule of the whole chunk: its test
-  ByteClass needs;      // a chunk rule that holds only for a chunk with a byte of this class
+  ByteClass needs;      // a chunk rule that holds only for a line with a byte of this class
   unsigned flags;       // RuleFlag bits
   const char* finds;    // what --help says it reports
 };
@@ -79,11 +79,12 @@ inline constexpr RuleRow ruleTable[] = {
      "the line holds no '@#$' marker"},
     {'V', 0, "wrong encoding", nullptr, hasWrongEncoding, nullptr, readsCut,
      "the bytes do not fit the code page"},
-    {'T', 't', "trailing blank", nullptr, endsWithBlank, nullptr, endsLine,
+    {'T', 't', "trailing blank", nullptr, endsWithBlank, isBlank, endsLine,
      "the last character before the line end is a blank or a tab"},
     {'t', 'T', "non trailing blank", nullptr, endsWithBlank, nullptr, negated | endsLine,
      "the last character before the line end is not a blank or a tab"},
-    {'N', 'n', "cr lf end", nullptr, endsWithCrLf, nullptr, endsLine, "the line ends with CR LF"},
+    {'N', 'n', "cr lf end", nullptr, endsWithCrLf, isCarriageReturn, endsLine,
+     "the line ends with CR LF"},
     {'n', 'N', "non cr lf end", nullptr, endsWithCrLf, nullptr, negated | endsLine,
      "the line does not end with CR LF"},
     {'Z', 'z', "empty line", isLineFeed, nullptr, nullptr, 0, "the line is empty"},
@@ -92,7 +93,7 @@ inline constexpr RuleRow ruleTable[] = {
      "the line holds a control byte"},
     {'k', 'K', "non control char", nullptr, hasControlByte, isControlByte, negated,
      "the line holds no control byte"},
-    {'X', 'x', "mixed script", nullptr, mixesScripts, nullptr, readsCodePage,
+    {'X', 'x', "mixed script", nullptr, mixesScripts, isEnglishLetter, readsCodePage,
      "a word mixes English and Russian letters"},
     {'x', 'X', "non mixed script", nullptr, mixesScripts, nullptr, negated | readsCodePage,
      "no word mixes English and Russian letters"},
