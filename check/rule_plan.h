@@ -63,7 +63,8 @@ class RulePlan {
     linesWithAt,  // only lines with an "@" can be: from one to the next
     everyLine,    // a rule of the whole chunk may hold for any line
     windows,      // over the kernel's masks: only a line that starts with a candidate
-                  // byte or holds an "@" can be reported, or a long line's piece
+                  // byte or holds a byte that a rule needs can be reported, or a long
+                  // line's piece, or the opening line
   };
   Walk walk() const;
   // What the window walk's kernel looks for: the first bytes of the lines that a
