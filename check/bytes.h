@@ -15,6 +15,10 @@ inline int lowestBit(std::uint64_t mask) {
 inline int highestBit(std::uint64_t mask) {
   return 63 - __builtin_clzll(mask);
 }
+// The bits up to the mask's highest, which must be set.
+inline std::uint64_t bitsUpToHighest(std::uint64_t mask) {
+  return ~std::uint64_t{0} >> __builtin_clzll(mask);
+}
 // The popcount instruction where the target has it; elsewhere the builtin would be a
 // library call, so the bits are added up in place.
 inline int countBits(std::uint64_t mask) {

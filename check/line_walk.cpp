@@ -9,11 +9,6 @@ const char* findByte(const char* from, const char* end, char byte) {
   return static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
 }
 
-// The bits up to the mask's highest: the lines that end in the window.
-std::uint64_t upToLast(std::uint64_t lineFeeds) {
-  return ~std::uint64_t{0} >> __builtin_clzll(lineFeeds);
-}
-
 }  // namespace
 
 void LineWalk::check(Chunk& chunk) {
@@ -72,67 +67,57 @@ void LineWalk::walkWindows(const char* begin, const char* end) {
     std::size_t count = static_cast<std::size_t>(end - batch) / windowSize;
     if (count > batchWindows) count = batchWindows;
     std::size_t scanned = count > 0 ? count : 1;
+    const char* batchEnd = batch + scanned * windowSize;
     // The line open before the batch may grow longer than a chunk in it; its pieces
     // start lines of their own, so it is checked whole.
-    if (batch + scanned * windowSize - lineStart_ > static_cast<std::ptrdiff_t>(chunkCapacity)) {
-      pending_ = true;
-    }
-    scanBatch(batch, count, static_cast<std::size_t>(end - batch), afterLineFeed, masks);
-    if (masks.loud != 0 || pending_) visitBatch(batch, scanned, masks);
+    if (batchEnd - lineStart_ > static_cast<std::ptrdiff_t>(chunkCapacity)) pending_ = true;
+    scanBatch(batch, count, static_cast<std::size_t>(end - batch), {afterLineFeed, pending_},
+              masks);
+    const char* passed = visitBatch(batch, masks);
     lines_ = linesBefore + masks.lineFeedCount;
-    moveAfterLastLineFeed(batch, scanned, masks);
-    afterLineFeed = (masks.lineFeeds[scanned - 1] >> 63) != 0;
-    batch += scanned * windowSize;
+    if (passed < batchEnd) passQuietWindows(passed, batchEnd, masks.lastLineFeeds);
+    afterLineFeed = (masks.lastLineFeeds >> 63) != 0;
+    batch = batchEnd;
   }
 }
 
-// Steps through the windows that need a look, from one with a candidate or an "@" to the
-// next, and through those that end a line left pending.
-void LineWalk::visitBatch(const char* batch, std::size_t scanned, const BatchMasks& masks) {
+// Steps through the loud windows, from one to the next, and returns the end of the last.
+const char* LineWalk::visitBatch(const char* batch, const BatchMasks& masks) {
   std::int64_t linesBefore = lines_;
-  // A quiet batch has no counts: it is only stepped through while a long line is
-  // pending, window by window from the first, so the counts add up on the way.
-  std::int64_t stepped = 0;
-  for (std::size_t window = 0; window < scanned; ++window) {
-    if (!pending_) {
-      std::uint64_t later = window < 64 ? masks.loud >> window : 0;
-      if (later == 0) break;
-      std::size_t next = window + static_cast<std::size_t>(lowestBit(later));
-      // The windows skipped are quiet: the line open before the next one starts after
-      // the last LF among them.
-      for (std::size_t skipped = next; skipped-- > window;) {
-        if (masks.lineFeeds[skipped] == 0) continue;
-        lineStart_ = batch + skipped * windowSize + highestBit(masks.lineFeeds[skipped]) + 1;
-        break;
-      }
-      window = next;
-    }
-    lines_ = linesBefore + (masks.loud != 0 ? masks.lineFeedsBefore[window] : stepped);
-    stepWindow(batch + window * windowSize, masks.lineFeeds[window], masks.starts[window],
-               masks.anywhere[window]);
-    stepped += countBits(masks.lineFeeds[window]);
+  const char* passed = batch;
+  for (std::uint32_t loud = 0; loud < masks.loudCount; ++loud) {
+    const WindowMasks& window = masks.loud[loud];
+    const char* at = batch + window.index * windowSize;
+    if (at > passed) passQuietWindows(passed, at, window.previousLineFeeds);
+    lines_ = linesBefore + window.lineFeedsBefore;
+    stepWindow(at, window.lineFeeds, window.starts, window.anywhere);
+    passed = at + windowSize;
   }
   lines_ = linesBefore;
+  return passed;
 }
 
-// Just after the batch's last LF, where the line open after it starts.
-void LineWalk::moveAfterLastLineFeed(const char* batch, std::size_t scanned,
-                                     const BatchMasks& masks) {
-  for (std::size_t window = scanned; window-- > 0;) {
-    if (masks.lineFeeds[window] == 0) continue;
-    lineStart_ = batch + window * windowSize + highestBit(masks.lineFeeds[window]) + 1;
-    return;
+// Moves the start of the open line past the last LF of the quiet windows from `from`
+// to `to`, the last of which holds `lastLineFeeds`. Nothing in them is pending, since
+// a pending line keeps the windows after it loud.
+void LineWalk::passQuietWindows(const char* from, const char* to, std::uint64_t lastLineFeeds) {
+  const char* last = to - windowSize;
+  if (lastLineFeeds != 0) {
+    lineStart_ = last + highestBit(lastLineFeeds) + 1;
+  } else if (const char* lineFeed =
+                 findLastByte(from, static_cast<std::size_t>(last - from), '\n')) {
+    lineStart_ = lineFeed + 1;
   }
 }
 
 // The kernel reads whole windows, so the span's last bytes go through a copy. The zeros
 // after them hold no LF, so nothing found there ends a line.
-void LineWalk::scanBatch(const char* batch, std::size_t count, std::size_t rest, bool afterLineFeed,
+void LineWalk::scanBatch(const char* batch, std::size_t count, std::size_t rest, BatchStart start,
                          BatchMasks& masks) const {
-  if (count > 0) return plan_.kernel()(batch, count, afterLineFeed, plan_.scanSets(), masks);
+  if (count > 0) return plan_.kernel()(batch, count, start, plan_.scanSets(), masks);
   char padded[windowSize] = {};
   std::memcpy(padded, batch, rest);
-  plan_.kernel()(padded, 1, afterLineFeed, plan_.scanSets(), masks);
+  plan_.kernel()(padded, 1, start, plan_.scanSets(), masks);
 }
 
 // Counts the window's lines, and visits it when a line that ends in it may be reported.
@@ -143,7 +128,7 @@ void LineWalk::stepWindow(const char* window, std::uint64_t lineFeeds, std::uint
     pending_ = pending_ || interesting != 0;  // the open line goes on
     return;
   }
-  std::uint64_t closed = upToLast(lineFeeds);
+  std::uint64_t closed = bitsUpToHighest(lineFeeds);
   if (pending_ || (interesting & closed) != 0) {
     visitWindow(window, lineFeeds, starts, (anywhere & closed) != 0, pending_);
   }
@@ -178,7 +163,7 @@ void LineWalk::checkCandidates(const char* window, std::uint64_t ends, std::uint
   if (ends == 0) return;
   // Every candidate up to the last LF starts one of these lines; those after it start
   // the line still open.
-  std::uint64_t picks = candidates & upToLast(ends);
+  std::uint64_t picks = candidates & bitsUpToHighest(ends);
   for (; picks != 0; picks &= picks - 1) {
     int start = lowestBit(picks);
     std::uint64_t before = (std::uint64_t{1} << start) - 1;

@@ -29,10 +29,10 @@ class LineWalk {
   void addCutContext(Chunk& chunk);
   void walkWindows(const char* begin, const char* end);
   // Scans `count` whole windows, or with none the `rest` bytes of the span's last one.
-  void scanBatch(const char* batch, std::size_t count, std::size_t rest, bool afterLineFeed,
+  void scanBatch(const char* batch, std::size_t count, std::size_t rest, BatchStart start,
                  BatchMasks& masks) const;
-  void visitBatch(const char* batch, std::size_t scanned, const BatchMasks& masks);
-  void moveAfterLastLineFeed(const char* batch, std::size_t scanned, const BatchMasks& masks);
+  const char* visitBatch(const char* batch, const BatchMasks& masks);
+  void passQuietWindows(const char* from, const char* to, std::uint64_t lastLineFeeds);
   void stepWindow(const char* window, std::uint64_t lineFeeds, std::uint64_t starts,
                   std::uint64_t anywhere);
   void visitWindow(const char* window, std::uint64_t lineFeeds, std::uint64_t starts,

@@ -24,13 +24,11 @@ template <SetTest T>
 struct SetProbe {
   __m256i below80, from80, highBit;
   __m256i members[3];
-  int memberCount;
 
   QUIBRA_AVX2_INLINE explicit SetProbe(const ByteSet& set) {
     below80 = bothLanes(set.lowBelow80);
     from80 = bothLanes(set.lowFrom80);
     highBit = bothLanes(set.highBit);
-    memberCount = set.memberCount > 3 ? 0 : set.memberCount;
     for (int member = 0; member < 3; ++member) {
       members[member] = _mm256_set1_epi8(static_cast<char>(set.members[member]));
     }
@@ -38,9 +36,10 @@ struct SetProbe {
 
   // Non-zero in the bytes that are members.
   QUIBRA_AVX2_INLINE __m256i test(__m256i chunk) const {
-    if (T == SetTest::compare) {
+    if (T == SetTest::none) return _mm256_setzero_si256();
+    if (comparesMembers(T)) {
       __m256i found = _mm256_setzero_si256();
-      for (int member = 0; member < memberCount; ++member) {
+      for (int member = 0; member < comparedMembers(T); ++member) {
         found = _mm256_or_si256(found, _mm256_cmpeq_epi8(chunk, members[member]));
       }
       return found;
@@ -57,7 +56,7 @@ struct SetProbe {
   // The members as a mask of the window's 64 bytes.
   QUIBRA_AVX2_INLINE std::uint64_t mask(__m256i first, __m256i second) const {
     __m256i a = test(first), b = test(second);
-    if (T == SetTest::compare) return bits64(a, b);
+    if (T != SetTest::tables) return bits64(a, b);
     const __m256i zero = _mm256_setzero_si256();
     return ~bits64(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero));
   }
@@ -72,27 +71,87 @@ QUIBRA_AVX2_INLINE std::uint32_t sumLanes(__m256i tallies) {
                                     _mm_cvtsi128_si64(_mm_srli_si128(halves, 8)));
 }
 
+// The LF flags of 32 bytes moved up by one byte, so that each stands under the byte
+// after it; the first comes from the top byte of `before`.
+// The 32 bytes just before `bytes`, whose first is `before`: a window's bytes moved up
+// by one, for the first window of a batch, which may not read the byte before it.
+QUIBRA_AVX2_INLINE __m256i movedUp(__m256i before, __m256i bytes) {
+  return _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(before, bytes, 0x21), 15);
+}
+
+// A quiet window, the common case, is found in vector registers alone: its start
+// members are tested against the LF flags of the bytes one before them, and the LFs are
+// tallied from those same flags. Only a loud window's masks are taken out.
 template <SetTest S, SetTest A>
 struct Avx2Kernel {
-  __attribute__((target("avx2,popcnt"))) static void scan(const char* bytes, std::size_t count,
-                                                          bool afterLineFeed, const ScanSets& sets,
-                                                          BatchMasks& into) {
-    const SetProbe<S> starts(sets.starts);
-    const SetProbe<A> anywhere(sets.anywhere);
-    const __m256i lineFeed = _mm256_set1_epi8('\n');
+  struct Pass {
+    SetProbe<S> starts;
+    SetProbe<A> anywhere;
+    __m256i lineFeed = _mm256_set1_epi8('\n');
+    // LFs among the bytes one before each window's: the byte before the batch counts
+    // as an LF when it starts after one.
     __m256i tallies = _mm256_setzero_si256();
-    MaskAssembler masks(into, afterLineFeed);
-    for (std::size_t window = 0; window < count; ++window, bytes += windowSize) {
-      __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
-      __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
-      __m256i firstFeeds = _mm256_cmpeq_epi8(first, lineFeed);
-      __m256i secondFeeds = _mm256_cmpeq_epi8(second, lineFeed);
-      tallies = _mm256_sub_epi8(_mm256_sub_epi8(tallies, firstFeeds), secondFeeds);
-      std::uint64_t found = A != SetTest::none ? anywhere.mask(first, second) : 0;
-      masks.add(bits64(firstFeeds, secondFeeds), starts.mask(first, second), found);
+    std::uint32_t lineFeedBefore;
+    MaskAssembler masks;
+
+    QUIBRA_AVX2_INLINE Pass(const ScanSets& sets, BatchStart start, BatchMasks& into)
+        : starts(sets.starts),
+          anywhere(sets.anywhere),
+          lineFeedBefore(start.afterLineFeed ? 1 : 0),
+          masks(into, start) {}
+
+    // The LFs in the batch before `bytes`, window `window` of it.
+    QUIBRA_AVX2_INLINE std::uint32_t lineFeedsBefore(const char* bytes, std::uint32_t window) {
+      std::uint32_t last = window > 0 ? bytes[-1] == '\n' : lineFeedBefore;
+      return sumLanes(tallies) - lineFeedBefore + last;
     }
-    into.lineFeedCount = sumLanes(tallies);
-    masks.countBefore<true>();
+
+    QUIBRA_AVX2_INLINE std::uint64_t lineFeedsAt(const char* bytes) const {
+      return bits64(
+          _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)), lineFeed),
+          _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32)),
+                            lineFeed));
+    }
+
+    QUIBRA_AVX2_INLINE void step(const char* bytes, std::uint32_t window, __m256i first,
+                                 __m256i second, __m256i beforeFirst, __m256i beforeSecond) {
+      __m256i firstAfter = _mm256_cmpeq_epi8(beforeFirst, lineFeed);
+      __m256i secondAfter = _mm256_cmpeq_epi8(beforeSecond, lineFeed);
+      __m256i found = _mm256_or_si256(_mm256_and_si256(starts.test(first), firstAfter),
+                                      _mm256_and_si256(starts.test(second), secondAfter));
+      if (A != SetTest::none) {
+        found =
+            _mm256_or_si256(found, _mm256_or_si256(anywhere.test(first), anywhere.test(second)));
+      }
+      if (masks.isOpen() || !_mm256_testz_si256(found, found)) {
+        std::uint64_t previous =
+            window > 0 ? lineFeedsAt(bytes - windowSize) : std::uint64_t{lineFeedBefore} << 63;
+        masks.add(window, lineFeedsAt(bytes), starts.mask(first, second),
+                  A != SetTest::none ? anywhere.mask(first, second) : 0, previous,
+                  lineFeedsBefore(bytes, window));
+      }
+      tallies = _mm256_sub_epi8(_mm256_sub_epi8(tallies, firstAfter), secondAfter);
+    }
+  };
+
+  __attribute__((target("avx2,popcnt"))) static void scan(const char* bytes, std::size_t count,
+                                                          BatchStart start, const ScanSets& sets,
+                                                          BatchMasks& into) {
+    Pass pass(sets, start, into);
+    __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+    __m256i before = _mm256_set1_epi8(start.afterLineFeed ? '\n' : 0);
+    pass.step(bytes, 0, first, second, movedUp(before, first), movedUp(first, second));
+    for (std::uint32_t window = 1; window < count; ++window) {
+      const char* at = bytes + window * windowSize;
+      pass.step(at, window, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 31)));
+    }
+    const char* last = bytes + (count - 1) * windowSize;
+    into.lastLineFeeds = pass.lineFeedsAt(last);
+    into.lineFeedCount = pass.lineFeedsBefore(last + windowSize, static_cast<std::uint32_t>(count));
   }
 };
 

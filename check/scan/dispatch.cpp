@@ -9,8 +9,17 @@ namespace {
 
 // A set's test by its size: none for an empty set, compares for up to three members.
 SetTest testFor(const ByteSet& set) {
-  if (set.memberCount == 0) return SetTest::none;
-  return set.memberCount <= 3 ? SetTest::compare : SetTest::tables;
+  switch (set.memberCount) {
+    case 0:
+      return SetTest::none;
+    case 1:
+      return SetTest::compareOne;
+    case 2:
+      return SetTest::compareTwo;
+    case 3:
+      return SetTest::compareThree;
+  }
+  return SetTest::tables;
 }
 
 struct WidestPath {

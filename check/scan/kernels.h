@@ -6,8 +6,17 @@
 
 #include "scan.h"
 
-// How a kernel tests a set's bytes.
-enum class SetTest { none, compare, tables };
+// How a kernel tests a set's bytes: not at all, by comparing one to three members, or
+// by its nibble tables.
+enum class SetTest { none, compareOne, compareTwo, compareThree, tables };
+
+constexpr bool comparesMembers(SetTest test) {
+  return test != SetTest::none && test != SetTest::tables;
+}
+// The number of members compared, which the compiler unrolls.
+constexpr int comparedMembers(SetTest test) {
+  return test == SetTest::compareOne ? 1 : test == SetTest::compareTwo ? 2 : 3;
+}
 
 // A path's kernel for the tests of the `starts` and `anywhere` sets.
 using KernelTable = WindowKernel (*)(SetTest starts, SetTest anywhere);
@@ -33,70 +42,91 @@ ByteCounter avx2Counter();
 ReadScanner avx2ReadScanner();
 #endif
 
-// Turns each window's raw member masks into the batch's masks; inlined into every
+// Turns windows' raw member masks into the batch's loud windows; inlined into every
 // kernel, so that it is built with that kernel's instructions.
 class MaskAssembler {
  public:
-  __attribute__((always_inline)) MaskAssembler(BatchMasks& into, bool afterLineFeed)
-      : into_(into), carry_(afterLineFeed ? 1 : 0) {}
-  __attribute__((always_inline)) ~MaskAssembler() { into_.loud = loud_; }
-
-  // The LF counts before each window, for a batch that is not quiet. Inlined into a
-  // kernel built for popcnt, the builtin is that instruction.
-  template <bool popcountInstruction>
-  __attribute__((always_inline)) void countBefore() {
-    if (loud_ == 0) return;
-    std::uint16_t before = 0;
-    for (std::size_t window = 0; window < window_; ++window) {
-      into_.lineFeedsBefore[window] = before;
-      std::uint64_t lineFeeds = into_.lineFeeds[window];
-      int count = popcountInstruction ? __builtin_popcountll(lineFeeds) : countBits(lineFeeds);
-      before = static_cast<std::uint16_t>(before + count);
-    }
+  __attribute__((always_inline)) MaskAssembler(BatchMasks& into, BatchStart start)
+      : into_(into),
+        open_(start.openLoud),
+        previous_(start.afterLineFeed ? std::uint64_t{1} << 63 : 0) {
+    into_.loudCount = 0;
   }
 
-  // `startMembers` may have bits anywhere; only those just after an LF count.
-  __attribute__((always_inline)) void add(std::uint64_t lineFeeds, std::uint64_t startMembers,
-                                          std::uint64_t anywhere) {
-    std::uint64_t starts = startMembers & ((lineFeeds << 1) | carry_);
-    carry_ = lineFeeds >> 63;
-    into_.lineFeeds[window_] = lineFeeds;
-    into_.starts[window_] = starts;
-    into_.anywhere[window_] = anywhere;
-    loud_ |= static_cast<std::uint64_t>((starts | anywhere) != 0) << window_;
-    ++window_;
+  // True when the next window is loud whatever it holds.
+  __attribute__((always_inline)) bool isOpen() const { return open_; }
+
+  // Adds window `index`, whose 64 bytes before hold `previous` LFs. `startMembers` may
+  // have bits anywhere; only those just after an LF count. A kernel that knows a window
+  // to be quiet, and the batch not open, may leave it out.
+  __attribute__((always_inline)) void add(std::uint32_t index, std::uint64_t lineFeeds,
+                                          std::uint64_t startMembers, std::uint64_t anywhere,
+                                          std::uint64_t previous, std::uint32_t lineFeedsBefore) {
+    std::uint64_t starts = startMembers & ((lineFeeds << 1) | (previous >> 63));
+    std::uint64_t members = starts | anywhere;
+    if (members != 0 || open_) {
+      into_.loud[into_.loudCount++] =
+          WindowMasks{lineFeeds, starts, anywhere, previous, index, lineFeedsBefore};
+    }
+    // A member after the window's last LF keeps the next one loud.
+    open_ = lineFeeds == 0 ? open_ || members != 0 : members > bitsUpToHighest(lineFeeds);
+  }
+
+  // Adds the next window, for kernels that find every window's masks.
+  __attribute__((always_inline)) void addNext(std::uint64_t lineFeeds, std::uint64_t startMembers,
+                                              std::uint64_t anywhere, int lineFeedCount) {
+    add(window_++, lineFeeds, startMembers, anywhere, previous_, before_);
+    previous_ = lineFeeds;
+    before_ += static_cast<std::uint32_t>(lineFeedCount);
   }
   // Whether the byte before the next window is an LF: where its line starts are.
-  __attribute__((always_inline)) bool afterLineFeed() const { return carry_ != 0; }
+  __attribute__((always_inline)) bool afterLineFeed() const { return (previous_ >> 63) != 0; }
+
+  // Closes a batch whose windows were added with addNext.
+  __attribute__((always_inline)) void finish() {
+    into_.lineFeedCount = before_;
+    into_.lastLineFeeds = previous_;
+  }
 
  private:
   BatchMasks& into_;
-  std::uint64_t carry_;
-  std::uint64_t loud_ = 0;
-  std::size_t window_ = 0;
+  bool open_;
+  std::uint64_t previous_;
+  std::uint32_t window_ = 0;
+  std::uint32_t before_ = 0;
 };
 
 // Chooses a kernel template's instance by its two set tests.
-template <template <SetTest, SetTest> class Kernel>
-WindowKernel kernelFor(SetTest starts, SetTest anywhere) {
-  auto byAnywhere = [anywhere](auto startsTest) -> WindowKernel {
-    constexpr SetTest S = decltype(startsTest)::value;
-    switch (anywhere) {
-      case SetTest::none:
-        return Kernel<S, SetTest::none>::scan;
-      case SetTest::compare:
-        return Kernel<S, SetTest::compare>::scan;
-      case SetTest::tables:
-        break;
-    }
-    return Kernel<S, SetTest::tables>::scan;
-  };
-  switch (starts) {
+template <template <SetTest, SetTest> class Kernel, SetTest S>
+WindowKernel kernelForAnywhere(SetTest anywhere) {
+  switch (anywhere) {
     case SetTest::none:
-    case SetTest::compare:
-      return byAnywhere(std::integral_constant<SetTest, SetTest::compare>{});
+      return Kernel<S, SetTest::none>::scan;
+    case SetTest::compareOne:
+      return Kernel<S, SetTest::compareOne>::scan;
+    case SetTest::compareTwo:
+      return Kernel<S, SetTest::compareTwo>::scan;
+    case SetTest::compareThree:
+      return Kernel<S, SetTest::compareThree>::scan;
     case SetTest::tables:
       break;
   }
-  return byAnywhere(std::integral_constant<SetTest, SetTest::tables>{});
+  return Kernel<S, SetTest::tables>::scan;
+}
+
+template <template <SetTest, SetTest> class Kernel>
+WindowKernel kernelFor(SetTest starts, SetTest anywhere) {
+  switch (starts) {
+    case SetTest::none:
+      return kernelForAnywhere<Kernel, SetTest::none>(anywhere);
+    case SetTest::compareOne:
+      return kernelForAnywhere<Kernel, SetTest::compareOne>(anywhere);
+    case SetTest::compareTwo:
+      return kernelForAnywhere<Kernel, SetTest::compareTwo>(anywhere);
+    case SetTest::compareThree:
+      return kernelForAnywhere<Kernel, SetTest::compareThree>(anywhere);
+    case SetTest::tables:
+      break;
+  }
+  return kernelForAnywhere<Kernel, SetTest::tables>(anywhere);
 }

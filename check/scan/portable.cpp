@@ -7,10 +7,9 @@ namespace {
 
 template <SetTest S, SetTest A>
 struct PortableKernel {
-  static void scan(const char* bytes, std::size_t count, bool afterLineFeed, const ScanSets& sets,
+  static void scan(const char* bytes, std::size_t count, BatchStart start, const ScanSets& sets,
                    BatchMasks& into) {
-    MaskAssembler masks(into, afterLineFeed);
-    std::uint32_t lineFeedCount = 0;
+    MaskAssembler masks(into, start);
     for (std::size_t window = 0; window < count; ++window, bytes += windowSize) {
       std::uint64_t lineFeeds = 0, starts = 0, anywhere = 0;
       for (std::size_t index = 0; index < windowSize; ++index) {
@@ -20,11 +19,9 @@ struct PortableKernel {
         if (A != SetTest::none && sets.anywhere.has[byte]) anywhere |= bit;
         if (byte == '\n') lineFeeds |= bit;
       }
-      lineFeedCount += static_cast<std::uint32_t>(countBits(lineFeeds));
-      masks.add(lineFeeds, starts, anywhere);
+      masks.addNext(lineFeeds, starts, anywhere, countBits(lineFeeds));
     }
-    into.lineFeedCount = lineFeedCount;
-    masks.countBefore<false>();
+    masks.finish();
   }
 };
 

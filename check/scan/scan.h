@@ -34,21 +34,38 @@ struct ScanSets {
   ByteSet anywhere;  // bytes that make a line a candidate wherever they stand
 };
 
-// The masks of a batch of windows that follow each other; bit i of a window's mask
-// stands for its byte i.
-struct BatchMasks {
-  std::uint64_t lineFeeds[batchWindows];
-  std::uint64_t starts[batchWindows];    // members of `starts` just after an LF
-  std::uint64_t anywhere[batchWindows];  // members of `anywhere`
-  std::uint64_t loud;                    // bit w: window w has a start or an anywhere member
-  std::uint32_t lineFeedCount;           // LFs in the whole batch
-  // LFs in the windows before window w, for the windows of a batch that is not quiet.
-  std::uint16_t lineFeedsBefore[batchWindows];
+// The masks of one window; bit i stands for its byte i.
+struct WindowMasks {
+  std::uint64_t lineFeeds;
+  std::uint64_t starts;    // members of `starts` just after an LF
+  std::uint64_t anywhere;  // members of `anywhere`
+  // The LFs of the 64 bytes before the window, as far as the batch knows them: those of
+  // the window before, or for its first an LF just before it.
+  std::uint64_t previousLineFeeds;
+  std::uint32_t index;            // the window's place in the batch
+  std::uint32_t lineFeedsBefore;  // LFs in the batch's windows before it
 };
 
-// Scans `count` (1 to 64) whole windows from `bytes`. `afterLineFeed` tells whether the
-// first byte follows an LF, or opens the text, which counts the same.
-using WindowKernel = void (*)(const char* bytes, std::size_t count, bool afterLineFeed,
+// How a batch starts: whether its first byte follows an LF, or opens the text, which
+// counts the same; and whether the bytes since the last LF before it are already loud.
+struct BatchStart {
+  bool afterLineFeed;
+  bool openLoud;
+};
+
+// What a kernel finds in a batch of windows that follow each other. A window is loud
+// when it holds a member of a set, or when one stands before it with no LF after it
+// (or the batch starts open and no LF has come yet). Only loud windows get their masks;
+// the others are counted.
+struct BatchMasks {
+  WindowMasks loud[batchWindows];  // in order
+  std::uint32_t loudCount;
+  std::uint32_t lineFeedCount;  // LFs in the whole batch
+  std::uint64_t lastLineFeeds;  // the LFs of its last window
+};
+
+// Scans `count` (1 to 64) whole windows from `bytes`.
+using WindowKernel = void (*)(const char* bytes, std::size_t count, BatchStart start,
                               const ScanSets& sets, BatchMasks& into);
 
 // Counts of one byte value over a range.

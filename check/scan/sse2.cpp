@@ -23,17 +23,16 @@ __m128i compareChain(__m128i chunk, const ByteSet& set) {
 
 template <SetTest S, SetTest A>
 struct Sse2Kernel {
-  static void scan(const char* bytes, std::size_t count, bool afterLineFeed, const ScanSets& sets,
+  static void scan(const char* bytes, std::size_t count, BatchStart start, const ScanSets& sets,
                    BatchMasks& into) {
-    MaskAssembler masks(into, afterLineFeed);
+    MaskAssembler masks(into, start);
     const __m128i lineFeed = _mm_set1_epi8('\n');
-    std::uint32_t lineFeedCount = 0;
     for (std::size_t window = 0; window < count; ++window, bytes += windowSize) {
       std::uint64_t lineFeeds = 0, anywhere = 0;
       for (int part = 0; part < 4; ++part) {
         __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
         lineFeeds |= bits16(_mm_cmpeq_epi8(chunk, lineFeed)) << (16 * part);
-        if (A == SetTest::compare)
+        if (comparesMembers(A))
           anywhere |= bits16(compareChain(chunk, sets.anywhere)) << (16 * part);
       }
       if (A == SetTest::tables) {
@@ -50,11 +49,9 @@ struct Sse2Kernel {
         if (sets.starts.has[static_cast<unsigned char>(bytes[index])])
           starts |= std::uint64_t{1} << index;
       }
-      lineFeedCount += static_cast<std::uint32_t>(countBits(lineFeeds));
-      masks.add(lineFeeds, starts, anywhere);
+      masks.addNext(lineFeeds, starts, anywhere, countBits(lineFeeds));
     }
-    into.lineFeedCount = lineFeedCount;
-    masks.countBefore<false>();
+    masks.finish();
   }
 };
 

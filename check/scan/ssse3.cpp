@@ -18,13 +18,11 @@ template <SetTest T>
 struct SetProbe {
   __m128i below80, from80, highBit;
   __m128i members[3];
-  int memberCount;
 
   QUIBRA_SSSE3 explicit SetProbe(const ByteSet& set) {
     below80 = _mm_load_si128(reinterpret_cast<const __m128i*>(set.lowBelow80));
     from80 = _mm_load_si128(reinterpret_cast<const __m128i*>(set.lowFrom80));
     highBit = _mm_load_si128(reinterpret_cast<const __m128i*>(set.highBit));
-    memberCount = set.memberCount > 3 ? 0 : set.memberCount;
     for (int member = 0; member < 3; ++member) {
       members[member] = _mm_set1_epi8(static_cast<char>(set.members[member]));
     }
@@ -32,9 +30,10 @@ struct SetProbe {
 
   // All ones in the bytes that are members.
   QUIBRA_SSSE3 __m128i test(__m128i chunk) const {
-    if (T == SetTest::compare) {
+    if (T == SetTest::none) return _mm_setzero_si128();
+    if (comparesMembers(T)) {
       __m128i found = _mm_setzero_si128();
-      for (int member = 0; member < memberCount; ++member) {
+      for (int member = 0; member < comparedMembers(T); ++member) {
         found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, members[member]));
       }
       return found;
@@ -53,13 +52,12 @@ struct SetProbe {
 template <SetTest S, SetTest A>
 struct Ssse3Kernel {
   __attribute__((target("ssse3,popcnt"))) static void scan(const char* bytes, std::size_t count,
-                                                           bool afterLineFeed, const ScanSets& sets,
+                                                           BatchStart start, const ScanSets& sets,
                                                            BatchMasks& into) {
     const SetProbe<S> starts(sets.starts);
     const SetProbe<A> anywhere(sets.anywhere);
     const __m128i lineFeed = _mm_set1_epi8('\n');
-    MaskAssembler masks(into, afterLineFeed);
-    std::uint32_t lineFeedCount = 0;
+    MaskAssembler masks(into, start);
     for (std::size_t window = 0; window < count; ++window, bytes += windowSize) {
       std::uint64_t lineFeeds = 0, members = 0, found = 0;
       for (int part = 0; part < 4; ++part) {
@@ -69,11 +67,9 @@ struct Ssse3Kernel {
         members |= bits16(starts.test(chunk)) << shift;
         if (A != SetTest::none) found |= bits16(anywhere.test(chunk)) << shift;
       }
-      lineFeedCount += static_cast<std::uint32_t>(__builtin_popcountll(lineFeeds));
-      masks.add(lineFeeds, members, found);
+      masks.addNext(lineFeeds, members, found, __builtin_popcountll(lineFeeds));
     }
-    into.lineFeedCount = lineFeedCount;
-    masks.countBefore<true>();
+    masks.finish();
   }
 };
 

@@ -13,34 +13,48 @@ namespace {
 const ScanPath paths[] = {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2};
 
 // The masks as their definition says, one byte at a time.
-BatchMasks plainMasks(const char* bytes, std::size_t count, bool afterLineFeed,
+BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
                       const ScanSets& sets) {
   BatchMasks masks{};
-  bool start = afterLineFeed;
+  bool lineStart = start.afterLineFeed;
+  // A member, or the open start, with no LF after it yet.
+  bool open = start.openLoud;
+  std::uint64_t previous = start.afterLineFeed ? std::uint64_t{1} << 63 : 0;
   for (std::size_t window = 0; window < count; ++window) {
+    WindowMasks found{0, 0, 0, previous, static_cast<std::uint32_t>(window), masks.lineFeedCount};
+    bool loud = open;
     for (std::size_t at = 0; at < windowSize; ++at) {
       unsigned char byte = static_cast<unsigned char>(bytes[window * windowSize + at]);
       std::uint64_t bit = std::uint64_t{1} << at;
-      if (start && sets.starts.has[byte]) masks.starts[window] |= bit;
-      if (sets.anywhere.has[byte]) masks.anywhere[window] |= bit;
-      if (byte == '\n') masks.lineFeeds[window] |= bit, ++masks.lineFeedCount;
-      start = byte == '\n';
+      bool member = false;
+      if (lineStart && sets.starts.has[byte]) found.starts |= bit, member = true;
+      if (sets.anywhere.has[byte]) found.anywhere |= bit, member = true;
+      if (byte == '\n') found.lineFeeds |= bit, ++masks.lineFeedCount;
+      loud = loud || member;
+      open = (open || member) && byte != '\n';
+      lineStart = byte == '\n';
     }
-    if ((masks.starts[window] | masks.anywhere[window]) != 0)
-      masks.loud |= std::uint64_t{1} << window;
+    if (loud) masks.loud[masks.loudCount++] = found;
+    previous = found.lineFeeds;
   }
+  masks.lastLineFeeds = previous;
   return masks;
 }
 
-std::string difference(const BatchMasks& found, const BatchMasks& expected, std::size_t count) {
-  if (found.loud != expected.loud) return "loud windows";
+std::string difference(const BatchMasks& found, const BatchMasks& expected) {
   if (found.lineFeedCount != expected.lineFeedCount) return "LF count";
-  for (std::size_t window = 0; window < count; ++window) {
-    if (found.lineFeeds[window] != expected.lineFeeds[window])
-      return "LFs " + std::to_string(window);
-    if (found.starts[window] != expected.starts[window]) return "starts " + std::to_string(window);
-    if (found.anywhere[window] != expected.anywhere[window])
-      return "anywhere " + std::to_string(window);
+  if (found.lastLineFeeds != expected.lastLineFeeds) return "last window's LFs";
+  if (found.loudCount != expected.loudCount) return "number of loud windows";
+  for (std::uint32_t loud = 0; loud < expected.loudCount; ++loud) {
+    const WindowMasks& is = found.loud[loud];
+    const WindowMasks& should = expected.loud[loud];
+    std::string window = " of loud window " + std::to_string(should.index);
+    if (is.index != should.index) return "place" + window;
+    if (is.lineFeeds != should.lineFeeds) return "LFs" + window;
+    if (is.starts != should.starts) return "starts" + window;
+    if (is.anywhere != should.anywhere) return "anywhere" + window;
+    if (is.previousLineFeeds != should.previousLineFeeds) return "LFs before" + window;
+    if (is.lineFeedsBefore != should.lineFeedsBefore) return "LF count before" + window;
   }
   return "";
 }
@@ -53,30 +67,38 @@ ByteSet setOf(const std::vector<int>& members) {
 
 TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
   std::mt19937 random(99);
-  std::string bytes(batchWindows * windowSize + windowSize, '\0');
-  const std::string alphabet = "\n\n\nabc @\t\x80\xC0\xFF\x01";
-  for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
+  // Short lines, and long ones that leave whole windows without an LF.
+  const std::string alphabets[] = {"\n\n\nabc @\t\x80\xC0\xFF\x01",
+                                   std::string(60, 'x') + "\nabc @\t\x80\xC0\xFF\x01"};
   std::vector<int> many;
   for (int byte = 0x80; byte < 0x100; byte += 3) many.push_back(byte);
   many.push_back('a');
   // Each kind of test: empty, compared (one to three members), and by tables.
   const std::vector<std::pair<std::vector<int>, std::vector<int>>> selections = {
-      {{}, {}},      {{' ', '\t'}, {}},         {{'a'}, {'@'}},
-      {many, {}},    {many, {'@', 0x01, '\t'}}, {{'\n', '\r', 'b'}, many},
-      {{0xC0}, many}};
-  for (const auto& [starts, anywhere] : selections) {
-    ScanSets sets{setOf(starts), setOf(anywhere)};
-    for (std::size_t offset = 0; offset < windowSize; offset += 7) {
-      for (std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{64}}) {
-        for (bool afterLineFeed : {false, true}) {
-          BatchMasks expected = plainMasks(bytes.data() + offset, count, afterLineFeed, sets);
-          for (ScanPath path : paths) {
-            if (!runsScanPath(path)) continue;
-            BatchMasks found;
-            windowKernel(path, sets)(bytes.data() + offset, count, afterLineFeed, sets, found);
-            EXPECT_EQ(difference(found, expected, count), "")
-                << scanPathName(path) << ", offset " << offset << ", " << count << " windows, "
-                << starts.size() << "/" << anywhere.size() << " members";
+      {{}, {}},       {{' ', '\t'}, {}},         {{'a'}, {'@'}},
+      {many, {}},     {many, {'@', 0x01, '\t'}}, {{'\n', '\r', 'b'}, many},
+      {{0xC0}, many}, {{}, {'@', '\t'}}};
+  for (const std::string& alphabet : alphabets) {
+    std::string bytes(batchWindows * windowSize + windowSize, '\0');
+    for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
+    for (const auto& [starts, anywhere] : selections) {
+      ScanSets sets{setOf(starts), setOf(anywhere)};
+      for (std::size_t offset = 0; offset < windowSize; offset += 7) {
+        for (std::size_t count :
+             {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{64}}) {
+          for (BatchStart start : {BatchStart{false, false}, BatchStart{true, false},
+                                   BatchStart{false, true}, BatchStart{true, true}}) {
+            const char* from = bytes.data() + offset;
+            BatchMasks expected = plainMasks(from, count, start, sets);
+            for (ScanPath path : paths) {
+              if (!runsScanPath(path)) continue;
+              BatchMasks found;
+              windowKernel(path, sets)(from, count, start, sets, found);
+              EXPECT_EQ(difference(found, expected), "")
+                  << scanPathName(path) << ", offset " << offset << ", " << count << " windows, "
+                  << starts.size() << "/" << anywhere.size() << " members, start "
+                  << start.afterLineFeed << start.openLoud;
+            }
           }
         }
       }
