@@ -23,12 +23,15 @@ QUIBRA_AVX2_INLINE __m256i bothLanes(const std::uint8_t* table) {
 template <SetTest T>
 struct SetProbe {
   __m256i below80, from80, highBit;
+  __m256i lowRows, highRows;
   __m256i members[3];
 
   QUIBRA_AVX2_INLINE explicit SetProbe(const ByteSet& set) {
     below80 = bothLanes(set.lowBelow80);
     from80 = bothLanes(set.lowFrom80);
     highBit = bothLanes(set.highBit);
+    lowRows = bothLanes(set.lowRows);
+    highRows = bothLanes(set.highRows);
     for (int member = 0; member < 3; ++member) {
       members[member] = _mm256_set1_epi8(static_cast<char>(set.members[member]));
     }
@@ -45,6 +48,11 @@ struct SetProbe {
       return found;
     }
     __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi16(chunk, 4), _mm256_set1_epi8(0x0F));
+    if (T == SetTest::twoTables) {
+      __m256i lowNibbles = _mm256_and_si256(chunk, _mm256_set1_epi8(0x0F));
+      return _mm256_and_si256(_mm256_shuffle_epi8(lowRows, lowNibbles),
+                              _mm256_shuffle_epi8(highRows, highNibbles));
+    }
     // A shuffle index with its top bit set gives 0, so each table answers for one half.
     __m256i low = _mm256_or_si256(
         _mm256_shuffle_epi8(below80, chunk),
@@ -56,7 +64,7 @@ struct SetProbe {
   // The members as a mask of the window's 64 bytes.
   QUIBRA_AVX2_INLINE std::uint64_t mask(__m256i first, __m256i second) const {
     __m256i a = test(first), b = test(second);
-    if (T != SetTest::tables) return bits64(a, b);
+    if (comparesMembers(T) || T == SetTest::none) return bits64(a, b);
     const __m256i zero = _mm256_setzero_si256();
     return ~bits64(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero));
   }

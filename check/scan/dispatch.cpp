@@ -19,7 +19,7 @@ SetTest testFor(const ByteSet& set) {
     case 3:
       return SetTest::compareThree;
   }
-  return SetTest::tables;
+  return set.twoTablesSuffice ? SetTest::twoTables : SetTest::threeTables;
 }
 
 struct WidestPath {
@@ -156,6 +156,39 @@ const char* findLastByte(const char* bytes, std::size_t count, char byte) {
   return nullptr;
 }
 
+namespace {
+
+// Gives each different row of the set a bit of its own, while eight are enough.
+void findRows(ByteSet& set) {
+  std::uint16_t rows[16] = {};
+  for (int byte = 0; byte < 256; ++byte) {
+    if (set.has[byte])
+      rows[byte >> 4] = static_cast<std::uint16_t>(rows[byte >> 4] | 1u << (byte & 15));
+  }
+  std::uint16_t distinct[8];
+  int found = 0;
+  set.twoTablesSuffice = true;
+  for (int high = 0; high < 16 && set.twoTablesSuffice; ++high) {
+    if (rows[high] == 0) continue;
+    int bit = 0;
+    while (bit < found && distinct[bit] != rows[high]) ++bit;
+    if (bit == found) {
+      if (found == 8) {
+        set.twoTablesSuffice = false;
+        break;
+      }
+      distinct[found++] = rows[high];
+    }
+    set.highRows[high] = static_cast<std::uint8_t>(1u << bit);
+    for (int low = 0; low < 16; ++low) {
+      if ((rows[high] >> low) & 1)
+        set.lowRows[low] = static_cast<std::uint8_t>(set.lowRows[low] | 1u << bit);
+    }
+  }
+}
+
+}  // namespace
+
 ByteSet makeByteSet(const bool (&has)[256]) {
   ByteSet set{};
   for (int byte = 0; byte < 256; ++byte) {
@@ -169,5 +202,6 @@ ByteSet makeByteSet(const bool (&has)[256]) {
   for (int high = 0; high < 16; ++high) {
     set.highBit[high] = static_cast<std::uint8_t>(1u << (high & 7));
   }
+  findRows(set);
   return set;
 }

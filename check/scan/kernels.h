@@ -7,11 +7,12 @@
 #include "scan.h"
 
 // How a kernel tests a set's bytes: not at all, by comparing one to three members, or
-// by its nibble tables.
-enum class SetTest { none, compareOne, compareTwo, compareThree, tables };
+// by two or three nibble tables.
+enum class SetTest { none, compareOne, compareTwo, compareThree, twoTables, threeTables };
 
 constexpr bool comparesMembers(SetTest test) {
-  return test != SetTest::none && test != SetTest::tables;
+  return test == SetTest::compareOne || test == SetTest::compareTwo ||
+         test == SetTest::compareThree;
 }
 // The number of members compared, which the compiler unrolls.
 constexpr int comparedMembers(SetTest test) {
@@ -108,10 +109,12 @@ WindowKernel kernelForAnywhere(SetTest anywhere) {
       return Kernel<S, SetTest::compareTwo>::scan;
     case SetTest::compareThree:
       return Kernel<S, SetTest::compareThree>::scan;
-    case SetTest::tables:
+    case SetTest::twoTables:
+      return Kernel<S, SetTest::twoTables>::scan;
+    case SetTest::threeTables:
       break;
   }
-  return Kernel<S, SetTest::tables>::scan;
+  return Kernel<S, SetTest::threeTables>::scan;
 }
 
 template <template <SetTest, SetTest> class Kernel>
@@ -125,8 +128,10 @@ WindowKernel kernelFor(SetTest starts, SetTest anywhere) {
       return kernelForAnywhere<Kernel, SetTest::compareTwo>(anywhere);
     case SetTest::compareThree:
       return kernelForAnywhere<Kernel, SetTest::compareThree>(anywhere);
-    case SetTest::tables:
+    case SetTest::twoTables:
+      return kernelForAnywhere<Kernel, SetTest::twoTables>(anywhere);
+    case SetTest::threeTables:
       break;
   }
-  return kernelForAnywhere<Kernel, SetTest::tables>(anywhere);
+  return kernelForAnywhere<Kernel, SetTest::threeTables>(anywhere);
 }

@@ -21,6 +21,12 @@ struct ByteSet {
   alignas(16) std::uint8_t lowBelow80[16];
   alignas(16) std::uint8_t lowFrom80[16];
   alignas(16) std::uint8_t highBit[16];
+  // Two tables where the set's rows, the low nibbles it has under each high nibble, are
+  // at most eight different ones: b is a member when lowRows[b % 16] & highRows[b / 16]
+  // is not 0.
+  alignas(16) std::uint8_t lowRows[16];
+  alignas(16) std::uint8_t highRows[16];
+  bool twoTablesSuffice;
   // With at most three members, a chain of compares tests them faster than the tables.
   std::uint8_t members[3];
   int memberCount;  // up to 3; 4 stands for more

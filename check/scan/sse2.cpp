@@ -35,7 +35,7 @@ struct Sse2Kernel {
         if (comparesMembers(A))
           anywhere |= bits16(compareChain(chunk, sets.anywhere)) << (16 * part);
       }
-      if (A == SetTest::tables) {
+      if (A == SetTest::twoTables || A == SetTest::threeTables) {
         for (std::size_t index = 0; index < windowSize; ++index) {
           if (sets.anywhere.has[static_cast<unsigned char>(bytes[index])])
             anywhere |= std::uint64_t{1} << index;

@@ -17,12 +17,15 @@ QUIBRA_SSSE3 std::uint64_t bits16(__m128i mask) {
 template <SetTest T>
 struct SetProbe {
   __m128i below80, from80, highBit;
+  __m128i lowRows, highRows;
   __m128i members[3];
 
   QUIBRA_SSSE3 explicit SetProbe(const ByteSet& set) {
     below80 = _mm_load_si128(reinterpret_cast<const __m128i*>(set.lowBelow80));
     from80 = _mm_load_si128(reinterpret_cast<const __m128i*>(set.lowFrom80));
     highBit = _mm_load_si128(reinterpret_cast<const __m128i*>(set.highBit));
+    lowRows = _mm_load_si128(reinterpret_cast<const __m128i*>(set.lowRows));
+    highRows = _mm_load_si128(reinterpret_cast<const __m128i*>(set.highRows));
     for (int member = 0; member < 3; ++member) {
       members[member] = _mm_set1_epi8(static_cast<char>(set.members[member]));
     }
@@ -38,12 +41,18 @@ struct SetProbe {
       }
       return found;
     }
-    // A shuffle index with its top bit set gives 0, so each table answers for one half.
-    __m128i low = _mm_or_si128(
-        _mm_shuffle_epi8(below80, chunk),
-        _mm_shuffle_epi8(from80, _mm_xor_si128(chunk, _mm_set1_epi8(static_cast<char>(0x80)))));
-    __m128i high =
-        _mm_shuffle_epi8(highBit, _mm_and_si128(_mm_srli_epi16(chunk, 4), _mm_set1_epi8(0x0F)));
+    __m128i highNibbles = _mm_and_si128(_mm_srli_epi16(chunk, 4), _mm_set1_epi8(0x0F));
+    __m128i low, high;
+    if (T == SetTest::twoTables) {
+      low = _mm_shuffle_epi8(lowRows, _mm_and_si128(chunk, _mm_set1_epi8(0x0F)));
+      high = _mm_shuffle_epi8(highRows, highNibbles);
+    } else {
+      // A shuffle index with its top bit set gives 0, so each table answers for one half.
+      low = _mm_or_si128(
+          _mm_shuffle_epi8(below80, chunk),
+          _mm_shuffle_epi8(from80, _mm_xor_si128(chunk, _mm_set1_epi8(static_cast<char>(0x80)))));
+      high = _mm_shuffle_epi8(highBit, highNibbles);
+    }
     __m128i outside = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
     return _mm_xor_si128(outside, _mm_set1_epi8(-1));
   }

@@ -73,11 +73,15 @@ TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
   std::vector<int> many;
   for (int byte = 0x80; byte < 0x100; byte += 3) many.push_back(byte);
   many.push_back('a');
+  // Sixteen different rows: three nibble tables.
+  std::vector<int> diagonal;
+  for (int high = 0; high < 16; ++high) diagonal.push_back(high << 4 | high);
   // Each kind of test: empty, compared (one to three members), and by tables.
   const std::vector<std::pair<std::vector<int>, std::vector<int>>> selections = {
-      {{}, {}},       {{' ', '\t'}, {}},         {{'a'}, {'@'}},
-      {many, {}},     {many, {'@', 0x01, '\t'}}, {{'\n', '\r', 'b'}, many},
-      {{0xC0}, many}, {{}, {'@', '\t'}}};
+      {{}, {}},        {{' ', '\t'}, {}},         {{'a'}, {'@'}},
+      {many, {}},      {many, {'@', 0x01, '\t'}}, {{'\n', '\r', 'b'}, many},
+      {{0xC0}, many},  {{}, {'@', '\t'}},         {diagonal, {}},
+      {many, diagonal}};
   for (const std::string& alphabet : alphabets) {
     std::string bytes(batchWindows * windowSize + windowSize, '\0');
     for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
@@ -104,6 +108,19 @@ TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
       }
     }
   }
+}
+
+TEST(Kernels, TwoNibbleTablesServeSetsOfAtMostEightDifferentRows) {
+  std::vector<int> eight, nine;
+  for (int high = 0; high < 9; ++high) (high < 8 ? eight : nine).push_back(high << 4 | high);
+  nine.insert(nine.end(), eight.begin(), eight.end());
+  // Rows that repeat share a bit: the capitals of Windows-1251 and English.
+  std::vector<int> capitals = {0xA8};
+  for (int byte = 'A'; byte <= 'Z'; ++byte) capitals.push_back(byte);
+  for (int byte = 0xC0; byte <= 0xDF; ++byte) capitals.push_back(byte);
+  EXPECT_TRUE(setOf(eight).twoTablesSuffice);
+  EXPECT_FALSE(setOf(nine).twoTablesSuffice);
+  EXPECT_TRUE(setOf(capitals).twoTablesSuffice);
 }
 
 TEST(ByteScan, ReadsStopAtTheFirstEndMarkAndCountTheLineFeedsBefore) {
