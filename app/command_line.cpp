@@ -165,6 +165,15 @@ bool isDotEntry(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
+// Whether a short read of a plain file in the pattern's folder is its end.
+bool folderEndsAtShortReadOf(const char* pattern) {
+  std::size_t folderLength = platform::folderPartLength(pattern);
+  char folder[FileFinder::patternCapacity];
+  std::memcpy(folder, pattern, folderLength);
+  folder[folderLength] = '\0';
+  return platform::endsAtShortRead(folder);
+}
+
 // Checks every matching entry that is not a directory, then ends the search; false when
 // the search ran out of memory, which ends the run.
 bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan, ReportOutput& out,
@@ -172,6 +181,7 @@ bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
   char path[FileFinder::pathCapacity];
   char firstFolder[FileFinder::pathCapacity] = "";
   bool matchedAny = false, checkedAny = false;
+  int folderEndsAtShortRead = -1;  // asked once, at the first plain file
   // Once the report cannot be written, no further file is opened.
   while (!out.failed() && finder.next()) {
     matchedAny = true;
@@ -183,7 +193,12 @@ bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
       continue;
     }
     checkedAny = true;
-    tally.add(checkFile(finder.entryName(), path, plan, out, notes));
+    bool shortReadEnds = false;
+    if (finder.entryIsPlainFile()) {
+      if (folderEndsAtShortRead < 0) folderEndsAtShortRead = folderEndsAtShortReadOf(pattern);
+      shortReadEnds = folderEndsAtShortRead != 0;
+    }
+    tally.add(checkFile(finder.entryName(), path, plan, out, notes, shortReadEnds));
   }
   finder.close();
   if (finder.outcome() == FileFinder::Outcome::outOfMemory) return false;

@@ -8,14 +8,19 @@
 #include "../platform/system.h"
 #include "line_walk.h"
 #include "report_format.h"
+#include "scan/scan.h"
+#include "utf8.h"
 
 namespace {
 
 class FileSource : public ByteSource {
  public:
-  // `out` gets the report so far before the source waits for input.
-  FileSource(int file, ReportOutput& out) : file_(file), out_(out) {}
+  // `out` gets the report so far before the source waits for input. With
+  // `shortReadEnds`, a read that comes up short is taken as the end.
+  FileSource(int file, ReportOutput& out, bool shortReadEnds)
+      : file_(file), out_(out), shortReadEnds_(shortReadEnds) {}
   long read(char* into, std::size_t capacity) override {
+    if (ended_) return 0;
     long got;
     while ((got = platform::readBytes(file_, into, capacity)) == platform::readWouldWait) {
       // A FIFO or a terminal may be slow to write: what is known goes out first, and
@@ -28,6 +33,7 @@ class FileSource : public ByteSource {
       got = -1;
       error_ = errno;
     }
+    ended_ = shortReadEnds_ && got >= 0 && static_cast<std::size_t>(got) < capacity;
     return got;
   }
   int errorNumber() const override { return error_; }
@@ -35,6 +41,8 @@ class FileSource : public ByteSource {
  private:
   int file_;
   ReportOutput& out_;
+  bool shortReadEnds_;
+  bool ended_ = false;
   int error_ = 0;
 };
 
@@ -69,19 +77,25 @@ class Utf8Sniffer {
  private:
   static constexpr std::size_t sniffedBytes = 64 * 1024;
 
+  // Only a line with a byte that continues a UTF-8 sequence can read as UTF-8 beyond
+  // ASCII, so the lines in between are passed over.
   void lookAtLines(const Span& span) {
-    const char* start = span.begin;
-    while (start < span.end && !found_) {
+    const char* from = span.begin;
+    while (from < span.end && !found_) {
+      const char* inside = findContinuationByte(from, static_cast<std::size_t>(span.end - from));
+      if (inside == nullptr) return;
       const char* lineFeed = static_cast<const char*>(
-          std::memchr(start, '\n', static_cast<std::size_t>(span.end - start)));
+          std::memchr(inside, '\n', static_cast<std::size_t>(span.end - inside)));
       const char* lineEnd = lineFeed != nullptr ? lineFeed + 1 : span.end;
       if (offset_ + static_cast<std::size_t>(lineEnd - span.begin) > sniffedBytes) return;
+      const char* before = findLastByte(from, static_cast<std::size_t>(inside - from), '\n');
+      const char* start = before != nullptr ? before + 1 : from;
       Chunk line = lineFeed != nullptr
                        ? chunkOfLine(start, lineEnd)
                        : Chunk{start, static_cast<std::size_t>(lineEnd - start), false, true};
       line.opensText = offset_ == 0 && start == span.begin;
       found_ = line.completesLine && hasWrongEncoding(line, encoding_);
-      start = lineEnd;
+      from = lineEnd;
     }
   }
 
@@ -158,7 +172,8 @@ namespace {
 
 // Prints the header, allocates the line buffer, opens the file (standard input when
 // `path` is null, which stays open) and checks it; the report says what failed.
-FileResult checkSource(const FileReport& file, const char* path, const RulePlan& plan) {
+FileResult checkSource(const FileReport& file, const char* path, const RulePlan& plan,
+                       bool shortReadEnds) {
   printFileStart(file);
   if (file.out.failed()) return FileResult{false, false};
   char* allocation = static_cast<char*>(platform::allocateMemory(readBlockAllocation));
@@ -172,7 +187,7 @@ FileResult checkSource(const FileReport& file, const char* path, const RulePlan&
     platform::releaseMemory(allocation);
     return FileResult{false, true};
   }
-  FileSource source(descriptor, file.out);
+  FileSource source(descriptor, file.out, shortReadEnds);
   FileResult result = checkOpened(source, alignToPage(allocation), plan, file);
   if (path != nullptr) platform::closeFile(descriptor);
   platform::releaseMemory(allocation);
@@ -182,18 +197,18 @@ FileResult checkSource(const FileReport& file, const char* path, const RulePlan&
 }  // namespace
 
 FileResult checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out,
-                     const Diagnostics& notes) {
+                     const Diagnostics& notes, bool shortReadEnds) {
   // Reading the growing report would write more of it without end.
   if (platform::isStandardOutput(path)) {
     notes.error({path, ": input file is also the output; not checked"});
     return FileResult{false, true};
   }
-  return checkSource(FileReport{out, notes, plan.format(), plan.encoding(), name, path}, path,
-                     plan);
+  return checkSource(FileReport{out, notes, plan.format(), plan.encoding(), name, path}, path, plan,
+                     shortReadEnds);
 }
 
 FileResult checkStandardInput(const RulePlan& plan, ReportOutput& out, const Diagnostics& notes) {
   return checkSource(
       FileReport{out, notes, plan.format(), plan.encoding(), standardInputName, standardInputName},
-      nullptr, plan);
+      nullptr, plan, false);
 }

@@ -23,8 +23,9 @@ struct FileResult {
 };
 
 // Prints the name, then the report and the total of the file at `path`. A file that is
-// the standard output itself is not checked: an error says so instead.
+// the standard output itself is not checked: an error says so instead. With
+// `shortReadEnds`, the file ends where a read first comes up short.
 FileResult checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out,
-                     const Diagnostics& notes);
+                     const Diagnostics& notes, bool shortReadEnds = false);
 // The same for standard input, read in text mode like a file and never closed.
 FileResult checkStandardInput(const RulePlan& plan, ReportOutput& out, const Diagnostics& notes);

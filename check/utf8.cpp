@@ -1,6 +1,8 @@
 // Owns the well-formedness of UTF-8 sequences.
 #include "utf8.h"
 
+#include <cstring>
+
 namespace {
 
 bool isContinuation(unsigned char byte) {
@@ -53,4 +55,20 @@ std::uint32_t codePointOf(const char* bytes, int length) {
   std::uint32_t code = at[0] & leadMask[length];
   for (int index = 1; index < length; ++index) code = (code << 6) | (at[index] & 0x3F);
   return code;
+}
+
+const char* findContinuationByte(const char* bytes, std::size_t count) {
+  std::size_t at = 0;
+  // Eight bytes at a time: a continuation byte is a zero byte of the word's top two
+  // bits xor 10, which shows in its high bit.
+  for (; count - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    std::uint64_t marked = (word & 0xC0C0C0C0C0C0C0C0u) ^ 0x8080808080808080u;
+    if (((marked - 0x0101010101010101u) & ~marked & 0x8080808080808080u) != 0) break;
+  }
+  for (; at < count; ++at) {
+    if (isContinuation(static_cast<unsigned char>(bytes[at]))) return bytes + at;
+  }
+  return nullptr;
 }

@@ -26,3 +26,7 @@ inline std::uint32_t characterAt(const char* bytes, std::size_t count, int& leng
   length = 1;
   return 0xFFFD;
 }
+
+// The first byte of the range that can only continue a sequence (0x80 to 0xBF), or
+// null: a text without one has no character beyond ASCII.
+const char* findContinuationByte(const char* bytes, std::size_t count);

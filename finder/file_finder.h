@@ -33,6 +33,11 @@ class FileFinder {
   bool entryIsDirectory() const {
     return (findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
+  // True for a file of its own: not a directory, a link, a device or a FIFO.
+  bool entryIsPlainFile() const {
+    return (findData.dwFileAttributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  }
   // The entry's path as found: the pattern's folder part and the entry's name.
   // False if it does not fit `capacity` bytes.
   bool entryPath(char* into, std::size_t capacity) const;

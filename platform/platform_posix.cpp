@@ -5,11 +5,13 @@
 #include <fnmatch.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -88,13 +90,20 @@ bool collectMatches(Search& search, const char* wildcard) {
   return true;
 }
 
-// A directory by d_type when the folder tells it, else by stat(2), which follows links.
-bool isDirectory(const Search& search, const char* name, unsigned char type) {
-  if (type == DT_DIR) return true;
-  if (type != DT_UNKNOWN && type != DT_LNK) return false;
+// The attributes Win32 would give the entry: a directory, a link (a reparse point), a
+// FIFO, device or socket (a device), or a plain file. A link is a directory by what it
+// points to, as stat(2) follows it.
+DWORD attributesOf(const Search& search, const char* name, unsigned char type) {
+  if (type == DT_DIR) return FILE_ATTRIBUTE_DIRECTORY;
+  if (type == DT_REG) return FILE_ATTRIBUTE_NORMAL;
+  if (type != DT_UNKNOWN && type != DT_LNK) return FILE_ATTRIBUTE_DEVICE;
   std::string path = search.folder + name;
   struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  bool found = stat(path.c_str(), &status) == 0;
+  DWORD link = type == DT_LNK ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+  if (found && S_ISDIR(status.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | link;
+  if (link != 0) return link;
+  return found && S_ISREG(status.st_mode) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DEVICE;
 }
 
 // Fills `found` with the search's next entry; false when none is left.
@@ -108,8 +117,7 @@ bool fillNext(Search& search, WIN32_FIND_DATAA* found) {
   std::memset(found, 0, sizeof *found);
   // Linux names are at most 255 bytes, so they always fit cFileName.
   std::strncpy(found->cFileName, name, sizeof found->cFileName - 1);
-  bool directory = isDirectory(search, name, match.type);
-  found->dwFileAttributes = directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  found->dwFileAttributes = attributesOf(search, name, match.type);
   return true;
 }
 
@@ -188,6 +196,24 @@ std::size_t folderPartLength(const char* pattern) {
 
 const char* searchErrorText() {
   return std::strerror(lastSearchErrno);
+}
+
+bool endsAtShortRead(const char* folder) {
+  // Local file systems whose reads of a regular file come up short only at its end.
+  static constexpr unsigned long local[] = {
+      0xEF53,      // ext2, ext3, ext4
+      0x58465342,  // xfs
+      0x9123683E,  // btrfs
+      0x01021994,  // tmpfs
+      0x858458F6,  // ramfs
+      0xF2F52010,  // f2fs
+      0x2FC12FC1,  // zfs
+      0x794C7630,  // overlayfs, over one of these
+  };
+  struct statfs system;
+  if (statfs(folder[0] != '\0' ? folder : ".", &system) != 0) return false;
+  unsigned long type = static_cast<unsigned long>(system.f_type) & 0xFFFFFFFFu;
+  return std::find(std::begin(local), std::end(local), type) != std::end(local);
 }
 
 int openForReading(const char* path) {

@@ -43,6 +43,11 @@ const char* searchErrorText() {
   return text;
 }
 
+// A short read is trusted nowhere here: the second read stays.
+bool endsAtShortRead(const char*) {
+  return false;
+}
+
 int openForReading(const char* path) {
   return _sopen(path, _O_RDONLY | _O_BINARY, _SH_DENYNO, _S_IREAD);
 }

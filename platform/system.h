@@ -9,6 +9,10 @@ namespace platform {
 // Opens a file for reading, sharing read and write access; -1 and errno when it fails.
 // The open itself never waits, not even for a FIFO that no program writes to.
 int openForReading(const char* path);
+// True when a read of a plain file in `folder` ("" for the current one) that comes up
+// short marks its end, so that no second read is needed: a local file system known to
+// behave so. One call per folder.
+bool endsAtShortRead(const char* folder);
 // readBytes() when the input has nothing yet and a read would wait for it: a FIFO or
 // a terminal whose writer has not written.
 constexpr long readWouldWait = -2;

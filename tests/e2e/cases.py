@@ -450,6 +450,26 @@ def feed_after_name_and_remove(fifo, removed, data):
     return prepare, during
 
 
+def feed_in_two_pieces(fifo, first, second):
+    """Feeds the FIFO one piece after the program has named it, and the next a little later:
+    a read that came up short was no end."""
+    writer = {}
+
+    def prepare(root):
+        writer["fd"] = os.open(os.path.join(root, fifo), os.O_RDWR)  # not inherited
+
+    def during(root, process):
+        try:
+            seen = read_until(process.stdout, b"\r\n" + fifo.encode() + b"\r\n", 60)
+            os.write(writer["fd"], first)
+            time.sleep(0.3)
+            os.write(writer["fd"], second)
+        finally:
+            os.close(writer["fd"])
+        return seen
+    return prepare, during
+
+
 def hostile_cases():
     one_line = b"x" * 50_000_000 + b"\n"
     binary = random_bytes(7, 1_000_000)
@@ -457,6 +477,7 @@ def hostile_cases():
     many = {"many/f%05d" % n: b"x\n" for n in range(10_000)}
     deep_name = "d" * 3 + "/" + "n" * 255
     fed_fifo = feed_after_name_and_remove("a.fifo", "b.txt", b"Abc\n")
+    pieces = feed_in_two_pieces("a.fifo", b"Abc\n", b"Bcd\n")
     return [
         Case("a 50 MB file of one line", ["-$", "one.txt"],
              model_report(b"one.txt", one_line, "$"), {"one.txt": one_line}),
@@ -483,6 +504,9 @@ def hostile_cases():
              + b"\a\nCannot open file: No such file or directory\n",
              {"a.fifo": ("fifo",), "b.txt": b"B\n"}, platforms=("posix",),
              prepare=fed_fifo[0], during=fed_fifo[1]),
+        Case("a FIFO found by the search, fed in two pieces, is read to its end", ["-C", "*"],
+             report(b"a.fifo", 2, entry(1, b"Abc", "uppecase"), entry(2, b"Bcd", "uppecase")),
+             {"a.fifo": ("fifo",)}, platforms=("posix",), prepare=pieces[0], during=pieces[1]),
         Case("a pattern of 259 characters that names a file", ["-C", deep_name],
              report(b"n" * 255, 1, entry(1, b"Deep", "uppecase")), {deep_name: b"Deep\n"},
              platforms=("posix",)),
@@ -998,6 +1022,10 @@ def hint_cases():
         Case("hint: only a rule that reads the code page looks for UTF-8", ["-w", "u.txt"],
              report(b"u.txt", 2, entry(1, "Ёжик".encode(), "non whitespace"),
                     entry(2, "заяц".encode(), "non whitespace")), {"u.txt": utf8_list}),
+        Case("hint: a UTF-8 line after legacy ones, one of them with a byte that continues UTF-8",
+             ["-C", "u.txt"], report(b"u.txt", 4, entry(4, "ёж".encode(), "uppecase")),
+             {"u.txt": "абв\nвсё\n".encode("cp1251") + b"x\n" + "ёж\n".encode()},
+             stderr=b"quibra: u.txt looks like UTF-8; -8 reads it as UTF-8\n"),
         Case("hint: only lines within the first 64 KiB count", ["-C", "u.txt"],
              report(b"u.txt", 2, entry(2, "Ёж".encode(), "uppecase")),
              {"u.txt": b"x" * 65536 + b"\n" + "Ёж\n".encode()}),

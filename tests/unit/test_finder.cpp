@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "finder/file_finder.h"
+#include "platform/system.h"
 #include "temp_folder.h"
 
 namespace {
@@ -100,6 +103,25 @@ TEST(Finder, CloseIsSafeInEveryState) {
   failed.close();
   failed.close();
   EXPECT_EQ(FindClose(INVALID_HANDLE_VALUE), 0);
+}
+
+TEST_F(FinderTest, OnlyAFileOfItsOwnIsPlain) {
+  mkfifo((folder / "pipe.txt").c_str(), 0600);
+  FileFinder finder;
+  std::string pattern = folder / "*.txt";
+  ASSERT_TRUE(finder.setPattern(pattern.c_str()));
+  std::vector<std::string> plain;
+  while (finder.next()) {
+    if (finder.entryIsPlainFile()) plain.push_back(finder.entryName());
+  }
+  // Links, directories and FIFOs may not end where a read comes up short.
+  EXPECT_EQ(plain, (std::vector<std::string>{".hidden.txt", "a.txt", "b.txt"}));
+}
+
+TEST(Platform, AShortReadIsNoEndOnFileSystemsThatMakeTheirFilesUp) {
+  EXPECT_FALSE(platform::endsAtShortRead("/proc/"));
+  EXPECT_FALSE(platform::endsAtShortRead("/sys/"));
+  EXPECT_FALSE(platform::endsAtShortRead("/nonexistent-folder-for-quibra/"));
 }
 
 }  // namespace
