@@ -10,9 +10,11 @@ bool ChunkReader::next(Span& span) {
     std::size_t available = tail_ - head_;
     if (linesEnd_ > head_) {
       span = Span{block_ + head_, block_ + linesEnd_, Span::lines, 0};
+      spanBegin_ = head_;
       head_ = linesEnd_;
     } else if (available >= chunkCapacity + CutContext::width ||
                (ended_ && available > chunkCapacity)) {
+      if (endsAtMarkIn(head_)) continue;
       // No LF in more than a chunk: the first chunk of it is only part of its line. A
       // few bytes after it are read first, for a character that the cut splits.
       std::size_t following = available - chunkCapacity;
@@ -21,17 +23,49 @@ bool ChunkReader::next(Span& span) {
                   static_cast<std::uint8_t>(following)};
       head_ += chunkCapacity;
     } else if (ended_) {
+      if (endsAtMarkIn(head_)) continue;
       if (available == 0) return false;
       span = Span{block_ + head_, block_ + tail_, Span::tail, 0};
       head_ = tail_;
       endedInsideLine_ = true;
     } else {
+      // The bytes read on past must not hide a mark: a FIFO might not give more.
+      if (endsAtMarkIn(head_)) continue;
       refill();
       continue;
     }
     linesEnd_ = linesEnd_ > head_ ? linesEnd_ : head_;
     return true;
   }
+}
+
+bool ChunkReader::endsAtMarkIn(std::size_t from) {
+  if (!walkFindsMark_ || markFound_) return false;
+  if (searched_ > from) from = searched_;
+  searched_ = tail_;
+  if (from >= tail_) return false;
+  const void* mark = std::memchr(block_ + from, 0x1A, tail_ - from);
+  if (mark == nullptr) return false;
+  endAt(static_cast<std::size_t>(static_cast<const char*>(mark) - block_));
+  return true;
+}
+
+void ChunkReader::endTextAt(const char* mark) {
+  std::size_t at = static_cast<std::size_t>(mark - block_);
+  const char* lineFeed = findLastByte(block_ + spanBegin_, at - spanBegin_, '\n');
+  head_ = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed + 1 - block_) : spanBegin_;
+  endAt(at);
+}
+
+void ChunkReader::endAt(std::size_t mark) {
+  // Whether bytes follow the mark, which it leaves unread: one more read tells when
+  // the mark is the last byte read.
+  char probe;
+  stoppedAtMark_ = mark + 1 < tail_ || (!ended_ && source_.read(&probe, 1) > 0);
+  markFound_ = true;
+  tail_ = mark;
+  linesEnd_ = head_;
+  ended_ = true;
 }
 
 void ChunkReader::refill() {
@@ -45,6 +79,7 @@ void ChunkReader::refill() {
     head_ = readAt - kept;
     tail_ = readAt;
     linesEnd_ = head_;
+    searched_ = tail_;  // what is kept was searched before this read
   }
   long got = source_.read(block_ + tail_, readBlockSize - tail_);
   if (got <= 0) {
@@ -58,6 +93,8 @@ void ChunkReader::refill() {
   ReadText text{count, 0};
   if (countsLineFeeds_) {
     text = scanRead(from, count);
+  } else if (walkFindsMark_) {
+    // Left to the walk over the lines, and to the reader for the other bytes.
   } else if (const void* mark = std::memchr(from, 0x1A, count)) {
     text.length = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
   }

@@ -57,8 +57,15 @@ class ChunkReader {
   ChunkReader(ByteSource& source, char* block, bool countsLineFeeds = false)
       : source_(source), block_(block), countsLineFeeds_(countsLineFeeds) {}
 
+  // Leaves the 0x1A in spans of lines to the walk over them, which scans their bytes
+  // anyway and calls endTextAt() at the first; the reader still looks for it in every
+  // other byte it hands out or reads on past.
+  void leaveEndMarkToWalk() { walkFindsMark_ = true; }
   // The next span of the text; false once the text has ended.
   bool next(Span& span);
+  // Ends the text at `mark`, a 0x1A in the span of lines last handed out; the line open
+  // before it comes next, as the text's last bytes.
+  void endTextAt(const char* mark);
   // The error number of the read that ended the text early, 0 if none did.
   int readError() const { return readError_; }
   // True once a 0x1A has ended the text before the file's last byte.
@@ -70,13 +77,20 @@ class ChunkReader {
 
  private:
   void refill();
+  // Ends the text at the first 0x1A in [from, tail_) not yet looked at; false if none.
+  bool endsAtMarkIn(std::size_t from);
+  void endAt(std::size_t mark);
 
   ByteSource& source_;
   char* block_;
   bool countsLineFeeds_;
-  std::size_t head_ = 0;      // first byte not yet handed out
-  std::size_t linesEnd_ = 0;  // just after the last LF read, or head_ when none is left
-  std::size_t tail_ = 0;      // end of the bytes read, or of those before the end mark
+  bool walkFindsMark_ = false;
+  bool markFound_ = false;
+  std::size_t spanBegin_ = 0;  // of the span of lines last handed out
+  std::size_t searched_ = 0;   // bytes before it hold no 0x1A
+  std::size_t head_ = 0;       // first byte not yet handed out
+  std::size_t linesEnd_ = 0;   // just after the last LF read, or head_ when none is left
+  std::size_t tail_ = 0;       // end of the bytes read, or of those before the end mark
   bool ended_ = false;
   bool stoppedAtMark_ = false;
   bool endedInsideLine_ = false;

@@ -135,6 +135,7 @@ LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, const F
   OpeningSource opening(guarded, plan.encoding() == InputEncoding::Utf8);
   ByteSource& source = plan.readsOpening() ? static_cast<ByteSource&>(opening) : guarded;
   ChunkReader reader(source, block, plan.reportsNothing());
+  if (plan.walkFindsEndMark()) reader.leaveEndMarkToWalk();
   if (plan.reportsNothing()) {
     LineCount count = countLines(reader);
     count.endMarkLine = endMarkLine(reader, count.lines);
@@ -148,10 +149,19 @@ LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, const F
   LineWalk checker(plan, file, opening.startsWithMark());
   // Output that cannot be written ends the check: no further byte is read.
   for (; more; more = !file.out.failed() && reader.next(span)) {
-    if (sniffs) sniffer.look(span);
     if (span.kind == Span::lines) {
-      checker.checkLines(span.begin, span.end);
+      const char* mark = checker.checkLines(span.begin, span.end);
+      if (mark != nullptr) {
+        // The text ends there. Its lines were up to the last LF before it; the line
+        // open at the mark comes next as the text's last bytes.
+        reader.endTextAt(mark);
+        const char* lineFeed =
+            findLastByte(span.begin, static_cast<std::size_t>(mark - span.begin), '\n');
+        span.end = lineFeed != nullptr ? lineFeed + 1 : span.begin;
+      }
+      if (sniffs) sniffer.look(span);
     } else {
+      if (sniffs) sniffer.look(span);
       Chunk chunk = chunkOfSpan(span);
       checker.check(chunk);
     }

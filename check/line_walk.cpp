@@ -34,31 +34,33 @@ void LineWalk::addCutContext(Chunk& chunk) {
   carriedLength_ = static_cast<std::uint8_t>(kept);
 }
 
-void LineWalk::checkLines(const char* begin, const char* end) {
+const char* LineWalk::checkLines(const char* begin, const char* end) {
   lineStart_ = begin;
   // The line that opens the text is left pending, so that the walk checks it whole.
   pending_ = opening_ && plan_.checksOpening();
   switch (walk_) {
     case RulePlan::Walk::linesWithAt:
-      return checkLinesWithAt(end);
+      checkLinesWithAt(end);
+      return nullptr;
     case RulePlan::Walk::everyLine:
-      return checkEveryLine(end);
+      checkEveryLine(end);
+      return nullptr;
     case RulePlan::Walk::windows:
     case RulePlan::Walk::countOnly:
       break;
   }
-  walkWindows(begin, end);
+  return walkWindows(begin, end);
 }
 
 // Scans the span a batch of windows at a time and visits the windows that hold the end
 // of a line that may be reported: the rest is only counted.
-void LineWalk::walkWindows(const char* begin, const char* end) {
-  const ScanSets& sets = plan_.scanSets();
-  if (sets.starts.memberCount == 0 && sets.anywhere.memberCount == 0 && !plan_.reportsOverLong()) {
-    // Nothing to look for but the opening line: it is checked, the rest only counted.
+const char* LineWalk::walkWindows(const char* begin, const char* end) {
+  if (plan_.looksOnlyAtOpening()) {
+    // The opening line is checked, the rest only counted; the reader found any 0x1A.
     if (pending_) checkLine(findByte(lineStart_, end, '\n') + 1);
     pending_ = false;
-    return countLinesUpTo(end);
+    countLinesUpTo(end);
+    return nullptr;
   }
   BatchMasks masks;
   bool afterLineFeed = true;  // a span starts a line
@@ -73,12 +75,17 @@ void LineWalk::walkWindows(const char* begin, const char* end) {
     if (batchEnd - lineStart_ > static_cast<std::ptrdiff_t>(chunkCapacity)) pending_ = true;
     scanBatch(batch, count, static_cast<std::size_t>(end - batch), {afterLineFeed, pending_},
               masks);
+    // A 0x1A ends the text, and the batch with the window that holds it.
+    if (masks.endMark != noEndMark)
+      batchEnd = batch + (masks.endMark / windowSize + 1) * windowSize;
     const char* passed = visitBatch(batch, masks);
     lines_ = linesBefore + masks.lineFeedCount;
     if (passed < batchEnd) passQuietWindows(passed, batchEnd, masks.lastLineFeeds);
+    if (masks.endMark != noEndMark) return batch + masks.endMark;
     afterLineFeed = (masks.lastLineFeeds >> 63) != 0;
     batch = batchEnd;
   }
+  return nullptr;
 }
 
 // Steps through the loud windows, from one to the next, and returns the end of the last.
@@ -111,7 +118,7 @@ void LineWalk::passQuietWindows(const char* from, const char* to, std::uint64_t 
 }
 
 // The kernel reads whole windows, so the span's last bytes go through a copy. The zeros
-// after them hold no LF, so nothing found there ends a line.
+// after them hold no LF and no 0x1A, so nothing found there ends a line or the text.
 void LineWalk::scanBatch(const char* batch, std::size_t count, std::size_t rest, BatchStart start,
                          BatchMasks& masks) const {
   if (count > 0) return plan_.kernel()(batch, count, start, plan_.scanSets(), masks);

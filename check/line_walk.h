@@ -19,15 +19,17 @@ class LineWalk {
   // Tests the chunk, prints its entry if it is reported, and counts the line it completes;
   // the context of a cut is added to it first where a rule reads it.
   void check(Chunk& chunk);
-  // Checks one span of whole lines, the last of which ends at `end` with its LF.
-  void checkLines(const char* begin, const char* end);
+  // Checks one span of whole lines, the last of which ends at `end` with its LF. Where
+  // the plan's walk finds the 0x1A, returns the first, before which the text ends and
+  // the lines were checked; else null.
+  const char* checkLines(const char* begin, const char* end);
 
   std::int64_t lines() const { return lines_; }
   bool reported() const { return entries_.printedAny(); }
 
  private:
   void addCutContext(Chunk& chunk);
-  void walkWindows(const char* begin, const char* end);
+  const char* walkWindows(const char* begin, const char* end);
   // Scans `count` whole windows, or with none the `rest` bytes of the span's last one.
   void scanBatch(const char* batch, std::size_t count, std::size_t rest, BatchStart start,
                  BatchMasks& masks) const;

@@ -67,6 +67,14 @@ class RulePlan {
                   // line's piece, or the opening line
   };
   Walk walk() const;
+  // True when the window walk has nothing to look for but the opening line, and only
+  // counts the others.
+  bool looksOnlyAtOpening() const {
+    return sets_.starts.memberCount == 0 && sets_.anywhere.memberCount == 0 && !reportsOverLong();
+  }
+  // True when the walk's kernel finds the 0x1A in the spans of lines, so that the reader
+  // need not look for it there.
+  bool walkFindsEndMark() const { return walk() == Walk::windows && !looksOnlyAtOpening(); }
   // What the window walk's kernel looks for: the first bytes of the lines that a
   // first-character rule may report, and the bytes that a chunk rule needs, anywhere.
   const ScanSets& scanSets() const { return sets_; }

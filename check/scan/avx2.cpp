@@ -96,6 +96,7 @@ struct Avx2Kernel {
     SetProbe<S> starts;
     SetProbe<A> anywhere;
     __m256i lineFeed = _mm256_set1_epi8('\n');
+    __m256i mark = _mm256_set1_epi8(0x1A);
     // LFs among the bytes one before each window's: the byte before the batch counts
     // as an LF when it starts after one.
     __m256i tallies = _mm256_setzero_si256();
@@ -121,12 +122,16 @@ struct Avx2Kernel {
                             lineFeed));
     }
 
-    QUIBRA_AVX2_INLINE void step(const char* bytes, std::uint32_t window, __m256i first,
+    // Steps over one window; false when a 0x1A in it ended the batch.
+    QUIBRA_AVX2_INLINE bool step(const char* bytes, std::uint32_t window, __m256i first,
                                  __m256i second, __m256i beforeFirst, __m256i beforeSecond) {
       __m256i firstAfter = _mm256_cmpeq_epi8(beforeFirst, lineFeed);
       __m256i secondAfter = _mm256_cmpeq_epi8(beforeSecond, lineFeed);
+      __m256i firstMarks = _mm256_cmpeq_epi8(first, mark);
+      __m256i secondMarks = _mm256_cmpeq_epi8(second, mark);
       __m256i found = _mm256_or_si256(_mm256_and_si256(starts.test(first), firstAfter),
                                       _mm256_and_si256(starts.test(second), secondAfter));
+      found = _mm256_or_si256(found, _mm256_or_si256(firstMarks, secondMarks));
       if (A != SetTest::none) {
         found =
             _mm256_or_si256(found, _mm256_or_si256(anywhere.test(first), anywhere.test(second)));
@@ -134,11 +139,19 @@ struct Avx2Kernel {
       if (masks.isOpen() || !_mm256_testz_si256(found, found)) {
         std::uint64_t previous =
             window > 0 ? lineFeedsAt(bytes - windowSize) : std::uint64_t{lineFeedBefore} << 63;
-        masks.add(window, lineFeedsAt(bytes), starts.mask(first, second),
-                  A != SetTest::none ? anywhere.mask(first, second) : 0, previous,
-                  lineFeedsBefore(bytes, window));
+        std::uint64_t lineFeeds = lineFeedsAt(bytes);
+        std::uint64_t startMembers = starts.mask(first, second);
+        std::uint64_t members = A != SetTest::none ? anywhere.mask(first, second) : 0;
+        std::uint32_t before = lineFeedsBefore(bytes, window);
+        std::uint64_t marks = bits64(firstMarks, secondMarks);
+        if (marks != 0) {
+          masks.addLast(window, lineFeeds, startMembers, members, previous, before, marks);
+          return false;
+        }
+        masks.add(window, lineFeeds, startMembers, members, previous, before);
       }
       tallies = _mm256_sub_epi8(_mm256_sub_epi8(tallies, firstAfter), secondAfter);
+      return true;
     }
   };
 
@@ -149,13 +162,17 @@ struct Avx2Kernel {
     __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
     __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
     __m256i before = _mm256_set1_epi8(start.afterLineFeed ? '\n' : 0);
-    pass.step(bytes, 0, first, second, movedUp(before, first), movedUp(first, second));
+    if (!pass.step(bytes, 0, first, second, movedUp(before, first), movedUp(first, second))) {
+      return;
+    }
     for (std::uint32_t window = 1; window < count; ++window) {
       const char* at = bytes + window * windowSize;
-      pass.step(at, window, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)),
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1)),
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 31)));
+      if (!pass.step(at, window, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 31)))) {
+        return;
+      }
     }
     const char* last = bytes + (count - 1) * windowSize;
     into.lastLineFeeds = pass.lineFeedsAt(last);

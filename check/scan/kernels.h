@@ -52,6 +52,7 @@ class MaskAssembler {
         open_(start.openLoud),
         previous_(start.afterLineFeed ? std::uint64_t{1} << 63 : 0) {
     into_.loudCount = 0;
+    into_.endMark = noEndMark;
   }
 
   // True when the next window is loud whatever it holds.
@@ -73,17 +74,40 @@ class MaskAssembler {
     open_ = lineFeeds == 0 ? open_ || members != 0 : members > bitsUpToHighest(lineFeeds);
   }
 
-  // Adds the next window, for kernels that find every window's masks.
-  __attribute__((always_inline)) void addNext(std::uint64_t lineFeeds, std::uint64_t startMembers,
-                                              std::uint64_t anywhere, int lineFeedCount) {
+  // Adds window `index`, which holds the `marks`, the batch's first 0x1A among them,
+  // as far as the first, and ends the batch there.
+  __attribute__((always_inline)) void addLast(std::uint32_t index, std::uint64_t lineFeeds,
+                                              std::uint64_t startMembers, std::uint64_t anywhere,
+                                              std::uint64_t previous, std::uint32_t lineFeedsBefore,
+                                              std::uint64_t marks) {
+    int mark = lowestBit(marks);
+    std::uint64_t before = (std::uint64_t{1} << mark) - 1;
+    lineFeeds &= before;
+    add(index, lineFeeds, startMembers & before, anywhere & before, previous, lineFeedsBefore);
+    into_.endMark =
+        index * static_cast<std::uint32_t>(windowSize) + static_cast<std::uint32_t>(mark);
+    into_.lineFeedCount = lineFeedsBefore + static_cast<std::uint32_t>(countBits(lineFeeds));
+    into_.lastLineFeeds = lineFeeds;
+  }
+
+  // Adds the next window, for kernels that find every window's masks; false when its
+  // 0x1A ended the batch.
+  __attribute__((always_inline)) bool addNext(std::uint64_t lineFeeds, std::uint64_t startMembers,
+                                              std::uint64_t anywhere, std::uint64_t marks,
+                                              int lineFeedCount) {
+    if (marks != 0) {
+      addLast(window_, lineFeeds, startMembers, anywhere, previous_, before_, marks);
+      return false;
+    }
     add(window_++, lineFeeds, startMembers, anywhere, previous_, before_);
     previous_ = lineFeeds;
     before_ += static_cast<std::uint32_t>(lineFeedCount);
+    return true;
   }
   // Whether the byte before the next window is an LF: where its line starts are.
   __attribute__((always_inline)) bool afterLineFeed() const { return (previous_ >> 63) != 0; }
 
-  // Closes a batch whose windows were added with addNext.
+  // Closes a batch whose windows were added with addNext, and no 0x1A ended.
   __attribute__((always_inline)) void finish() {
     into_.lineFeedCount = before_;
     into_.lastLineFeeds = previous_;

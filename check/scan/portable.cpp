@@ -11,15 +11,16 @@ struct PortableKernel {
                    BatchMasks& into) {
     MaskAssembler masks(into, start);
     for (std::size_t window = 0; window < count; ++window, bytes += windowSize) {
-      std::uint64_t lineFeeds = 0, starts = 0, anywhere = 0;
+      std::uint64_t lineFeeds = 0, starts = 0, anywhere = 0, marks = 0;
       for (std::size_t index = 0; index < windowSize; ++index) {
         unsigned char byte = static_cast<unsigned char>(bytes[index]);
         std::uint64_t bit = std::uint64_t{1} << index;
         if (sets.starts.has[byte]) starts |= bit;
         if (A != SetTest::none && sets.anywhere.has[byte]) anywhere |= bit;
         if (byte == '\n') lineFeeds |= bit;
+        if (byte == 0x1A) marks |= bit;
       }
-      masks.addNext(lineFeeds, starts, anywhere, countBits(lineFeeds));
+      if (!masks.addNext(lineFeeds, starts, anywhere, marks, countBits(lineFeeds))) return;
     }
     masks.finish();
   }

@@ -62,13 +62,15 @@ struct BatchStart {
 // What a kernel finds in a batch of windows that follow each other. A window is loud
 // when it holds a member of a set, or when one stands before it with no LF after it
 // (or the batch starts open and no LF has come yet). Only loud windows get their masks;
-// the others are counted.
+// the others are counted. A 0x1A ends the scan: nothing from it on is in the masks.
 struct BatchMasks {
   WindowMasks loud[batchWindows];  // in order
   std::uint32_t loudCount;
-  std::uint32_t lineFeedCount;  // LFs in the whole batch
-  std::uint64_t lastLineFeeds;  // the LFs of its last window
+  std::uint32_t lineFeedCount;  // LFs in the batch, before any 0x1A
+  std::uint64_t lastLineFeeds;  // the LFs of the last window scanned
+  std::uint32_t endMark;        // where the first 0x1A stands in the batch, or noEndMark
 };
+constexpr std::uint32_t noEndMark = ~std::uint32_t{0};
 
 // Scans `count` (1 to 64) whole windows from `bytes`.
 using WindowKernel = void (*)(const char* bytes, std::size_t count, BatchStart start,

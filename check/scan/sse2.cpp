@@ -26,12 +26,13 @@ struct Sse2Kernel {
   static void scan(const char* bytes, std::size_t count, BatchStart start, const ScanSets& sets,
                    BatchMasks& into) {
     MaskAssembler masks(into, start);
-    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i lineFeed = _mm_set1_epi8('\n'), mark = _mm_set1_epi8(0x1A);
     for (std::size_t window = 0; window < count; ++window, bytes += windowSize) {
-      std::uint64_t lineFeeds = 0, anywhere = 0;
+      std::uint64_t lineFeeds = 0, anywhere = 0, marks = 0;
       for (int part = 0; part < 4; ++part) {
         __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
         lineFeeds |= bits16(_mm_cmpeq_epi8(chunk, lineFeed)) << (16 * part);
+        marks |= bits16(_mm_cmpeq_epi8(chunk, mark)) << (16 * part);
         if (comparesMembers(A))
           anywhere |= bits16(compareChain(chunk, sets.anywhere)) << (16 * part);
       }
@@ -49,7 +50,7 @@ struct Sse2Kernel {
         if (sets.starts.has[static_cast<unsigned char>(bytes[index])])
           starts |= std::uint64_t{1} << index;
       }
-      masks.addNext(lineFeeds, starts, anywhere, countBits(lineFeeds));
+      if (!masks.addNext(lineFeeds, starts, anywhere, marks, countBits(lineFeeds))) return;
     }
     masks.finish();
   }

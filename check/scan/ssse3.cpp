@@ -68,15 +68,16 @@ struct Ssse3Kernel {
     const __m128i lineFeed = _mm_set1_epi8('\n');
     MaskAssembler masks(into, start);
     for (std::size_t window = 0; window < count; ++window, bytes += windowSize) {
-      std::uint64_t lineFeeds = 0, members = 0, found = 0;
+      std::uint64_t lineFeeds = 0, members = 0, found = 0, marks = 0;
       for (int part = 0; part < 4; ++part) {
         __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
         int shift = 16 * part;
         lineFeeds |= bits16(_mm_cmpeq_epi8(chunk, lineFeed)) << shift;
+        marks |= bits16(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x1A))) << shift;
         members |= bits16(starts.test(chunk)) << shift;
         if (A != SetTest::none) found |= bits16(anywhere.test(chunk)) << shift;
       }
-      masks.addNext(lineFeeds, members, found, __builtin_popcountll(lineFeeds));
+      if (!masks.addNext(lineFeeds, members, found, marks, __builtin_popcountll(lineFeeds))) return;
     }
     masks.finish();
   }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "check/chunk_reader.h"
+#include "check/scan/scan.h"
 #include "memory_source.h"
 
 namespace {
@@ -28,21 +30,60 @@ void addCut(std::vector<Cut>& cuts, const Chunk& chunk) {
   cuts.push_back({translated, chunk.completesLine});
 }
 
-// The chunks of the text as the checker sees them: the reader's spans, and the lines of
-// each span cut as the line buffer would hold them.
-std::vector<Cut> cutsOf(ByteSource& source, int* readError = nullptr) {
-  std::vector<char> block(readBlockSize);
-  ChunkReader reader(source, block.data());
+// How a text was read: the chunks, whether a 0x1A ended it early, and the reads made.
+struct Reading {
   std::vector<Cut> cuts;
+  bool stoppedAtMark = false;
+  int reads = 0;
+  bool operator==(const Reading& other) const {
+    return cuts == other.cuts && stoppedAtMark == other.stoppedAtMark && reads == other.reads;
+  }
+};
+
+// Counts the reads of the source it stands for.
+class CountingSource : public ByteSource {
+ public:
+  explicit CountingSource(ByteSource& source) : source_(source) {}
+  long read(char* into, std::size_t capacity) override {
+    ++reads;
+    return source_.read(into, capacity);
+  }
+  int errorNumber() const override { return source_.errorNumber(); }
+  int reads = 0;
+
+ private:
+  ByteSource& source_;
+};
+
+// The chunks of the text as the checker sees them: the reader's spans, and the lines of
+// each span cut as the line buffer would hold them. A walk that `findsMark` looks for
+// the 0x1A in the spans of lines itself, as the window walk does.
+Reading readingOf(ByteSource& raw, int* readError = nullptr, bool findsMark = false) {
+  std::vector<char> block(readBlockSize);
+  CountingSource source(raw);
+  ChunkReader reader(source, block.data());
+  if (findsMark) reader.leaveEndMarkToWalk();
+  Reading reading;
+  std::vector<Cut>& cuts = reading.cuts;
   Span span;
   while (reader.next(span)) {
     std::size_t length = static_cast<std::size_t>(span.end - span.begin);
     if (span.kind != Span::lines) {
       EXPECT_EQ(std::memchr(span.begin, '\n', length), nullptr) << "only lines hold an LF";
+      EXPECT_EQ(std::memchr(span.begin, 0x1A, length), nullptr) << "no end mark is handed out";
       addCut(cuts, chunkOfSpan(span));
       continue;
     }
     EXPECT_EQ(span.end[-1], '\n') << "a span of lines ends with one";
+    if (const void* mark = findsMark ? std::memchr(span.begin, 0x1A, length) : nullptr) {
+      const char* at = static_cast<const char*>(mark);
+      reader.endTextAt(at);
+      const char* lineFeed =
+          findLastByte(span.begin, static_cast<std::size_t>(at - span.begin), '\n');
+      span.end = lineFeed != nullptr ? lineFeed + 1 : span.begin;
+    }
+    EXPECT_EQ(std::memchr(span.begin, 0x1A, static_cast<std::size_t>(span.end - span.begin)),
+              nullptr);
     for (const char* start = span.begin; start < span.end;) {
       const char* lineFeed = static_cast<const char*>(
           std::memchr(start, '\n', static_cast<std::size_t>(span.end - start)));
@@ -52,7 +93,13 @@ std::vector<Cut> cutsOf(ByteSource& source, int* readError = nullptr) {
     }
   }
   if (readError != nullptr) *readError = reader.readError();
-  return cuts;
+  reading.stoppedAtMark = reader.stoppedAtMark();
+  reading.reads = source.reads;
+  return reading;
+}
+
+std::vector<Cut> cutsOf(ByteSource& source, int* readError = nullptr) {
+  return readingOf(source, readError).cuts;
 }
 
 std::vector<Cut> cutsOf(const std::string& text, std::vector<std::size_t> pieces = {}) {
@@ -125,6 +172,55 @@ TEST(ChunkReader, CutsLongLinesAtTheBufferCapacity) {
   for (const Case& c : cases) {
     EXPECT_EQ(cutsOf(c.input), c.expected) << c.name;
     EXPECT_EQ(cutsOf(c.input, {4093, 1, 65535}), c.expected) << c.name << ", odd reads";
+  }
+}
+
+TEST(ChunkReader, AWalkThatFindsTheEndMarkSeesTheSameTextAndReads) {
+  const std::string full = repeated(chunkCapacity);
+  std::vector<std::string> inputs = {
+      "ab\ncd\x1A"
+      "ef\n",
+      "\x1A"
+      "abc\n",
+      "ab\n\x1A",
+      "a\r\x1A\n",
+      "ab\x1A",
+      "ab\ncd\n\x1A\x1A",
+      full +
+          "\x1A"
+          "more",
+      full + "ab\x1A",
+      full + "\nxy\x1A\n",
+      repeated(chunkCapacity + 1) + "\x1A",
+      repeated(200000) + "\n\x1A" + "z",
+      repeated(131070) + "\n\x1A",
+      repeated(131071) + "\x1A" + "\n",
+      "no mark\n",
+      "no mark"};
+  // Marks at random places among short lines, long ones and CR LF pairs.
+  std::mt19937 random(5);
+  for (int text = 0; text < 40; ++text) {
+    std::string bytes;
+    while (bytes.size() < 300000) {
+      std::size_t length = random() % 8 == 0 ? random() % 70000 : random() % 20;
+      bytes += repeated(length, static_cast<char>('a' + random() % 26));
+      bytes += random() % 4 == 0 ? "\r\n" : "\n";
+    }
+    if (text % 10 != 0) bytes[random() % bytes.size()] = 0x1A;
+    inputs.push_back(bytes);
+  }
+  for (const std::string& input : inputs) {
+    for (const std::vector<std::size_t>& pieces :
+         {std::vector<std::size_t>{}, {1}, {4093, 1, 65535}, {70000, 3}}) {
+      if (input.size() > 100000 && pieces == std::vector<std::size_t>{1}) continue;
+      MemorySource plain(input, pieces), walked(input, pieces);
+      Reading expected = readingOf(plain);
+      Reading found = readingOf(walked, nullptr, true);
+      EXPECT_TRUE(found == expected)
+          << input.size() << " bytes, " << pieces.size() << " pieces: " << found.cuts.size()
+          << " cuts, " << found.reads << " reads; expected " << expected.cuts.size() << ", "
+          << expected.reads;
+    }
   }
 }
 

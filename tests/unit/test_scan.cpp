@@ -12,19 +12,24 @@ namespace {
 
 const ScanPath paths[] = {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2};
 
-// The masks as their definition says, one byte at a time.
+// The masks as their definition says, one byte at a time, up to the first 0x1A.
 BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
                       const ScanSets& sets) {
   BatchMasks masks{};
+  masks.endMark = noEndMark;
   bool lineStart = start.afterLineFeed;
   // A member, or the open start, with no LF after it yet.
   bool open = start.openLoud;
   std::uint64_t previous = start.afterLineFeed ? std::uint64_t{1} << 63 : 0;
-  for (std::size_t window = 0; window < count; ++window) {
+  for (std::size_t window = 0; window < count && masks.endMark == noEndMark; ++window) {
     WindowMasks found{0, 0, 0, previous, static_cast<std::uint32_t>(window), masks.lineFeedCount};
     bool loud = open;
     for (std::size_t at = 0; at < windowSize; ++at) {
       unsigned char byte = static_cast<unsigned char>(bytes[window * windowSize + at]);
+      if (byte == 0x1A) {
+        masks.endMark = static_cast<std::uint32_t>(window * windowSize + at);
+        break;
+      }
       std::uint64_t bit = std::uint64_t{1} << at;
       bool member = false;
       if (lineStart && sets.starts.has[byte]) found.starts |= bit, member = true;
@@ -44,6 +49,7 @@ BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
 std::string difference(const BatchMasks& found, const BatchMasks& expected) {
   if (found.lineFeedCount != expected.lineFeedCount) return "LF count";
   if (found.lastLineFeeds != expected.lastLineFeeds) return "last window's LFs";
+  if (found.endMark != expected.endMark) return "end mark";
   if (found.loudCount != expected.loudCount) return "number of loud windows";
   for (std::uint32_t loud = 0; loud < expected.loudCount; ++loud) {
     const WindowMasks& is = found.loud[loud];
@@ -67,9 +73,11 @@ ByteSet setOf(const std::vector<int>& members) {
 
 TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
   std::mt19937 random(99);
-  // Short lines, and long ones that leave whole windows without an LF.
-  const std::string alphabets[] = {"\n\n\nabc @\t\x80\xC0\xFF\x01",
-                                   std::string(60, 'x') + "\nabc @\t\x80\xC0\xFF\x01"};
+  // Short lines, and long ones that leave whole windows without an LF; an end mark
+  // now and then.
+  const std::string alphabets[] = {
+      "\n\n\nabc @\t\x80\xC0\xFF\x01", std::string(60, 'x') + "\nabc @\t\x80\xC0\xFF\x01",
+      std::string(2000, 'y') + "\n\n\x1A" + std::string(300, 'y') + "abc @\t\x80\xC0\xFF"};
   std::vector<int> many;
   for (int byte = 0x80; byte < 0x100; byte += 3) many.push_back(byte);
   many.push_back('a');
