@@ -201,31 +201,54 @@ __attribute__((target("avx2"))) std::size_t countAvx2(const char* bytes, std::si
   return found;
 }
 
-// One pass: the 0x1A compare and the LF tally side by side, 64 bytes a step.
+// Whether 64 bytes hold a 0x1A; if not, their LFs are added to the tallies.
+QUIBRA_AVX2_INLINE bool tallyUnmarked(const char* bytes, __m256i& tallies) {
+  const __m256i lineFeed = _mm256_set1_epi8('\n'), mark = _mm256_set1_epi8(0x1A);
+  __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+  __m256i marks = _mm256_or_si256(_mm256_cmpeq_epi8(first, mark), _mm256_cmpeq_epi8(second, mark));
+  if (!_mm256_testz_si256(marks, marks)) return false;
+  tallies = _mm256_sub_epi8(tallies, _mm256_cmpeq_epi8(first, lineFeed));
+  tallies = _mm256_sub_epi8(tallies, _mm256_cmpeq_epi8(second, lineFeed));
+  return true;
+}
+
+// One pass: the 0x1A compare and the LF tally side by side, 128 bytes a step, with one
+// test for a mark among them.
 __attribute__((target("avx2"))) ReadText scanReadAvx2(const char* bytes, std::size_t count) {
   const __m256i lineFeed = _mm256_set1_epi8('\n'), mark = _mm256_set1_epi8(0x1A);
   std::size_t lineFeeds = 0;
   std::size_t index = 0;
   bool marked = false;
-  while (!marked && count - index >= 64) {
-    std::size_t rounds = (count - index) / 64;
-    if (rounds > 127) rounds = 127;
+  while (!marked && count - index >= 128) {
+    // Each lane gains at most four a step.
+    std::size_t rounds = (count - index) / 128;
+    if (rounds > 63) rounds = 63;
     __m256i tallies = _mm256_setzero_si256();
-    for (; rounds > 0; --rounds, index += 64) {
-      __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + index));
-      __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + index + 32));
-      __m256i marks =
-          _mm256_or_si256(_mm256_cmpeq_epi8(first, mark), _mm256_cmpeq_epi8(second, mark));
+    for (; rounds > 0; --rounds, index += 128) {
+      __m256i parts[4];
+      __m256i marks = _mm256_setzero_si256();
+      for (int part = 0; part < 4; ++part) {
+        parts[part] =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + index + 32 * part));
+        marks = _mm256_or_si256(marks, _mm256_cmpeq_epi8(parts[part], mark));
+      }
       if (!_mm256_testz_si256(marks, marks)) {
         marked = true;
         break;
       }
-      tallies = _mm256_sub_epi8(tallies, _mm256_cmpeq_epi8(first, lineFeed));
-      tallies = _mm256_sub_epi8(tallies, _mm256_cmpeq_epi8(second, lineFeed));
+      for (int part = 0; part < 4; ++part) {
+        tallies = _mm256_sub_epi8(tallies, _mm256_cmpeq_epi8(parts[part], lineFeed));
+      }
     }
     lineFeeds += sumLanes(tallies);
   }
-  // The last bytes, or the 64 that hold the mark, one at a time.
+  if (count - index >= 64) {
+    __m256i tallies = _mm256_setzero_si256();
+    if (tallyUnmarked(bytes + index, tallies)) index += 64;
+    lineFeeds += sumLanes(tallies);
+  }
+  // The last bytes, or the 128 that hold the mark, one at a time.
   for (; index < count && bytes[index] != 0x1A; ++index) lineFeeds += bytes[index] == '\n';
   return ReadText{index, lineFeeds};
 }
