@@ -90,6 +90,31 @@ bool collectMatches(Search& search, const char* wildcard) {
   return true;
 }
 
+// The d_type of a file's status.
+unsigned char typeOf(mode_t mode) {
+  if (S_ISDIR(mode)) return DT_DIR;
+  if (S_ISREG(mode)) return DT_REG;
+  if (S_ISLNK(mode)) return DT_LNK;
+  if (S_ISFIFO(mode)) return DT_FIFO;
+  if (S_ISCHR(mode)) return DT_CHR;
+  if (S_ISBLK(mode)) return DT_BLK;
+  return S_ISSOCK(mode) ? DT_SOCK : DT_UNKNOWN;
+}
+
+// A name without wildcards matches only itself: it is looked up, not searched for, as
+// Win32 does. A shell that expands a wildcard passes thousands of such names. False,
+// and nothing found, when the listing must tell why the name is not there.
+bool findLiteral(Search& search, const char* name) {
+  if (std::strpbrk(name, "*?[\\") != nullptr) return false;
+  const char* folder = search.folder.empty() ? "." : search.folder.c_str();
+  struct stat status;
+  std::string path = search.folder + name;
+  if (lstat(path.c_str(), &status) != 0 || access(folder, R_OK) != 0) return false;
+  search.matches.push_back(Match{0, typeOf(status.st_mode)});
+  search.names.assign(name, std::strlen(name) + 1);
+  return true;
+}
+
 // The attributes Win32 would give the entry: a directory, a link (a reparse point), a
 // FIFO, device or socket (a device), or a plain file. A link is a directory by what it
 // points to, as stat(2) follows it.
@@ -130,7 +155,7 @@ std::unique_ptr<Search> startSearch(const char* pattern) {
   }
   auto search = std::make_unique<Search>();
   search->folder.assign(pattern, folderLength);
-  if (!collectMatches(*search, wildcard)) return nullptr;
+  if (!findLiteral(*search, wildcard) && !collectMatches(*search, wildcard)) return nullptr;
   if (search->matches.empty()) {
     failSearch(ERROR_FILE_NOT_FOUND, ENOENT);
     return nullptr;

@@ -1088,16 +1088,27 @@ def unreadable_folder(program, cwd):
         os.chmod(os.path.dirname(cwd), 0o755)
         os.chmod(cwd, 0o755)
         as_nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
+    runs = []
     try:
-        run = subprocess.run(as_nobody + program + ["-C", "locked/*.txt"], cwd=cwd,
-                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        runs.append(subprocess.run(as_nobody + program + ["-C", "locked/*.txt"], cwd=cwd,
+                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=60))
+        # A folder that may be searched but not read: a name without wildcards, which
+        # is looked up, is no way around the listing's refusal.
+        os.chmod(os.path.join(cwd, "locked"), 0o111)
+        runs.append(subprocess.run(as_nobody + program + ["-C", "locked/a.txt"], cwd=cwd,
+                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=60))
     finally:
         os.chmod(os.path.join(cwd, "locked"), 0o700)
-    if run.returncode == 126 or b"Permission denied" in run.stderr and run.returncode > 1:
+    if any(run.returncode == 126 or b"Permission denied" in run.stderr and run.returncode > 1
+           for run in runs):
         return None  # the program itself is out of nobody's reach here
     expected = (b"", b"quibra: cannot read folder 'locked/': Permission denied\n", 0)
-    actual = (run.stdout, run.stderr, run.returncode)
-    return [] if actual == expected else [f"got {actual!r}, expected {expected!r}"]
+    problems = []
+    for run in runs:
+        actual = (run.stdout, run.stderr, run.returncode)
+        if actual != expected:
+            problems.append(f"got {actual!r}, expected {expected!r}")
+    return problems
 
 
 def held_fifo(fifo, seconds):

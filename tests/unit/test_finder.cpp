@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "finder/file_finder.h"
 #include "platform/system.h"
@@ -67,6 +66,16 @@ TEST_F(FinderTest, MatchesWithTheWildcardsOfThisPlatform) {
   EXPECT_EQ(all[0], (Found{".", true}));
   EXPECT_EQ(all[1], (Found{"..", true}));
   EXPECT_EQ(findAll(folder / "sub.txt/*.txt"), (std::vector<Found>{{"inner.txt", false}}));
+}
+
+TEST_F(FinderTest, ANameWithoutWildcardsIsLookedUpAsTheSearchWouldFindIt) {
+  EXPECT_EQ(findAll(folder / "a.txt"), (std::vector<Found>{{"a.txt", false}}));
+  EXPECT_EQ(findAll(folder / "link.txt"), (std::vector<Found>{{"link.txt", true}}));
+  EXPECT_EQ(findAll(folder / "dangling.txt"), (std::vector<Found>{{"dangling.txt", false}}));
+  EXPECT_EQ(findAll(folder / "sub.txt"), (std::vector<Found>{{"sub.txt", true}}));
+  EXPECT_EQ(findAll(folder / "."), (std::vector<Found>{{".", true}}));
+  EXPECT_TRUE(findAll(folder / "A.txt").empty());
+  EXPECT_TRUE(findAll(folder / "missing/a.txt").empty());
 }
 
 TEST_F(FinderTest, FindsNothingWithoutAMatchOrAFolder) {
