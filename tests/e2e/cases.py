@@ -431,9 +431,10 @@ def read_until(stream, wanted, seconds):
     return seen
 
 
-def feed_after_name_and_remove(fifo, removed, data):
+def feed_after_name(fifo, pieces, removed=None):
     """Holds the FIFO open for writing, so that the program's read of it waits. The program
-    names the FIFO before it waits; then a file it found is removed and the FIFO fed."""
+    names the FIFO before it waits; then a file it found is removed, if one is named, and
+    the FIFO fed its pieces a little apart: a read that came up short was no end."""
     writer = {}
 
     def prepare(root):
@@ -442,28 +443,12 @@ def feed_after_name_and_remove(fifo, removed, data):
     def during(root, process):
         try:
             seen = read_until(process.stdout, b"\r\n" + fifo.encode() + b"\r\n", 60)
-            os.unlink(os.path.join(root, removed))
-            os.write(writer["fd"], data)
-        finally:
-            os.close(writer["fd"])
-        return seen
-    return prepare, during
-
-
-def feed_in_two_pieces(fifo, first, second):
-    """Feeds the FIFO one piece after the program has named it, and the next a little later:
-    a read that came up short was no end."""
-    writer = {}
-
-    def prepare(root):
-        writer["fd"] = os.open(os.path.join(root, fifo), os.O_RDWR)  # not inherited
-
-    def during(root, process):
-        try:
-            seen = read_until(process.stdout, b"\r\n" + fifo.encode() + b"\r\n", 60)
-            os.write(writer["fd"], first)
-            time.sleep(0.3)
-            os.write(writer["fd"], second)
+            if removed is not None:
+                os.unlink(os.path.join(root, removed))
+            for number, piece in enumerate(pieces):
+                if number > 0:
+                    time.sleep(0.3)
+                os.write(writer["fd"], piece)
         finally:
             os.close(writer["fd"])
         return seen
@@ -476,8 +461,8 @@ def hostile_cases():
     binary_no_end_mark = random_bytes(8, 1_000_000, leave_out=(0x1A,))
     many = {"many/f%05d" % n: b"x\n" for n in range(10_000)}
     deep_name = "d" * 3 + "/" + "n" * 255
-    fed_fifo = feed_after_name_and_remove("a.fifo", "b.txt", b"Abc\n")
-    pieces = feed_in_two_pieces("a.fifo", b"Abc\n", b"Bcd\n")
+    fed_fifo = feed_after_name("a.fifo", [b"Abc\n"], removed="b.txt")
+    pieces = feed_after_name("a.fifo", [b"Abc\n", b"Bcd\n"])
     return [
         Case("a 50 MB file of one line", ["-$", "one.txt"],
              model_report(b"one.txt", one_line, "$"), {"one.txt": one_line}),
