@@ -140,8 +140,9 @@ bool fillNext(Search& search, WIN32_FIND_DATAA* found) {
   const Match& match = search.matches[search.nextIndex++];
   const char* name = search.names.c_str() + match.nameStart;
   std::memset(found, 0, sizeof *found);
-  // Linux names are at most 255 bytes, so they always fit cFileName.
-  std::strncpy(found->cFileName, name, sizeof found->cFileName - 1);
+  // Linux names are at most 255 bytes, so they always fit cFileName; the memset above
+  // ends them, where strncpy would pad all 260 bytes again.
+  std::memcpy(found->cFileName, name, std::min(std::strlen(name), sizeof found->cFileName - 1));
   found->dwFileAttributes = attributesOf(search, name, match.type);
   return true;
 }
