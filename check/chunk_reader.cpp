@@ -50,11 +50,12 @@ bool ChunkReader::endsAtMarkIn(std::size_t from) {
   return true;
 }
 
-void ChunkReader::endTextAt(const char* mark) {
+const char* ChunkReader::endTextAt(const char* mark) {
   std::size_t at = static_cast<std::size_t>(mark - block_);
   const char* lineFeed = findLastByte(block_ + spanBegin_, at - spanBegin_, '\n');
   head_ = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed + 1 - block_) : spanBegin_;
   endAt(at);
+  return block_ + head_;
 }
 
 void ChunkReader::endAt(std::size_t mark) {

@@ -64,8 +64,8 @@ class ChunkReader {
   // The next span of the text; false once the text has ended.
   bool next(Span& span);
   // Ends the text at `mark`, a 0x1A in the span of lines last handed out; the line open
-  // before it comes next, as the text's last bytes.
-  void endTextAt(const char* mark);
+  // before it comes next, as the text's last bytes. Returns where that span's lines end.
+  const char* endTextAt(const char* mark);
   // The error number of the read that ended the text early, 0 if none did.
   int readError() const { return readError_; }
   // True once a 0x1A has ended the text before the file's last byte.

@@ -154,10 +154,7 @@ LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, const F
       if (mark != nullptr) {
         // The text ends there. Its lines were up to the last LF before it; the line
         // open at the mark comes next as the text's last bytes.
-        reader.endTextAt(mark);
-        const char* lineFeed =
-            findLastByte(span.begin, static_cast<std::size_t>(mark - span.begin), '\n');
-        span.end = lineFeed != nullptr ? lineFeed + 1 : span.begin;
+        span.end = reader.endTextAt(mark);
       }
       if (sniffs) sniffer.look(span);
     } else {

@@ -77,10 +77,11 @@ Reading readingOf(ByteSource& raw, int* readError = nullptr, bool findsMark = fa
     EXPECT_EQ(span.end[-1], '\n') << "a span of lines ends with one";
     if (const void* mark = findsMark ? std::memchr(span.begin, 0x1A, length) : nullptr) {
       const char* at = static_cast<const char*>(mark);
-      reader.endTextAt(at);
+      const char* linesEnd = reader.endTextAt(at);
       const char* lineFeed =
           findLastByte(span.begin, static_cast<std::size_t>(at - span.begin), '\n');
       span.end = lineFeed != nullptr ? lineFeed + 1 : span.begin;
+      EXPECT_EQ(linesEnd, span.end) << "the lines end after the last LF before the mark";
     }
     EXPECT_EQ(std::memchr(span.begin, 0x1A, static_cast<std::size_t>(span.end - span.begin)),
               nullptr);
