@@ -128,6 +128,7 @@ struct LineCount {
   bool reported = false;         // an entry was printed for one of its chunks
   bool looksLikeUtf8 = false;    // a line near its start is UTF-8 text, read in a legacy page
   std::int64_t endMarkLine = 0;  // the line on which a 0x1A ended the text early, or 0
+  bool outOfMemory = false;      // a rule that remembers the file could not, and the check ended
 };
 
 // Counts the lines of the translated text: its LFs, and a last line without one.

@@ -114,6 +114,11 @@ std::int64_t endMarkLine(const ChunkReader& reader, std::int64_t lines) {
 FileResult checkOpened(ByteSource& source, char* block, const RulePlan& plan,
                        const FileReport& file) {
   LineCount count = checkText(source, block, plan, file);
+  if (count.outOfMemory) {
+    // As for a line buffer that cannot be had: the report ends, with no total.
+    if (!file.out.failed()) printNotEnoughMemory(file);
+    return FileResult{count.reported, true};
+  }
   if (!file.out.failed()) {
     if (count.readError != 0) printReadError(file, count.readError);
     printTotal(file, count.lines);
@@ -148,7 +153,7 @@ LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, const F
   bool more = !file.out.failed() && reader.next(span);
   LineWalk checker(plan, file, opening.startsWithMark());
   // Output that cannot be written ends the check: no further byte is read.
-  for (; more; more = !file.out.failed() && reader.next(span)) {
+  for (; more; more = !file.out.failed() && !checker.outOfMemory() && reader.next(span)) {
     if (span.kind == Span::lines) {
       const char* mark = checker.checkLines(span.begin, span.end);
       if (mark != nullptr) {
@@ -166,6 +171,7 @@ LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, const F
   LineCount count{checker.lines(), reader.readError(), checker.reported()};
   count.looksLikeUtf8 = sniffer.found();
   count.endMarkLine = endMarkLine(reader, count.lines);
+  count.outOfMemory = checker.outOfMemory();
   return count;
 }
 

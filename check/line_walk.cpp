@@ -14,7 +14,13 @@ const char* findByte(const char* from, const char* end, char byte) {
 void LineWalk::check(Chunk& chunk) {
   if (plan_.needsCutContext()) addCutContext(chunk);
   RuleSet held = plan_.heldRules(chunk);
-  if (plan_.isReported(held)) entries_.print(lines_ + 1, chunk, held);
+  if (plan_.remembersFile()) {
+    held |= plan_.memoryRulesHeld(chunk, lines_ + 1, memory_);
+    memory_.pass(chunk);
+    // Nothing is printed that the rules could not judge whole.
+    if (memory_.outOfMemory()) return;
+  }
+  if (plan_.isReported(held)) entries_.print(lines_ + 1, chunk, held, memory_.repeatedLine());
   if (chunk.completesLine) ++lines_;
 }
 
@@ -183,7 +189,11 @@ void LineWalk::checkCandidates(const char* window, std::uint64_t ends, std::uint
 
 // Every line may be reported: each is checked.
 void LineWalk::checkEveryLine(const char* end) {
-  while (const char* lineFeed = findByte(lineStart_, end, '\n')) checkLine(lineFeed + 1);
+  while (!memory_.outOfMemory()) {
+    const char* lineFeed = findByte(lineStart_, end, '\n');
+    if (lineFeed == nullptr) break;
+    checkLine(lineFeed + 1);
+  }
 }
 
 // Only lines that hold an "@" can be reported: goes from one to the next.
@@ -204,7 +214,7 @@ void LineWalk::checkLine(const char* lineEnd) {
   for (;;) {
     Chunk chunk = chunkOfLine(lineStart_, lineEnd);
     check(chunk);
-    if (chunk.completesLine) break;
+    if (chunk.completesLine || memory_.outOfMemory()) break;
     lineStart_ += chunk.textLength;
   }
   lineStart_ = lineEnd;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chunk.h"
+#include "file_memory.h"
 #include "report_format.h"
 #include "rule_plan.h"
 #include "scan/scan.h"
@@ -25,6 +26,8 @@ class LineWalk {
   const char* checkLines(const char* begin, const char* end);
 
   std::int64_t lines() const { return lines_; }
+  // True once a rule that remembers the file ran out of memory: the check ends there.
+  bool outOfMemory() const { return memory_.outOfMemory(); }
   bool reported() const { return entries_.printedAny(); }
 
  private:
@@ -55,4 +58,5 @@ class LineWalk {
   std::int64_t lines_ = 0;
   const char* lineStart_ = nullptr;  // the start of the line not yet counted
   bool pending_ = false;             // the open line may be reported
+  FileMemory memory_;
 };

@@ -245,6 +245,10 @@ void printJsonEntry(TextWriter& writer, const MachineEntry& entry) {
   }
   writer.plain("],\"text\":");
   putJsonString(writer, entry.chunk.text, entry.chunk.textLength, entry.encoding);
+  if (entry.first != 0) {
+    writer.plain(",\"first\":");
+    writer.number(entry.first);
+  }
   writer.plain("}");
 }
 

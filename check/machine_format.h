@@ -21,6 +21,7 @@ struct MachineEntry {
   const Chunk& chunk;
   RuleSet held;  // the over-long rule among them when the chunk fills the buffer
   InputEncoding encoding;
+  std::int64_t first;  // the line that a duplicate repeats, or 0
 };
 
 void printMachineEntry(ReportOutput& out, ReportFormat format, const MachineEntry& entry);

@@ -41,5 +41,9 @@ bool mixesScripts(const Chunk& chunk, InputEncoding encoding);
 // Its bytes do not fit the code page: ill-formed UTF-8 in a UTF-8 file, or, in a
 // legacy file, the UTF-8 form of Cyrillic or Latin-1 text.
 bool hasWrongEncoding(const Chunk& chunk, InputEncoding encoding);
+// The text's last line, and no line end follows it.
+inline bool lacksFinalLineEnd(const Chunk& chunk, InputEncoding = InputEncoding::Win1251) {
+  return chunk.completesLine && !chunk.hasLineFeed;
+}
 // The file's first chunk, and the file begins with a byte order mark.
 bool followsByteOrderMark(const Chunk& chunk, InputEncoding encoding);

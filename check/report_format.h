@@ -37,9 +37,11 @@ class EntryPrinter {
   }
 
   // "\n%5ld    %-60s", then "\n%10s + <label>" for each rule in `held`, in table order.
-  void print(std::int64_t lineNumber, const Chunk& chunk, RuleSet held) {
+  // `first` is the line that a duplicate repeats, or 0.
+  void print(std::int64_t lineNumber, const Chunk& chunk, RuleSet held, std::int64_t first = 0) {
     if (format_ != ReportFormat::report) {
-      printMachineEntry(out_, format_, MachineEntry{path_, lineNumber, chunk, held, encoding_});
+      printMachineEntry(out_, format_,
+                        MachineEntry{path_, lineNumber, chunk, held, encoding_, first});
       number_ = lineNumber;
       return;
     }

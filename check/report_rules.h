@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "chunk.h"
+#include "file_memory.h"
 #include "input_code_pages.h"
 #include "predicates.h"
 
@@ -18,10 +19,13 @@ enum RuleFlag : unsigned {
   endsLine = 1u << 3,       // holds only for a chunk that ends its line, either way round
   readsCut = 1u << 4,       // reads the line's bytes around a cut and where the text opens
   opensTextOnly = 1u << 5,  // can only hold for the chunk that opens the text
+  closesTextOnly = 1u << 6, // can only hold for the text's last bytes, which no LF ends
 };
 
 using ByteClass = bool (*)(unsigned char byte);
 using ChunkTest = bool (*)(const Chunk& chunk, InputEncoding encoding);
+// A rule that judges the chunk of line `line` against the file's chunks before it.
+using MemoryTest = bool (*)(const Chunk& chunk, std::int64_t line, FileMemory& memory);
 
 struct RuleRow {
   char letter;
@@ -32,6 +36,7 @@ struct RuleRow {
   ByteClass needs;      // a chunk rule that holds only for a line with a byte of this class
   unsigned flags;       // RuleFlag bits
   const char* finds;    // what --help says it reports
+  MemoryTest memoryTest = nullptr;  // a rule of the chunk against the file: its test
 };
 
 inline constexpr RuleRow ruleTable[] = {
@@ -99,6 +104,12 @@ inline constexpr RuleRow ruleTable[] = {
      "no word mixes English and Russian letters"},
     {'B', 0, "byte order mark", nullptr, followsByteOrderMark, nullptr, readsCut | opensTextOnly,
      "line 1, when the file starts with a byte order mark"},
+    {'D', 0, "duplicate", nullptr, nullptr, nullptr, 0,
+     "the line repeats the text of an earlier line", repeatsEarlierLine},
+    {'F', 0, "no final line end", nullptr, lacksFinalLineEnd, nullptr, closesTextOnly,
+     "the file's last line has no line end"},
+    {'I', 0, "mixed line end", nullptr, nullptr, nullptr, 0,
+     "the line end differs from the file's first one", changesLineEnd},
     // Last, so that its label comes last: it is printed for every chunk that fills the
     // buffer, whether $ is on or not; $ only makes such a chunk reported.
     {'$', 0, "exceed size", nullptr, fillsBuffer, nullptr, 0,

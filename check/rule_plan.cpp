@@ -37,11 +37,13 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     const RuleRow& row = ruleTable[rule];
     if ((row.flags & readsCodePage) != 0) readsCodePage_ = true;
     if (row.byteClass != nullptr && (row.flags & readsCodePage) != 0) letters |= ruleBit(rule);
+    if (row.memoryTest != nullptr) memoryRules_ |= ruleBit(rule);
     if (row.chunkTest != nullptr && rule != overLongRule) {
       chunkRules_ |= ruleBit(rule);
       if (row.needs != nullptr && (row.flags & negated) == 0) needing_ |= ruleBit(rule);
       if ((row.flags & readsCut) != 0) needsCutContext_ = true;
       if ((row.flags & opensTextOnly) != 0) openingRules_ |= ruleBit(rule);
+      if ((row.flags & closesTextOnly) != 0) closingRules_ |= ruleBit(rule);
     }
   }
   // A UTF-8 character beyond ASCII is read whole for the letter rules.
@@ -75,10 +77,13 @@ ByteSet RulePlan::findNeededBytes() {
 
 RulePlan::Walk RulePlan::walk() const {
   if (switchedOn_ == 0) return Walk::countOnly;
-  // A chunk rule that may hold without an "@" (a negated marker rule, or a rule of the
-  // whole chunk of another kind) may hold for any line; one that holds only for the
-  // text's first chunk asks the window walk to check the first line.
-  if ((chunkRules_ & ~needing_ & ~openingRules_) != 0) return Walk::everyLine;
+  // A rule that remembers the file must see every line, in order. A chunk rule that may
+  // hold without an "@" (a negated marker rule, or a rule of the whole chunk of another
+  // kind) may hold for any line; one that holds only for the text's first chunk asks
+  // the window walk to check the first line, and one that holds only for its last bytes
+  // asks nothing, since those never come as lines.
+  if (memoryRules_ != 0) return Walk::everyLine;
+  if ((chunkRules_ & ~needing_ & ~openingRules_ & ~closingRules_) != 0) return Walk::everyLine;
   if (chunkRules_ != 0 && chunkRules_ == switchedOn_ && openingRules_ == 0 && needsOnlyAt_) {
     return Walk::linesWithAt;
   }
@@ -117,6 +122,15 @@ RuleSet RulePlan::chunkRulesHeld(const Chunk& chunk) const {
     if ((row.flags & endsLine) != 0 && !chunk.completesLine) continue;
     bool passes = row.chunkTest(chunk, encoding_);
     if (passes != ((row.flags & negated) != 0)) held |= ruleBit(rule);
+  }
+  return held;
+}
+
+RuleSet RulePlan::memoryRulesHeld(const Chunk& chunk, std::int64_t line, FileMemory& memory) const {
+  RuleSet held = 0;
+  for (RuleSet rules = memoryRules_; rules != 0; rules &= rules - 1) {
+    int rule = lowestBit(rules);
+    if (ruleTable[rule].memoryTest(chunk, line, memory)) held |= ruleBit(rule);
   }
   return held;
 }

@@ -32,6 +32,10 @@ class RulePlan {
     if (fillsBuffer(chunk)) held |= ruleBit(overLongRule);
     return held;
   }
+  // The rules that judge the chunk of line `line` against the file's chunks before it.
+  RuleSet memoryRulesHeld(const Chunk& chunk, std::int64_t line, FileMemory& memory) const;
+  // True when a rule remembers the file: every chunk must then pass its test in order.
+  bool remembersFile() const { return memoryRules_ != 0; }
   // True when a chunk for which `held` holds gets a report entry.
   bool isReported(RuleSet held) const { return (held & switchedOn_) != 0; }
 
@@ -94,6 +98,8 @@ class RulePlan {
   bool decodesFirstCharacter_ = false;
   bool needsCutContext_ = false;
   RuleSet openingRules_ = 0;  // switched-on rules that hold only for the opening chunk
+  RuleSet closingRules_ = 0;  // and those that hold only for the text's last bytes
+  RuleSet memoryRules_ = 0;   // switched-on rules that judge a chunk against the file
   InputEncoding encoding_;
   ReportFormat format_;
   bool readsCodePage_ = false;

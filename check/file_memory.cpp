@@ -1,0 +1,170 @@
+// Owns the memory of the rules that judge a line against the rest of its file.
+#include "file_memory.h"
+
+#include <cstring>
+
+#include "../platform/system.h"
+
+namespace {
+
+constexpr std::size_t firstSlotCount = 1024;
+// A record: the text's length (2 bytes) and its first line's number (6 bytes), then the text.
+constexpr std::size_t recordHeader = 8;
+constexpr std::int64_t largestLine = (std::int64_t{1} << 48) - 1;
+
+std::uint64_t load64(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+std::uint64_t mix(std::uint64_t hash) {
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9u;
+  return hash ^ (hash >> 32);
+}
+
+// A hash of the text, eight bytes a step.
+std::uint64_t hashOf(const char* text, std::size_t length) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15u ^ length;
+  std::size_t at = 0;
+  for (; at + 8 <= length; at += 8) hash = (hash ^ load64(text + at)) * 0x9FB21C651E98DF25u;
+  std::uint64_t last = 0;
+  std::memcpy(&last, text + at, length - at);
+  return mix((hash ^ last) * 0x9FB21C651E98DF25u);
+}
+
+std::uint64_t slotOf(std::uint64_t hash, std::uint32_t ref) {
+  return (hash & 0xFFFFFFFF00000000u) | ref;
+}
+
+std::uint32_t refOf(std::uint64_t slot) {
+  return static_cast<std::uint32_t>(slot);
+}
+
+}  // namespace
+
+SeenLines::~SeenLines() {
+  for (std::size_t block = 0; block < blockCount_; ++block) platform::releaseMemory(blocks_[block]);
+  platform::releaseMemory(blocks_);
+  platform::releaseMemory(slots_);
+}
+
+std::int64_t SeenLines::find(const char* text, std::size_t length, std::int64_t line) {
+  if (used_ + 1 > slotCount_ / 4 * 3 && !growTable()) return -1;
+  std::uint64_t hash = hashOf(text, length);
+  std::size_t mask = slotCount_ - 1;
+  std::size_t at = static_cast<std::size_t>(hash) & mask;
+  for (;; at = (at + 1) & mask) {
+    std::uint64_t slot = slots_[at];
+    if (slot == 0) break;
+    if ((slot ^ hash) >> 32 == 0 && holds(refOf(slot), text, length)) return lineOf(refOf(slot));
+  }
+  Ref ref = keep(text, length, line);
+  if (ref == 0) return -1;
+  slots_[at] = slotOf(hash, ref);
+  ++used_;
+  return 0;
+}
+
+const unsigned char* SeenLines::record(Ref ref) const {
+  std::size_t position = static_cast<std::size_t>(ref) * recordAlignment;
+  return blocks_[position >> blockBits] + (position & (blockSize - 1));
+}
+
+bool SeenLines::holds(Ref ref, const char* text, std::size_t length) const {
+  const unsigned char* kept = record(ref);
+  std::size_t keptLength = kept[0] | static_cast<std::size_t>(kept[1]) << 8;
+  return keptLength == length && std::memcmp(kept + recordHeader, text, length) == 0;
+}
+
+std::int64_t SeenLines::lineOf(Ref ref) const {
+  const unsigned char* kept = record(ref);
+  std::int64_t line = 0;
+  for (int byte = 7; byte >= 2; --byte) line = line << 8 | kept[byte];
+  return line;
+}
+
+SeenLines::Ref SeenLines::keep(const char* text, std::size_t length, std::int64_t line) {
+  std::size_t size = (recordHeader + length + recordAlignment - 1) / recordAlignment * recordAlignment;
+  if (blockUsed_ + size > blockSize && !addBlock()) return 0;
+  std::size_t position = (blockCount_ - 1) * blockSize + blockUsed_;
+  // Refs are 32 bits: past 32 GiB of distinct text the memory counts as spent.
+  if (position / recordAlignment > UINT32_MAX || line > largestLine) return 0;
+  unsigned char* into = blocks_[blockCount_ - 1] + blockUsed_;
+  into[0] = static_cast<unsigned char>(length);
+  into[1] = static_cast<unsigned char>(length >> 8);
+  for (int byte = 2; byte < 8; ++byte) into[byte] = static_cast<unsigned char>(line >> (8 * (byte - 2)));
+  std::memcpy(into + recordHeader, text, length);
+  blockUsed_ += size;
+  return static_cast<Ref>(position / recordAlignment);
+}
+
+bool SeenLines::addBlock() {
+  if (blockCount_ == blockRoom_) {
+    std::size_t room = blockRoom_ == 0 ? 64 : blockRoom_ * 2;
+    auto** grown = static_cast<unsigned char**>(platform::allocateMemory(room * sizeof *blocks_));
+    if (grown == nullptr) return false;
+    if (blockCount_ > 0) std::memcpy(grown, blocks_, blockCount_ * sizeof *blocks_);
+    platform::releaseMemory(blocks_);
+    blocks_ = grown;
+    blockRoom_ = room;
+  }
+  auto* block = static_cast<unsigned char*>(platform::allocateMemory(blockSize));
+  if (block == nullptr) return false;
+  blocks_[blockCount_++] = block;
+  // Ref 0 marks an empty slot, so the arena's first unit stays unused.
+  blockUsed_ = blockCount_ == 1 ? recordAlignment : 0;
+  return true;
+}
+
+bool SeenLines::growTable() {
+  std::size_t count = slotCount_ == 0 ? firstSlotCount : slotCount_ * 2;
+  auto* grown = static_cast<std::uint64_t*>(platform::allocateMemory(count * sizeof *slots_));
+  if (grown == nullptr) return false;
+  std::memset(grown, 0, count * sizeof *grown);
+  std::size_t mask = count - 1;
+  for (std::size_t old = 0; old < slotCount_; ++old) {
+    std::uint64_t slot = slots_[old];
+    if (slot == 0) continue;
+    const unsigned char* kept = record(refOf(slot));
+    std::size_t length = kept[0] | static_cast<std::size_t>(kept[1]) << 8;
+    std::size_t at = static_cast<std::size_t>(
+                         hashOf(reinterpret_cast<const char*>(kept) + recordHeader, length)) &
+                     mask;
+    while (grown[at] != 0) at = (at + 1) & mask;
+    grown[at] = slot;
+  }
+  platform::releaseMemory(slots_);
+  slots_ = grown;
+  slotCount_ = count;
+  return true;
+}
+
+bool FileMemory::repeatsEarlierLine(const Chunk& chunk, std::int64_t line) {
+  repeated_ = 0;
+  // Pieces of a long line, the rest after them, and empty lines are not compared.
+  if (afterPiece_ || !chunk.completesLine || chunk.textLength == 0) return false;
+  std::int64_t first = seen_.find(chunk.text, chunk.textLength, line);
+  if (first < 0) {
+    outOfMemory_ = true;
+    return false;
+  }
+  repeated_ = first;
+  return first > 0;
+}
+
+bool FileMemory::changesLineEnd(const Chunk& chunk) {
+  if (!chunk.hasLineFeed) return false;  // a full piece, or a last line without an end
+  LineEnd end = chunk.crLf ? LineEnd::crLf : LineEnd::lineFeed;
+  if (firstEnd_ == LineEnd::none) firstEnd_ = end;
+  return end != firstEnd_;
+}
+
+bool repeatsEarlierLine(const Chunk& chunk, std::int64_t line, FileMemory& memory) {
+  return memory.repeatsEarlierLine(chunk, line);
+}
+
+bool changesLineEnd(const Chunk& chunk, std::int64_t, FileMemory& memory) {
+  return memory.changesLineEnd(chunk);
+}

@@ -1,0 +1,78 @@
+// What the rules that judge a line against the rest of its file remember of it: the
+// texts of the lines seen so far, for duplicates, and the file's first line end. The
+// only memory of the check that grows with the file; it is taken when a rule first needs
+// it and given back with the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "chunk.h"
+
+// The distinct texts of a file's whole lines, each with the number of the line that had
+// it first: a hash table over an arena of the texts. Texts are compared byte for byte,
+// never by their hashes alone.
+class SeenLines {
+ public:
+  SeenLines() = default;
+  ~SeenLines();
+  SeenLines(const SeenLines&) = delete;
+  SeenLines& operator=(const SeenLines&) = delete;
+
+  // The number of the earlier line whose text is `text`, or 0 after keeping it as line
+  // `line`'s; -1 when no memory can be had for it.
+  std::int64_t find(const char* text, std::size_t length, std::int64_t line);
+
+ private:
+  // A kept text's place in the arena, in units of its alignment; 0 is an empty slot.
+  using Ref = std::uint32_t;
+  static constexpr std::size_t recordAlignment = 8;
+  static constexpr std::size_t blockBits = 20;  // arena blocks of 1 MiB
+  static constexpr std::size_t blockSize = std::size_t{1} << blockBits;
+
+  bool holds(Ref ref, const char* text, std::size_t length) const;
+  std::int64_t lineOf(Ref ref) const;
+  // Keeps the text in the arena; 0 when no memory can be had.
+  Ref keep(const char* text, std::size_t length, std::int64_t line);
+  bool addBlock();
+  bool growTable();
+  const unsigned char* record(Ref ref) const;
+
+  std::uint64_t* slots_ = nullptr;  // the hash's high half, then the Ref
+  std::size_t slotCount_ = 0;       // a power of two
+  std::size_t used_ = 0;
+  unsigned char** blocks_ = nullptr;
+  std::size_t blockCount_ = 0;
+  std::size_t blockRoom_ = 0;  // entries of blocks_
+  std::size_t blockUsed_ = blockSize;  // bytes taken in the last block; none yet
+};
+
+// Judges the chunks of one text in order; every chunk of the text passes through here.
+class FileMemory {
+ public:
+  // D: the chunk is a whole line, not empty, whose text an earlier line had; that line's
+  // number is then repeatedLine().
+  bool repeatsEarlierLine(const Chunk& chunk, std::int64_t line);
+  // I: the chunk's line end is not of the kind that the file's first line end had.
+  bool changesLineEnd(const Chunk& chunk);
+  // Notes the chunk as passed, after the tests: a full piece makes the line's next chunk
+  // part of a long line.
+  void pass(const Chunk& chunk) { afterPiece_ = !chunk.completesLine; }
+
+  std::int64_t repeatedLine() const { return repeated_; }
+  // True once a text could not be kept for want of memory: the file's check ends.
+  bool outOfMemory() const { return outOfMemory_; }
+
+ private:
+  enum class LineEnd : std::uint8_t { none, lineFeed, crLf };
+
+  SeenLines seen_;
+  std::int64_t repeated_ = 0;
+  bool afterPiece_ = false;
+  bool outOfMemory_ = false;
+  LineEnd firstEnd_ = LineEnd::none;
+};
+
+// The tests of the rule rows that read the memory.
+bool repeatsEarlierLine(const Chunk& chunk, std::int64_t line, FileMemory& memory);
+bool changesLineEnd(const Chunk& chunk, std::int64_t line, FileMemory& memory);
