@@ -153,7 +153,11 @@ def json_problems(output):
         except ValueError as error:
             problems.append(f"not JSON: {line[:80]!r}: {error}")
             continue
-        if list(obj) != JSON_FIELDS.get(obj.get("type"), []):
+        fields = JSON_FIELDS.get(obj.get("type"), [])
+        # A duplicate's entry names the line it repeats, after its text.
+        if obj.get("type") == "entry" and "D" in obj.get("rules", ""):
+            fields = fields + ["first"]
+        if list(obj) != fields:
             problems.append(f"fields {list(obj)} in {line[:80]!r}")
         again = json.dumps(obj, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
         if again != line:

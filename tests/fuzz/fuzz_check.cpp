@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char selectable[] = "CcEeRrLlWwAaQqHhUuMmSsVTtNnZzKkXxB$@#8-";
+constexpr char selectable[] = "CcEeRrLlWwAaQqHhUuMmSsVTtNnZzKkXxBDFI$@#8-";
 
 void require(bool condition, const char* what) {
   if (!condition) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 
@@ -27,12 +28,13 @@ const char* const labels[] = {
     "str. marker",        "non str. marker",    "wrong encoding",   "trailing blank",
     "non trailing blank", "cr lf end",          "non cr lf end",    "empty line",
     "non empty line",     "control char",       "non control char", "mixed script",
-    "non mixed script",   "byte order mark"};
-const char letters[] = "CcEeRrLlWwAaQqHhUuMmSsVTtNnZzKkXxB";
+    "non mixed script",   "byte order mark",    "duplicate",        "no final line end",
+    "mixed line end"};
+const char letters[] = "CcEeRrLlWwAaQqHhUuMmSsVTtNnZzKkXxBDFI";
 constexpr int letterCount = sizeof letters - 1;
 // Rules without a partner.
 bool isLoner(char letter) {
-  return letter == 'V' || letter == 'B';
+  return std::strchr("VBDFI", letter) != nullptr;
 }
 
 // The text as text mode reads it: CR LF is LF, 0x1A ends the text. `pairedLineFeeds`
@@ -158,7 +160,30 @@ bool wrongEncoding(const ModelChunk& chunk, InputEncoding encoding) {
   return !illFormed && beyond && legacy;
 }
 
-bool holds(char letter, const ModelChunk& chunk, InputEncoding encoding) {
+// What the rules that judge a line against its file remember: the texts of the whole
+// lines so far, with the number of the first line of each, and the first line end.
+struct ModelMemory {
+  std::map<std::string, long long> seen;
+  int firstEnd = 0;  // 0 none yet, 1 LF, 2 CR LF
+};
+
+bool repeats(const ModelChunk& chunk, long long line, ModelMemory& memory, long long& first) {
+  first = 0;
+  if (chunk.offset != 0 || !chunk.completes || chunk.text.empty()) return false;
+  auto found = memory.seen.emplace(chunk.text, line);
+  if (!found.second) first = found.first->second;
+  return !found.second;
+}
+
+bool changesEnd(const ModelChunk& chunk, ModelMemory& memory) {
+  if (!chunk.lineFeed) return false;
+  int end = chunk.crLf ? 2 : 1;
+  if (memory.firstEnd == 0) memory.firstEnd = end;
+  return end != memory.firstEnd;
+}
+
+bool holds(char letter, const ModelChunk& chunk, InputEncoding encoding, long long line,
+           ModelMemory& memory) {
   const std::string& text = chunk.text;
   unsigned char first = text.empty() ? '\n' : static_cast<unsigned char>(text[0]);
   unsigned char translated = text.empty() ? '\n' : lettersOf(text, encoding)[0];
@@ -236,6 +261,14 @@ bool holds(char letter, const ModelChunk& chunk, InputEncoding encoding) {
       return !mixes(text, encoding);
     case 'B':
       return chunk.first && chunk.byteOrderMark;
+    case 'D': {
+      long long first;
+      return repeats(chunk, line, memory, first);
+    }
+    case 'F':
+      return chunk.completes && !chunk.lineFeed;
+    case 'I':
+      return changesEnd(chunk, memory);
   }
   return false;
 }
@@ -281,6 +314,7 @@ std::string modelReport(const std::string& raw, const std::string& options,
   std::string on = switchedOn(options);
   bool dollar = options.find('$') != std::string::npos;
   long long lines = 0;
+  ModelMemory memory;
   for (std::size_t lineStart = 0; lineStart < text.size();) {
     std::size_t lineFeed = text.find('\n', lineStart);
     std::size_t lineEnd = lineFeed == std::string::npos ? text.size() : lineFeed + 1;
@@ -300,7 +334,8 @@ std::string modelReport(const std::string& raw, const std::string& options,
                        mark};
       std::string held;
       for (int rule = 0; rule < letterCount; ++rule) {
-        if (on.find(letters[rule]) != std::string::npos && holds(letters[rule], chunk, encoding)) {
+        if (on.find(letters[rule]) != std::string::npos &&
+            holds(letters[rule], chunk, encoding, lines + 1, memory)) {
           held += std::string("\r\n           + ") + labels[rule];
         }
       }
@@ -443,6 +478,12 @@ TEST(CheckText, EveryNewRuleMatchesThePlainModel) {
       {"V", "T",   "t",     "N",      "n",   "Z",   "z",    "K",   "k",   "X",  "x",
        "B", "VC$", "TNZKX", "tnzkxB", "CcV", "rlX", "VMs$", "BZr", "BCM", "Ke", "KMZ"},
       true, 72, 777);
+}
+
+// The rules that remember the file, alone and with the walks of the others.
+TEST(CheckText, TheRulesOfTheWholeFileMatchThePlainModel) {
+  expectModelReports({"D", "F", "I", "DFI", "D$", "FC", "IN", "DM", "FMS", "Fe", "DBZ", "IT$"},
+                     true, 48, 2026);
 }
 // A source that counts the reads made after its sink refused bytes.
 struct RefusingRun {

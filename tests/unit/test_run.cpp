@@ -63,6 +63,25 @@ TEST(RunWithoutMemory, NoLineBufferSkipsThatFileOnly) {
   EXPECT_EQ(run.output, expected);
 }
 
+// The duplicates' table that cannot grow ends that file's report, after what it printed.
+TEST(RunWithoutMemory, NoRoomForSeenLinesEndsThatFileOnly) {
+  TempFolder folder;
+  std::string lines = "dup\ndup\n";
+  for (int line = 0; line < 1000; ++line) lines += "w" + std::to_string(line) + "\n";
+  folder.write("a.txt", lines);
+  folder.write("b.txt", "x\nx\n");
+  // 1 the finder, 2 a.txt's buffer, 3 its table, 4 and 5 its arena; 6 the table grown
+  // at the 769th text.
+  RunResult run = runWithFailure({"-D", "--fail", folder / "*.txt"}, 6);
+  EXPECT_EQ(run.status, 2);
+  std::string expected = "\r\na.txt\r\n\r\n    2    dup" + std::string(57, ' ') +
+                         "\r\n           + duplicate\a\r\nNot enough memory\r\n"
+                         "\r\nb.txt\r\n\r\n    2    x" +
+                         std::string(59, ' ') +
+                         "\r\n           + duplicate\r\n\r\n***            2 line(s) total\r\n\r\n";
+  EXPECT_EQ(run.output, expected);
+}
+
 // A sink that refuses every write, counting the offers.
 int refusedWrites = 0;
 bool refuse(void*, const char*, std::size_t) {
