@@ -59,6 +59,11 @@ class FileMemory {
   // part of a long line.
   void pass(const Chunk& chunk) { afterPiece_ = !chunk.completesLine; }
 
+  // Notes the file's first line end, found before its lines are walked.
+  void noteFirstEnd(bool crLf) { firstEnd_ = crLf ? LineEnd::crLf : LineEnd::lineFeed; }
+  bool knowsFirstEnd() const { return firstEnd_ != LineEnd::none; }
+  bool firstEndIsCrLf() const { return firstEnd_ == LineEnd::crLf; }
+
   std::int64_t repeatedLine() const { return repeated_; }
   // True once a text could not be kept for want of memory: the file's check ends.
   bool outOfMemory() const { return outOfMemory_; }

@@ -40,8 +40,17 @@ void LineWalk::addCutContext(Chunk& chunk) {
   carriedLength_ = static_cast<std::uint8_t>(kept);
 }
 
+// The first LF of the text is in its first span of lines, which ends with one; the CR
+// of a CR LF pair stays with its LF in the same span.
+void LineWalk::chooseWalkByFirstEnd(const char* begin, const char* end) {
+  const char* lineFeed = findByte(begin, end, '\n');
+  memory_.noteFirstEnd(lineFeed > begin && lineFeed[-1] == '\r');
+  walk_ = plan_.walk(memory_.firstEndIsCrLf());
+}
+
 const char* LineWalk::checkLines(const char* begin, const char* end) {
   lineStart_ = begin;
+  if (plan_.judgesLineEnds() && !memory_.knowsFirstEnd()) chooseWalkByFirstEnd(begin, end);
   // The line that opens the text is left pending, so that the walk checks it whole.
   pending_ = opening_ && plan_.checksOpening();
   switch (walk_) {

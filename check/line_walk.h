@@ -32,6 +32,7 @@ class LineWalk {
 
  private:
   void addCutContext(Chunk& chunk);
+  void chooseWalkByFirstEnd(const char* begin, const char* end);
   const char* walkWindows(const char* begin, const char* end);
   // Scans `count` whole windows, or with none the `rest` bytes of the span's last one.
   void scanBatch(const char* batch, std::size_t count, std::size_t rest, BatchStart start,
@@ -50,7 +51,7 @@ class LineWalk {
 
   const RulePlan& plan_;
   EntryPrinter entries_;
-  const RulePlan::Walk walk_;
+  RulePlan::Walk walk_;  // the plan's, until the file's first line end chooses
   const bool byteOrderMark_;  // the file starts with one
   bool opening_ = true;       // no chunk has been checked yet
   char carried_[CutContext::width];

@@ -20,6 +20,7 @@ enum RuleFlag : unsigned {
   readsCut = 1u << 4,       // reads the line's bytes around a cut and where the text opens
   opensTextOnly = 1u << 5,  // can only hold for the chunk that opens the text
   closesTextOnly = 1u << 6, // can only hold for the text's last bytes, which no LF ends
+  judgesLineEnd = 1u << 7,  // judges a line end against the file's first one
 };
 
 using ByteClass = bool (*)(unsigned char byte);
@@ -108,7 +109,8 @@ inline constexpr RuleRow ruleTable[] = {
      "the line repeats the text of an earlier line", repeatsEarlierLine},
     {'F', 0, "no final line end", nullptr, lacksFinalLineEnd, nullptr, closesTextOnly,
      "the file's last line has no line end"},
-    {'I', 0, "mixed line end", nullptr, nullptr, nullptr, 0,
+    // In an LF file only a line with a CR can hold it; a CR LF file's lines are all read.
+    {'I', 0, "mixed line end", nullptr, nullptr, isCarriageReturn, judgesLineEnd,
      "the line end differs from the file's first one", changesLineEnd},
     // Last, so that its label comes last: it is printed for every chunk that fills the
     // buffer, whether $ is on or not; $ only makes such a chunk reported.

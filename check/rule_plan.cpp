@@ -38,6 +38,8 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     if ((row.flags & readsCodePage) != 0) readsCodePage_ = true;
     if (row.byteClass != nullptr && (row.flags & readsCodePage) != 0) letters |= ruleBit(rule);
     if (row.memoryTest != nullptr) memoryRules_ |= ruleBit(rule);
+    if ((row.flags & judgesLineEnd) != 0) lineEndRules_ |= ruleBit(rule);
+    if (row.memoryTest != nullptr && row.needs != nullptr) needing_ |= ruleBit(rule);
     if (row.chunkTest != nullptr && rule != overLongRule) {
       chunkRules_ |= ruleBit(rule);
       if (row.needs != nullptr && (row.flags & negated) == 0) needing_ |= ruleBit(rule);
@@ -82,7 +84,7 @@ RulePlan::Walk RulePlan::walk() const {
   // kind) may hold for any line; one that holds only for the text's first chunk asks
   // the window walk to check the first line, and one that holds only for its last bytes
   // asks nothing, since those never come as lines.
-  if (memoryRules_ != 0) return Walk::everyLine;
+  if ((memoryRules_ & ~needing_) != 0) return Walk::everyLine;
   if ((chunkRules_ & ~needing_ & ~openingRules_ & ~closingRules_) != 0) return Walk::everyLine;
   if (chunkRules_ != 0 && chunkRules_ == switchedOn_ && openingRules_ == 0 && needsOnlyAt_) {
     return Walk::linesWithAt;

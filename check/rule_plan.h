@@ -71,6 +71,13 @@ class RulePlan {
                   // line's piece, or the opening line
   };
   Walk walk() const;
+  // The walk of a file once its first line end is known.
+  Walk walk(bool firstEndIsCrLf) const {
+    return firstEndIsCrLf && judgesLineEnds() ? Walk::everyLine : walk();
+  }
+  // True when a rule judges line ends against the file's first one: the walk of each
+  // file then waits for that end.
+  bool judgesLineEnds() const { return lineEndRules_ != 0; }
   // True when the window walk has nothing to look for but the opening line, and only
   // counts the others.
   bool looksOnlyAtOpening() const {
@@ -78,7 +85,10 @@ class RulePlan {
   }
   // True when the walk's kernel finds the 0x1A in the spans of lines, so that the reader
   // need not look for it there.
-  bool walkFindsEndMark() const { return walk() == Walk::windows && !looksOnlyAtOpening(); }
+  // Not when a file's walk may become another.
+  bool walkFindsEndMark() const {
+    return walk() == Walk::windows && !looksOnlyAtOpening() && !judgesLineEnds();
+  }
   // What the window walk's kernel looks for: the first bytes of the lines that a
   // first-character rule may report, and the bytes that a chunk rule needs, anywhere.
   const ScanSets& scanSets() const { return sets_; }
@@ -100,6 +110,7 @@ class RulePlan {
   RuleSet openingRules_ = 0;  // switched-on rules that hold only for the opening chunk
   RuleSet closingRules_ = 0;  // and those that hold only for the text's last bytes
   RuleSet memoryRules_ = 0;   // switched-on rules that judge a chunk against the file
+  RuleSet lineEndRules_ = 0;  // those among them that judge its line end
   InputEncoding encoding_;
   ReportFormat format_;
   bool readsCodePage_ = false;

@@ -1169,10 +1169,10 @@ def whole_file_model(data, utf8=False):
         data = data[3:]
     text = data.split(b"\x1a")[0]
     found = {"D": [], "F": [], "I": []}
-    seen, first_end, number = {}, None, 0
+    seen, first_end, number, ends = {}, None, 0, text.count(b"\n")
     for line in text.split(b"\n"):
         number += 1
-        has_end = number <= text.count(b"\n")
+        has_end = number <= ends
         if not has_end and line == b"":
             break
         crlf = has_end and line.endswith(b"\r")
