@@ -11,6 +11,8 @@ constexpr std::size_t firstSlotCount = 1024;
 // A record: the text's length (2 bytes) and its first line's number (6 bytes), then the text.
 constexpr std::size_t recordHeader = 8;
 constexpr std::int64_t largestLine = (std::int64_t{1} << 48) - 1;
+// The length field of the unused end of a block: no text is that long.
+constexpr std::size_t gapMark = 0xFFFF;
 
 std::uint64_t load64(const char* bytes) {
   std::uint64_t word;
@@ -50,21 +52,67 @@ SeenLines::~SeenLines() {
   platform::releaseMemory(slots_);
 }
 
+// A slot's place is taken from the high half of the hash, which the slot keeps: the
+// table grows without reading a text again, and keeps the order of its runs.
+std::size_t SeenLines::placeOf(std::uint64_t slot) const {
+  return static_cast<std::size_t>(((slot >> 32) * slotCount_) >> 32);
+}
+
 std::int64_t SeenLines::find(const char* text, std::size_t length, std::int64_t line) {
+  // A list joined from copies repeats its lines in order: the text after the last one
+  // found is tried first, byte for byte, before the table.
+  if (guess_ != 0 && holds(guess_, text, length)) return foundAt(guess_);
+  std::uint64_t hash = hashFor(text, length);
   if (used_ + 1 > slotCount_ / 4 * 3 && !growTable()) return -1;
-  std::uint64_t hash = hashOf(text, length);
   std::size_t mask = slotCount_ - 1;
-  std::size_t at = static_cast<std::size_t>(hash) & mask;
-  for (;; at = (at + 1) & mask) {
+  for (std::size_t at = placeOf(hash);; at = (at + 1) & mask) {
     std::uint64_t slot = slots_[at];
-    if (slot == 0) break;
-    if ((slot ^ hash) >> 32 == 0 && holds(refOf(slot), text, length)) return lineOf(refOf(slot));
+    if (slot == 0) {
+      Ref ref = keep(text, length, line);
+      if (ref == 0) return -1;
+      slots_[at] = slotOf(hash, ref);
+      ++used_;
+      guess_ = 0;
+      return 0;
+    }
+    if ((slot ^ hash) >> 32 == 0 && holds(refOf(slot), text, length)) return foundAt(refOf(slot));
   }
-  Ref ref = keep(text, length, line);
-  if (ref == 0) return -1;
-  slots_[at] = slotOf(hash, ref);
-  ++used_;
-  return 0;
+}
+
+void SeenLines::expect(const char* text, std::size_t length) {
+  if (expectedCount_ == expectedDepth || slots_ == nullptr) return;
+  std::uint64_t hash = hashOf(text, length);
+  __builtin_prefetch(slots_ + placeOf(hash));
+  expected_[(expectedHead_ + expectedCount_++) % expectedDepth] = Expected{text, hash};
+}
+
+// The hash of a text: the one found when it was expected, else found now. Texts expected
+// and passed over since are dropped.
+std::uint64_t SeenLines::hashFor(const char* text, std::size_t length) {
+  while (expectedCount_ > 0) {
+    Expected oldest = expected_[expectedHead_];
+    expectedHead_ = (expectedHead_ + 1) % expectedDepth;
+    --expectedCount_;
+    if (oldest.text == text) return oldest.hash;
+  }
+  return hashOf(text, length);
+}
+
+std::int64_t SeenLines::foundAt(Ref ref) {
+  guess_ = nextRecord(ref);
+  return lineOf(ref);
+}
+
+// The record kept after `ref`'s, or 0 where none is.
+SeenLines::Ref SeenLines::nextRecord(Ref ref) const {
+  std::size_t position = static_cast<std::size_t>(ref) * recordAlignment + sizeOf(lengthOf(ref));
+  std::size_t end = (blockCount_ - 1) * blockSize + blockUsed_;
+  // A record that did not fit its block starts the next one; a mark says so.
+  if (position < end && (position & (blockSize - 1)) != 0 &&
+      lengthOf(static_cast<Ref>(position / recordAlignment)) == gapMark) {
+    position = ((position >> blockBits) + 1) << blockBits;
+  }
+  return position < end ? static_cast<Ref>(position / recordAlignment) : 0;
 }
 
 const unsigned char* SeenLines::record(Ref ref) const {
@@ -72,10 +120,13 @@ const unsigned char* SeenLines::record(Ref ref) const {
   return blocks_[position >> blockBits] + (position & (blockSize - 1));
 }
 
-bool SeenLines::holds(Ref ref, const char* text, std::size_t length) const {
+std::size_t SeenLines::lengthOf(Ref ref) const {
   const unsigned char* kept = record(ref);
-  std::size_t keptLength = kept[0] | static_cast<std::size_t>(kept[1]) << 8;
-  return keptLength == length && std::memcmp(kept + recordHeader, text, length) == 0;
+  return kept[0] | static_cast<std::size_t>(kept[1]) << 8;
+}
+
+bool SeenLines::holds(Ref ref, const char* text, std::size_t length) const {
+  return lengthOf(ref) == length && std::memcmp(record(ref) + recordHeader, text, length) == 0;
 }
 
 std::int64_t SeenLines::lineOf(Ref ref) const {
@@ -85,8 +136,12 @@ std::int64_t SeenLines::lineOf(Ref ref) const {
   return line;
 }
 
+std::size_t SeenLines::sizeOf(std::size_t length) {
+  return (recordHeader + length + recordAlignment - 1) / recordAlignment * recordAlignment;
+}
+
 SeenLines::Ref SeenLines::keep(const char* text, std::size_t length, std::int64_t line) {
-  std::size_t size = (recordHeader + length + recordAlignment - 1) / recordAlignment * recordAlignment;
+  std::size_t size = sizeOf(length);
   if (blockUsed_ + size > blockSize && !addBlock()) return 0;
   std::size_t position = (blockCount_ - 1) * blockSize + blockUsed_;
   // Refs are 32 bits: past 32 GiB of distinct text the memory counts as spent.
@@ -112,6 +167,10 @@ bool SeenLines::addBlock() {
   }
   auto* block = static_cast<unsigned char*>(platform::allocateMemory(blockSize));
   if (block == nullptr) return false;
+  if (blockCount_ > 0 && blockUsed_ < blockSize) {
+    unsigned char* gap = blocks_[blockCount_ - 1] + blockUsed_;
+    gap[0] = gap[1] = 0xFF;
+  }
   blocks_[blockCount_++] = block;
   // Ref 0 marks an empty slot, so the arena's first unit stays unused.
   blockUsed_ = blockCount_ == 1 ? recordAlignment : 0;
@@ -123,21 +182,18 @@ bool SeenLines::growTable() {
   auto* grown = static_cast<std::uint64_t*>(platform::allocateMemory(count * sizeof *slots_));
   if (grown == nullptr) return false;
   std::memset(grown, 0, count * sizeof *grown);
-  std::size_t mask = count - 1;
-  for (std::size_t old = 0; old < slotCount_; ++old) {
-    std::uint64_t slot = slots_[old];
-    if (slot == 0) continue;
-    const unsigned char* kept = record(refOf(slot));
-    std::size_t length = kept[0] | static_cast<std::size_t>(kept[1]) << 8;
-    std::size_t at = static_cast<std::size_t>(
-                         hashOf(reinterpret_cast<const char*>(kept) + recordHeader, length)) &
-                     mask;
-    while (grown[at] != 0) at = (at + 1) & mask;
-    grown[at] = slot;
-  }
-  platform::releaseMemory(slots_);
+  std::uint64_t* old = slots_;
+  std::size_t oldCount = slotCount_;
   slots_ = grown;
   slotCount_ = count;
+  std::size_t mask = count - 1;
+  for (std::size_t from = 0; from < oldCount; ++from) {
+    if (old[from] == 0) continue;
+    std::size_t at = placeOf(old[from]);
+    while (grown[at] != 0) at = (at + 1) & mask;
+    grown[at] = old[from];
+  }
+  platform::releaseMemory(old);
   return true;
 }
 

@@ -22,6 +22,14 @@ class SeenLines {
   // The number of the earlier line whose text is `text`, or 0 after keeping it as line
   // `line`'s; -1 when no memory can be had for it.
   std::int64_t find(const char* text, std::size_t length, std::int64_t line);
+  // Told of a text that find() will be asked for soon, in order, so that its place in
+  // the table is fetched from memory meanwhile.
+  void expect(const char* text, std::size_t length);
+  // Forgets the texts expected and not asked for.
+  void forgetExpected() { expectedCount_ = 0; }
+  // True when the texts ahead are worth expecting: the table has texts, and no run of
+  // copies is being followed.
+  bool wantsExpected() const { return used_ > 0 && guess_ == 0; }
 
  private:
   // A kept text's place in the arena, in units of its alignment; 0 is an empty slot.
@@ -30,6 +38,11 @@ class SeenLines {
   static constexpr std::size_t blockBits = 20;  // arena blocks of 1 MiB
   static constexpr std::size_t blockSize = std::size_t{1} << blockBits;
 
+  static std::size_t sizeOf(std::size_t length);
+  std::size_t placeOf(std::uint64_t slot) const;
+  std::int64_t foundAt(Ref ref);
+  Ref nextRecord(Ref ref) const;
+  std::size_t lengthOf(Ref ref) const;
   bool holds(Ref ref, const char* text, std::size_t length) const;
   std::int64_t lineOf(Ref ref) const;
   // Keeps the text in the arena; 0 when no memory can be had.
@@ -45,6 +58,17 @@ class SeenLines {
   std::size_t blockCount_ = 0;
   std::size_t blockRoom_ = 0;  // entries of blocks_
   std::size_t blockUsed_ = blockSize;  // bytes taken in the last block; none yet
+  Ref guess_ = 0;  // the record after the last one found
+  // The texts expected, oldest first from expectedHead_, with their hashes.
+  static constexpr std::size_t expectedDepth = 8;
+  struct Expected {
+    const char* text;
+    std::uint64_t hash;
+  };
+  Expected expected_[expectedDepth];
+  std::size_t expectedHead_ = 0;
+  std::size_t expectedCount_ = 0;
+  std::uint64_t hashFor(const char* text, std::size_t length);
 };
 
 // Judges the chunks of one text in order; every chunk of the text passes through here.
@@ -65,6 +89,14 @@ class FileMemory {
   bool firstEndIsCrLf() const { return firstEnd_ == LineEnd::crLf; }
 
   std::int64_t repeatedLine() const { return repeated_; }
+  // True when the walk should tell of the lines ahead: duplicates are looked up and no
+  // run of copies is being followed.
+  bool fetchesAhead() const { return seen_.wantsExpected(); }
+  // Told of a line ahead, in order, before it is checked.
+  void expect(const Chunk& chunk) {
+    if (chunk.completesLine && chunk.textLength > 0) seen_.expect(chunk.text, chunk.textLength);
+  }
+  void forgetExpected() { seen_.forgetExpected(); }
   // True once a text could not be kept for want of memory: the file's check ends.
   bool outOfMemory() const { return outOfMemory_; }
 

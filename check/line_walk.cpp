@@ -198,11 +198,33 @@ void LineWalk::checkCandidates(const char* window, std::uint64_t ends, std::uint
 
 // Every line may be reported: each is checked.
 void LineWalk::checkEveryLine(const char* end) {
+  if (plan_.remembersFile()) return checkEveryLineAhead(end);
+  while (const char* lineFeed = findByte(lineStart_, end, '\n')) checkLine(lineFeed + 1);
+}
+
+// The same, with the ends of the next few lines found ahead and their lines told to the
+// memory of the rules that remember the file, which fetches what it needs for them
+// while the lines before are checked.
+void LineWalk::checkEveryLineAhead(const char* end) {
+  constexpr std::size_t depth = 8;
+  const char* ends[depth];
+  std::size_t first = 0, count = 0;
+  const char* scanned = lineStart_;
   while (!memory_.outOfMemory()) {
-    const char* lineFeed = findByte(lineStart_, end, '\n');
-    if (lineFeed == nullptr) break;
-    checkLine(lineFeed + 1);
+    for (; count < depth; ++count) {
+      const char* lineFeed = findByte(scanned, end, '\n');
+      if (lineFeed == nullptr) break;
+      if (memory_.fetchesAhead()) memory_.expect(chunkOfLine(scanned, lineFeed + 1));
+      scanned = lineFeed + 1;
+      ends[(first + count) % depth] = scanned;
+    }
+    if (count == 0) break;
+    checkLine(ends[first]);
+    first = (first + 1) % depth;
+    --count;
   }
+  // The span's bytes are read over next: what was told of them is stale.
+  memory_.forgetExpected();
 }
 
 // Only lines that hold an "@" can be reported: goes from one to the next.

@@ -45,6 +45,7 @@ class LineWalk {
                    bool anywhereInLines, bool firstLineOpen);
   void checkCandidates(const char* window, std::uint64_t ends, std::uint64_t candidates);
   void checkEveryLine(const char* end);
+  void checkEveryLineAhead(const char* end);
   void checkLinesWithAt(const char* end);
   void checkLine(const char* lineEnd);
   void countLinesUpTo(const char* position);

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "check/file_memory.h"
 #include "platform/system.h"
@@ -30,6 +31,31 @@ TEST(SeenLines, FindsTheFirstLineOfEveryRepeatedTextAsAMapDoes) {
     auto found = oracle.emplace(text, line);
     std::int64_t expected = found.second ? 0 : found.first->second;
     ASSERT_EQ(seen.find(text.data(), text.size(), line), expected) << "line " << line;
+  }
+}
+
+// Copies of a list in order take the path that tries the record after the last one
+// found; long texts leave unused ends in the arena's blocks, which that path skips.
+TEST(SeenLines, FindsCopiesInOrderAcrossTheArenasBlocks) {
+  std::mt19937 random(3);
+  std::vector<std::string> texts;
+  for (int index = 0; index < 300; ++index) {
+    std::size_t length = 1 + random() % (random() % 2 ? 16 : chunkCapacity);
+    texts.push_back(std::to_string(index) + std::string(length, 'q'));
+  }
+  SeenLines seen;
+  std::map<std::string, std::int64_t> oracle;
+  std::int64_t line = 0;
+  for (int copy = 0; copy < 3; ++copy) {
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+      // Now and then a text out of order, or a new one, breaks the run.
+      const std::string text = random() % 50 == 0 ? texts[random() % texts.size()]
+                               : random() % 50 == 0 ? "new" + std::to_string(line)
+                                                    : texts[index];
+      auto found = oracle.emplace(text, ++line);
+      ASSERT_EQ(seen.find(text.data(), text.size(), line), found.second ? 0 : found.first->second)
+          << "line " << line;
+    }
   }
 }
 
