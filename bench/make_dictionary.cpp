@@ -1,7 +1,8 @@
 // Writes a test dictionary that looks like a real one, the same bytes for the same seed:
 // mostly Russian words in Windows-1251, some English, about 2% with a capital first
 // letter, a few leading blanks, "@" markers and CR LF lines, and a handful of lines
-// longer than 64 KB.
+// longer than 64 KB. With "distinct" after the seed, every line is different: short
+// Russian words with the line's number spelled in letters after them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,15 +53,27 @@ std::string makeLine(Random& random) {
   return line;
 }
 
+// A word no other line has: random letters, then the number in letters of base 32.
+std::string distinctLine(Random& random, unsigned long number) {
+  std::string line;
+  appendWord(line, random, 2 + random.below(8));
+  do {
+    line.push_back(static_cast<char>(0xE0 + number % 32));
+    number /= 32;
+  } while (number != 0);
+  return line;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_dictionary FILE [LINES] [SEED]\n");
+    std::fprintf(stderr, "usage: make_dictionary FILE [LINES] [SEED] [distinct]\n");
     return 2;
   }
   unsigned long lines = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50000000ul;
   Random random(argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 20261222ull);
+  bool distinct = argc > 4 && std::string(argv[4]) == "distinct";
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) {
     std::perror(argv[1]);
@@ -69,6 +82,11 @@ int main(int argc, char** argv) {
   static char buffer[1 << 20];
   std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
   for (unsigned long number = 0; number < lines; ++number) {
+    if (distinct) {
+      std::string line = distinctLine(random, number) + "\n";
+      std::fwrite(line.data(), 1, line.size(), out);
+      continue;
+    }
     std::string line = makeLine(random);
     // A handful of lines over 64 KB, spread over the file.
     if (number % (lines / 5 + 1) == lines / 10) line.append(70000 + random.below(200000), 'x');

@@ -3,7 +3,8 @@
 
 Arguments: the folder of the JSON files, the bench folder, whether to write
 bench/README.md and bench/results.png (1 or 0), peak memory on the big and on the
-small file in KiB, the date, the machine and the commit.
+small file in KiB, the date, the machine and the commit, and the peak memory of -D on
+10 million distinct lines with its bound, in KiB.
 """
 import json
 import os
@@ -12,6 +13,7 @@ import subprocess
 import sys
 
 work, bench, write, big_kib, small_kib, day, machine, commit = sys.argv[1:9]
+distinct_kib, distinct_bound_kib = sys.argv[9:11]
 
 # (job, its name in the chart, JSON file, ours, theirs, target)
 ROWS = [
@@ -31,6 +33,9 @@ ROWS = [
     ("-N on an LF file, against our count", "-N/count", "faults", "N", "quibra", 1.15),
     ("-X, against our count", "-X/count", "faults", "X", "quibra", 1.5),
     ("-B, against our count", "-B/count", "faults", "B", "quibra", 1.05),
+    ("-F, against our count", "-F/count", "whole", "F", "quibra", 1.15),
+    ("-I on an LF file, against our count", "-I/count", "whole", "I", "quibra", 1.15),
+    ("-D, nearly every line a copy, against -e", "-D/-e", "whole", "D", "e", 1.2),
     ("-C, against ripgrep", "-C/rg", "rg", "C", "rg", 0.10),
     ("-e, every line reported, against mawk", "-e/mawk", "every", "e", "mawk", 0.04),
     ("-e --format=lines, against -e", "lines/-e", "formats", "lines", "e", 1.2),
@@ -53,6 +58,11 @@ def ratios():
             times = medians(f"{dictionary}-{name}.json")
             found.append((dictionary, job, f"{short} ({dictionary})", times[ours], times[theirs],
                           target))
+    times = medians("distinct.json")
+    found.append(("10M distinct", "-D, against LC_ALL=C sort | uniq -d", "-D/sort (distinct)",
+                  times["D"], times["sort"], 0.25))
+    found.append(("10M distinct", "-D, against our count", "-D/count (distinct)",
+                  times["D"], times["quibra"], 4.0))
     times = medians("many.json")
     found.append(("20,000 files", "-C over 20,000 files of 1 KB, against wc -l",
                   "20,000 files/wc", times["C"], times["wc"], 0.4))
@@ -73,6 +83,10 @@ def table(found):
     lines.append("")
     lines.append(f"Peak memory: {big} KiB on the 590 MB word list, {small} KiB on a 1 KB file "
                  f"(target: at most 4096 KiB, at most 256 KiB apart): {'yes' if fits else 'NO'}.")
+    kept, bound = int(distinct_kib), int(distinct_bound_kib)
+    lines.append(f"Peak memory of -D on 10 million distinct lines: {kept} KiB (target: at most "
+                 f"the file's size, 32 bytes a line and 4 MiB, {bound} KiB): "
+                 f"{'yes' if kept <= bound else 'NO'}.")
     return "\n".join(lines)
 
 

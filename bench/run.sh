@@ -90,6 +90,9 @@ time_dictionary() {
     -n "quibra" "$quibra $file" -n "V" "$quibra -V $file" -n "T" "$quibra -T $file" \
     -n "Z" "$quibra -Z $file" -n "K" "$quibra -K $file" -n "N" "$quibra -N $file" \
     -n "X" "$quibra -X $file" -n "B" "$quibra -B $file"
+  timed -N -w 1 -r 2 --export-json "$name-whole.json" \
+    -n "quibra" "$quibra $file" -n "F" "$quibra -F $file" -n "I" "$quibra -I $file" \
+    -n "e" "$quibra -e $file" -n "D" "$quibra -D $file"
   timed -N -w 1 -r 2 --export-json "$name-formats.json" \
     -n "e" "$quibra -e $file" -n "lines" "$quibra --format=lines -e $file" \
     -n "json" "$quibra --format=json -e $file"
@@ -112,6 +115,12 @@ echo "== timing the generated dictionary"
 time_dictionary generated generated.txt generated.866 generated.utf8
 echo "== timing the real word list"
 time_dictionary real real.txt real.866 real.utf8
+echo "== timing D on 10 million distinct lines"
+"$root/build-bench/make_dictionary" distinct.txt 10000000 1 distinct
+cat distinct.txt > /dev/null
+timed -N -w 1 -r 3 --export-json distinct.json \
+  -n "quibra" "$quibra distinct.txt" -n "D" "$quibra -D distinct.txt" \
+  -n "sort" "sh -c 'LC_ALL=C sort distinct.txt | uniq -d'"
 echo "== timing 20,000 small files"
 timed -w 2 -r "$runs" --export-json many.json \
   -n "C" "$quibra -C 'many/*'" -n "wc" "wc -l many/*"
@@ -123,8 +132,11 @@ peak() {
 }
 big_kib="$(peak "$quibra" -C real.txt)"
 small_kib="$(peak "$quibra" -C small.txt)"
+# D keeps every distinct line: its bound is the file's size, 32 bytes a line and 4 MiB.
+distinct_kib="$(peak "$quibra" -D distinct.txt)"
+distinct_bound_kib=$(( ($(stat -c %s distinct.txt) + 32 * $(wc -l < distinct.txt)) / 1024 + 4096 ))
 
 machine="$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 commit="$(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD -- . ':!bench' || echo +)"
 python3 "$here/report.py" "$work" "$here" "$write" "$big_kib" "$small_kib" \
-  "$(date +%Y-%m-%d)" "$machine" "$commit"
+  "$(date +%Y-%m-%d)" "$machine" "$commit" "$distinct_kib" "$distinct_bound_kib"
