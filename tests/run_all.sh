@@ -11,7 +11,8 @@ jobs="$(nproc)"
 . tests/need_packages.sh
 need_packages cmake make g++ python3 libgtest-dev clang libclang-rt-14-dev \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 \
-  dpkg-dev file mandoc man-db manpages-dev unzip hunspell-ru lintian
+  dpkg-dev file mandoc man-db manpages-dev unzip hunspell-ru lintian \
+  hunspell-uk hunspell-ne hunspell-gd hunspell-kk hunspell-da wamerican wukrainian
 
 echo "== unit and end-to-end tests"
 cmake -S . -B build -DQUIBRA_TESTS_REQUIRED=ON >/dev/null

@@ -1226,15 +1226,17 @@ def random_whole_file(generator):
 def whole_file_oracle(program, cwd):
     """D's lines and first numbers, F's and I's lines equal a model in Python on random
     lists and on the word lists installed here (/usr/share/dict, hunspell and myspell,
-    as Debian's wamerican, wukrainian, hunspell-ru and the like install them)."""
+    as Debian's wamerican, wukrainian, hunspell-ru, -uk, -ne, -gd, -kk and -da install
+    them: duplicates, mixed line ends and lists without a final line end among them)."""
     generator = random.Random(26)
     problems = []
     samples = [("random%d.txt" % n, random_whole_file(generator)) for n in range(40)]
     for folder in ("/usr/share/dict", "/usr/share/hunspell", "/usr/share/myspell"):
-        for path in sorted(glob.glob(os.path.join(folder, "*")))[:12]:
-            if os.path.isfile(path) and not path.endswith(".aff"):
-                with open(path, "rb") as handle:
-                    samples.append((os.path.basename(path), handle.read()))
+        lists = [path for path in sorted(glob.glob(os.path.join(folder, "*")))
+                 if os.path.isfile(path) and not path.endswith(".aff")]
+        for path in lists[:16]:
+            with open(path, "rb") as handle:
+                samples.append((os.path.basename(path), handle.read()))
     for name, data in samples:
         with open(os.path.join(cwd, name), "wb") as handle:
             handle.write(data)
