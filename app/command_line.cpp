@@ -24,6 +24,11 @@ struct CommandLine {
   // character that had chosen the page.
   int resetPosition = -1;
   char resetChoice = 0;
+  // --encoding, which holds for the whole run; and the last option word that chose a
+  // code page of its own all the same.
+  bool encodingGiven = false;
+  InputEncoding givenEncoding = InputEncoding::Utf8;
+  int overruledPosition = -1;
 };
 
 bool isStandardInputPattern(const char* argument) {
@@ -43,6 +48,7 @@ bool looksLikeLongOption(const char* argument) {
 // Applies a long option, known by its exact name; false for a word that is none.
 bool applyLongOption(const char* word, CommandLine& line) {
   static constexpr char formatLead[] = "--format=";
+  static constexpr char encodingLead[] = "--encoding=";
   if (std::strcmp(word, "--help") == 0) {
     line.action = CommandLine::help;
   } else if (std::strcmp(word, "--version") == 0) {
@@ -53,6 +59,9 @@ bool applyLongOption(const char* word, CommandLine& line) {
     line.settings.quiet = true;
   } else if (std::strncmp(word, formatLead, sizeof formatLead - 1) == 0) {
     return formatNamed(word + sizeof formatLead - 1, line.settings.check.format);
+  } else if (std::strncmp(word, encodingLead, sizeof encodingLead - 1) == 0) {
+    line.encodingGiven = encodingNamed(word + sizeof encodingLead - 1, line.givenEncoding);
+    return line.encodingGiven;
   } else {
     return false;
   }
@@ -84,6 +93,7 @@ void readOptionWords(int count, const char* const* arguments, CommandLine& line)
       line.action = CommandLine::wrongParameter;
       break;
     }
+    if (codePageChoice(word) != 0) line.overruledPosition = position;
     if (line.settings.check.encoding != InputEncoding::Win1251) {
       chooser = position;
       choice = codePageChoice(word);
@@ -95,6 +105,13 @@ void readOptionWords(int count, const char* const* arguments, CommandLine& line)
   }
   if (line.action == CommandLine::wrongParameter) line.wrongPosition = position;
   line.firstPattern = position;
+  if (line.encodingGiven) {
+    // The option words' code page gives way, resets and all.
+    line.settings.check.encoding = line.givenEncoding;
+    line.resetPosition = -1;
+  } else {
+    line.overruledPosition = -1;
+  }
 }
 
 // Reads the arguments: option words first, then patterns, the last argument always one.
@@ -222,6 +239,15 @@ void hintAtReset(const CommandLine& line, const Diagnostics& notes) {
               " into the last option word"});
 }
 
+// The hint for a code page of the option words that --encoding overrules.
+void hintAtOverruled(const CommandLine& line, const Diagnostics& notes) {
+  if (line.overruledPosition < 0) return;
+  char position[24];
+  *formatNumber(position, line.overruledPosition, 0) = '\0';
+  notes.hint({"--encoding=", encodingName(line.givenEncoding), " wins over the code page of option word #",
+              position});
+}
+
 // The exit status of a run that ended as it should.
 int runStatus(const RunSettings& settings, const RunTally& tally) {
   if (!settings.fail) return 0;
@@ -233,6 +259,7 @@ int runPatterns(FileFinder& finder, int count, const char* const* arguments,
   RulePlan plan(line.settings.check);
   Diagnostics notes(line.settings.quiet);
   hintAtReset(line, notes);
+  hintAtOverruled(line, notes);
   RunTally tally;
   for (int position = line.firstPattern; position < count && !out.failed(); ++position) {
     const char* pattern = arguments[position];

@@ -2,8 +2,13 @@
 #include "input_code_pages.h"
 
 #include <array>
+#include <cstring>
 
 #include "utf8.h"
+
+// The generated tables of the single-byte decoded encodings, in the order of the enum.
+extern const std::uint16_t singleByteTables[][256];
+extern const int singleByteTableCount;
 
 namespace {
 
@@ -95,7 +100,83 @@ constexpr std::uint16_t koi8UpperHalfCodes[128] = {
 constexpr CodeTable cp866Table = makeCp866Table();
 constexpr CodeTable koi8Table = makeKoi8Table();
 
+constexpr std::uint16_t unassignedCode = 0xFFFF;
+
+const std::uint16_t* singleByteTable(InputEncoding encoding) {
+  return singleByteTables[static_cast<int>(encoding) - firstSingleByte];
+}
+
+// The names that --encoding takes, the first of each encoding its own; compared without
+// regard to case.
+struct EncodingName {
+  const char* name;
+  InputEncoding encoding;
+};
+constexpr EncodingName encodingNames[] = {
+    {"utf-8", InputEncoding::Utf8},          {"utf8", InputEncoding::Utf8},
+    {"windows-1250", InputEncoding::Windows1250}, {"cp1250", InputEncoding::Windows1250},
+    {"windows-1251", InputEncoding::Windows1251}, {"cp1251", InputEncoding::Windows1251},
+    {"windows-1252", InputEncoding::Windows1252}, {"cp1252", InputEncoding::Windows1252},
+    {"windows-1253", InputEncoding::Windows1253}, {"cp1253", InputEncoding::Windows1253},
+    {"windows-1254", InputEncoding::Windows1254}, {"cp1254", InputEncoding::Windows1254},
+    {"windows-1257", InputEncoding::Windows1257}, {"cp1257", InputEncoding::Windows1257},
+    {"cp866", InputEncoding::Ibm866},        {"ibm866", InputEncoding::Ibm866},
+    {"koi8-r", InputEncoding::Koi8R},        {"koi8-u", InputEncoding::Koi8U},
+    {"iso-8859-1", InputEncoding::Iso8859_1},   {"latin1", InputEncoding::Iso8859_1},
+    {"iso-8859-2", InputEncoding::Iso8859_2},   {"latin2", InputEncoding::Iso8859_2},
+    {"iso-8859-3", InputEncoding::Iso8859_3},   {"latin3", InputEncoding::Iso8859_3},
+    {"iso-8859-4", InputEncoding::Iso8859_4},   {"latin4", InputEncoding::Iso8859_4},
+    {"iso-8859-5", InputEncoding::Iso8859_5},   {"iso-8859-6", InputEncoding::Iso8859_6},
+    {"iso-8859-7", InputEncoding::Iso8859_7},   {"iso-8859-8", InputEncoding::Iso8859_8},
+    {"iso-8859-9", InputEncoding::Iso8859_9},   {"latin5", InputEncoding::Iso8859_9},
+    {"iso-8859-10", InputEncoding::Iso8859_10}, {"latin6", InputEncoding::Iso8859_10},
+    {"iso-8859-11", InputEncoding::Iso8859_11}, {"iso-8859-13", InputEncoding::Iso8859_13},
+    {"latin7", InputEncoding::Iso8859_13},      {"iso-8859-14", InputEncoding::Iso8859_14},
+    {"latin8", InputEncoding::Iso8859_14},      {"iso-8859-15", InputEncoding::Iso8859_15},
+    {"latin9", InputEncoding::Iso8859_15},      {"iso-8859-16", InputEncoding::Iso8859_16},
+    {"latin10", InputEncoding::Iso8859_16},
+};
+
+// ASCII case folding by table: the locale has no say in option names.
+bool equalsIgnoringCase(const char* given, const char* known) {
+  for (; *given != '\0' && *known != '\0'; ++given, ++known) {
+    unsigned char a = static_cast<unsigned char>(*given);
+    if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + ('a' - 'A'));
+    if (a != static_cast<unsigned char>(*known)) return false;
+  }
+  return *given == *known;
+}
+
 }  // namespace
+
+bool encodingNamed(const char* name, InputEncoding& encoding) {
+  for (const EncodingName& known : encodingNames) {
+    if (equalsIgnoringCase(name, known.name)) {
+      encoding = known.encoding;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* encodingName(InputEncoding encoding) {
+  for (const EncodingName& known : encodingNames) {
+    if (known.encoding == encoding) return known.name;
+  }
+  return "windows-1251";  // the classic pages have no name of their own here
+}
+
+bool isUnassignedByte(unsigned char byte, InputEncoding encoding) {
+  return isSingleByteDecoded(encoding) && singleByteTable(encoding)[byte] == unassignedCode;
+}
+
+std::uint32_t decodedCharacterAt(const char* bytes, std::size_t count, InputEncoding encoding,
+                                 int& length) {
+  unsigned char first = static_cast<unsigned char>(bytes[0]);
+  if (encoding == InputEncoding::Utf8 && first >= 0x80) return characterAt(bytes, count, length);
+  length = 1;
+  return codePointOfByte(first, encoding);
+}
 
 void applyEncodingCharacter(unsigned char character, InputEncoding& encoding) {
   if (character == '@') {
@@ -117,7 +198,7 @@ unsigned char toWin1251(unsigned char byte, InputEncoding encoding) {
       return koi8Table[byte];
     case InputEncoding::Utf8:
       return byte < 0x80 ? byte : 0;
-    case InputEncoding::Win1251:
+    default:
       break;
   }
   return byte;
@@ -141,6 +222,10 @@ std::uint32_t codePointOfWin1251(unsigned char byte) {
 
 std::uint32_t codePointOfByte(unsigned char byte, InputEncoding encoding) {
   if (byte < 0x80) return byte;
+  if (isSingleByteDecoded(encoding)) {
+    std::uint16_t code = singleByteTable(encoding)[byte];
+    return code == unassignedCode ? 0xFFFD : code;
+  }
   switch (encoding) {
     case InputEncoding::Cp866:
       return cp866UpperHalf[byte - 0x80];
@@ -148,7 +233,7 @@ std::uint32_t codePointOfByte(unsigned char byte, InputEncoding encoding) {
       return koi8UpperHalfCodes[byte - 0x80];
     case InputEncoding::Utf8:
       return 0xFFFD;  // no whole character
-    case InputEncoding::Win1251:
+    default:
       break;
   }
   return win1251UpperHalf[byte - 0x80];

@@ -84,8 +84,8 @@ struct ByteForms {
 };
 
 const ByteForms& formsOf(InputEncoding encoding, Escape escape) {
-  static ByteForms forms[4][escapeCount];
-  static bool laidOut[4][escapeCount] = {};
+  static ByteForms forms[encodingCount][escapeCount];
+  static bool laidOut[encodingCount][escapeCount] = {};
   int page = static_cast<int>(encoding), place = static_cast<int>(escape);
   ByteForms& table = forms[page][place];
   if (!laidOut[page][place]) {

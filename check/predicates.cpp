@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "unicode.h"
 #include "utf8.h"
 
 bool isUpperLetter(unsigned char byte) {
@@ -40,6 +41,9 @@ bool isControlByte(unsigned char byte) {
 }
 bool isAtSign(unsigned char byte) {
   return byte == 0x40;
+}
+bool isBeyondAscii(unsigned char byte) {
+  return byte >= 0x80;
 }
 bool isCarriageReturn(unsigned char byte) {
   return byte == 0x0D;
@@ -79,7 +83,35 @@ bool hasControlByte(const Chunk& chunk, InputEncoding) {
   return false;
 }
 
+namespace {
+
+// A word mixes scripts when two of its letters have scripts of their own that differ.
+bool mixesUnicodeScripts(const Chunk& chunk, InputEncoding encoding) {
+  int wordScript = 0;  // the first script of the word so far, or 0
+  for (std::size_t at = 0; at < chunk.textLength;) {
+    int length;
+    std::uint32_t code = decodedCharacterAt(chunk.text + at, chunk.textLength - at, encoding, length);
+    at += static_cast<std::size_t>(length);
+    CharacterKind kind = kindOf(code);
+    if (!isLetterKind(kind) && kind != CharacterKind::mark) {
+      wordScript = 0;  // the word has ended
+      continue;
+    }
+    int script = isLetterKind(kind) ? scriptOf(code) : 0;
+    if (script == 0) continue;
+    if (wordScript == 0) {
+      wordScript = script;
+    } else if (script != wordScript) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool mixesScripts(const Chunk& chunk, InputEncoding encoding) {
+  if (isDecoded(encoding)) return mixesUnicodeScripts(chunk, encoding);
   bool english = false, russian = false;
   for (std::size_t at = 0; at < chunk.textLength;) {
     int length;
@@ -161,6 +193,13 @@ bool readsAsUtf8(const Chunk& chunk, std::size_t from, Visit visit) {
   return true;
 }
 
+bool holdsUnassignedByte(const Chunk& chunk, InputEncoding encoding) {
+  for (std::size_t at = 0; at < chunk.textLength; ++at) {
+    if (isUnassignedByte(static_cast<unsigned char>(chunk.text[at]), encoding)) return true;
+  }
+  return false;
+}
+
 bool isLegacyTextInUtf8(std::uint32_t codePoint) {
   return (codePoint >= 0x0400 && codePoint <= 0x04FF) ||
          (codePoint >= 0x00C0 && codePoint <= 0x00FF);
@@ -170,13 +209,15 @@ bool isLegacyTextInUtf8(std::uint32_t codePoint) {
 
 bool hasWrongEncoding(const Chunk& chunk, InputEncoding encoding) {
   if (encoding == InputEncoding::Utf8) return !readsAsUtf8(chunk, 0, [](std::uint32_t) {});
+  if (isSingleByteDecoded(encoding) && holdsUnassignedByte(chunk, encoding)) return true;
   // A byte order mark that opens the text does not make it less a UTF-8 line.
   bool markFirst =
       chunk.opensText && chunk.textLength >= 3 && std::memcmp(chunk.text, "\xEF\xBB\xBF", 3) == 0;
   bool beyondAscii = false, legacyRanges = true;
   bool wellFormed = readsAsUtf8(chunk, markFirst ? 3 : 0, [&](std::uint32_t codePoint) {
     beyondAscii = true;
-    legacyRanges = legacyRanges && isLegacyTextInUtf8(codePoint);
+    legacyRanges = legacyRanges && (isSingleByteDecoded(encoding) ? isLetterCharacter(codePoint)
+                                                                  : isLegacyTextInUtf8(codePoint));
   });
   return wellFormed && beyondAscii && legacyRanges;
 }

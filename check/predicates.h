@@ -19,6 +19,8 @@ bool isUnderline(unsigned char byte);
 // A byte of the raw text: 0x00 to 0x1F but the tab, and 0x7F.
 bool isControlByte(unsigned char byte);
 bool isAtSign(unsigned char byte);
+// 0x80 to 0xFF: a byte of a character beyond ASCII, in every encoding.
+bool isBeyondAscii(unsigned char byte);
 bool isCarriageReturn(unsigned char byte);
 // As a first byte: the line is empty, its text begins with its line end.
 bool isLineFeed(unsigned char byte);
@@ -36,10 +38,13 @@ bool endsWithBlank(const Chunk& chunk, InputEncoding encoding);
 // Its line end is a CR LF pair.
 bool endsWithCrLf(const Chunk& chunk, InputEncoding encoding);
 bool hasControlByte(const Chunk& chunk, InputEncoding encoding);
-// A word, a longest run of English and Russian letters, holds letters of both.
+// A word, a longest run of English and Russian letters, holds letters of both. Decoded
+// (UTF-8 and --encoding), a word is a longest run of letters and combining marks, and
+// it mixes when its letters are of two scripts, Common and Inherited not counted.
 bool mixesScripts(const Chunk& chunk, InputEncoding encoding);
-// Its bytes do not fit the code page: ill-formed UTF-8 in a UTF-8 file, or, in a
-// legacy file, the UTF-8 form of Cyrillic or Latin-1 text.
+// Its bytes do not fit the code page: ill-formed UTF-8 in a UTF-8 file; in a classic
+// code page, the UTF-8 form of Cyrillic or Latin-1 text; in a decoded single-byte
+// encoding, a byte it leaves unassigned, or the UTF-8 form of letters.
 bool hasWrongEncoding(const Chunk& chunk, InputEncoding encoding);
 // The text's last line, and no line end follows it.
 inline bool lacksFinalLineEnd(const Chunk& chunk, InputEncoding = InputEncoding::Win1251) {

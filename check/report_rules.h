@@ -11,6 +11,7 @@
 #include "file_memory.h"
 #include "input_code_pages.h"
 #include "predicates.h"
+#include "unicode.h"
 
 // What a row's test needs and how its result reads, as bits of RuleRow::flags.
 enum RuleFlag : unsigned {
@@ -24,6 +25,8 @@ enum RuleFlag : unsigned {
 };
 
 using ByteClass = bool (*)(unsigned char byte);
+// A class of Unicode characters, which a letter rule tests in decoded reading.
+using CharacterClass = bool (*)(std::uint32_t codePoint);
 using ChunkTest = bool (*)(const Chunk& chunk, InputEncoding encoding);
 // A rule that judges the chunk of line `line` against the file's chunks before it.
 using MemoryTest = bool (*)(const Chunk& chunk, std::int64_t line, FileMemory& memory);
@@ -38,25 +41,31 @@ struct RuleRow {
   unsigned flags;       // RuleFlag bits
   const char* finds;    // what --help says it reports
   MemoryTest memoryTest = nullptr;  // a rule of the chunk against the file: its test
+  // A first-character rule that reads the code page: the class it tests in decoded
+  // reading (UTF-8 and --encoding), instead of byteClass on a Windows-1251 code.
+  CharacterClass characterClass = nullptr;
+  // A chunk rule that reads the code page: what it needs in decoded reading instead.
+  ByteClass decodedNeeds = nullptr;
 };
 
 inline constexpr RuleRow ruleTable[] = {
     {'C', 'c', "uppecase", isUpperLetter, nullptr, nullptr, readsCodePage,
-     "the first character is upper-case"},
+     "the first character is upper-case", nullptr, isUpperCharacter},
     {'c', 'C', "lowercase", isLowerLetter, nullptr, nullptr, readsCodePage,
-     "the first character is lower-case"},
+     "the first character is lower-case", nullptr, isLowerCharacter},
     {'E', 'e', "english letter", isEnglishLetter, nullptr, nullptr, 0,
      "the first character is an English letter"},
     {'e', 'E', "non-english letter", isEnglishLetter, nullptr, nullptr, negated,
      "the first character is not an English letter"},
     {'R', 'r', "russian letter", isRussianLetter, nullptr, nullptr, readsCodePage,
-     "the first character is a Russian letter"},
+     "the first character is a Russian letter", nullptr, isRussianCharacter},
     {'r', 'R', "non-russian letter", isRussianLetter, nullptr, nullptr, negated | readsCodePage,
-     "the first character is not a Russian letter"},
+     "the first character is not a Russian letter", nullptr, isRussianCharacter},
     {'L', 'l', "letter", isLetter, nullptr, nullptr, readsCodePage,
-     "the first character is an English or Russian letter"},
+     "the first character is a letter (English or Russian in a classic code page)", nullptr,
+     isLetterCharacter},
     {'l', 'L', "non letter", isLetter, nullptr, nullptr, negated | readsCodePage,
-     "the first character is not a letter"},
+     "the first character is not a letter", nullptr, isLetterCharacter},
     {'W', 'w', "whitespace", isBlank, nullptr, nullptr, 0,
      "the first character is a blank or a tab"},
     {'w', 'W', "non whitespace", isBlank, nullptr, nullptr, negated,
@@ -99,8 +108,10 @@ inline constexpr RuleRow ruleTable[] = {
      "the line holds a control byte"},
     {'k', 'K', "non control char", nullptr, hasControlByte, isControlByte, negated,
      "the line holds no control byte"},
+    // Decoded, a word can only mix scripts with a character beyond ASCII in it.
     {'X', 'x', "mixed script", nullptr, mixesScripts, isEnglishLetter, readsCodePage,
-     "a word mixes English and Russian letters"},
+     "a word mixes English and Russian letters, or scripts when decoded", nullptr, nullptr,
+     isBeyondAscii},
     {'x', 'X', "non mixed script", nullptr, mixesScripts, nullptr, negated | readsCodePage,
      "no word mixes English and Russian letters"},
     {'B', 0, "byte order mark", nullptr, followsByteOrderMark, nullptr, readsCut | opensTextOnly,

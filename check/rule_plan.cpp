@@ -2,6 +2,7 @@
 #include "rule_plan.h"
 
 #include "predicates.h"
+#include "utf8.h"
 
 namespace {
 
@@ -11,8 +12,14 @@ bool holdsForCode(const RuleRow& rule, unsigned char code) {
   return rule.byteClass(code) != ((rule.flags & negated) != 0);
 }
 
-// The switched-on first-byte rules that hold for `code`; those that read the code page
-// get it through toWin1251, or, with `letters` false, are left out.
+// Whether a letter rule holds for a first character decoded into `codePoint`.
+bool holdsForCodePoint(const RuleRow& rule, std::uint32_t codePoint) {
+  return rule.characterClass(codePoint) != ((rule.flags & negated) != 0);
+}
+
+// The switched-on first-byte rules that hold for a first byte `code`; those that read
+// the code page get it through toWin1251, or decoded in a decoded encoding, or, with
+// `letters` false, are left out.
 RuleSet firstByteRulesFor(RuleSet switchedOn, unsigned char code, InputEncoding encoding,
                           bool letters, bool others) {
   RuleSet held = 0;
@@ -21,7 +28,10 @@ RuleSet firstByteRulesFor(RuleSet switchedOn, unsigned char code, InputEncoding 
     if ((switchedOn & ruleBit(rule)) == 0 || row.byteClass == nullptr) continue;
     bool readsPage = (row.flags & readsCodePage) != 0;
     if (readsPage ? !letters : !others) continue;
-    if (holdsForCode(row, readsPage ? toWin1251(code, encoding) : code)) held |= ruleBit(rule);
+    bool holds = !readsPage                  ? holdsForCode(row, code)
+                 : isDecoded(encoding)       ? holdsForCodePoint(row, codePointOfByte(code, encoding))
+                                             : holdsForCode(row, toWin1251(code, encoding));
+    if (holds) held |= ruleBit(rule);
   }
   return held;
 }
@@ -48,15 +58,14 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
       if ((row.flags & closesTextOnly) != 0) closingRules_ |= ruleBit(rule);
     }
   }
+  letterRules_ = letters;
   // A UTF-8 character beyond ASCII is read whole for the letter rules.
   decodesFirstCharacter_ = encoding_ == InputEncoding::Utf8 && letters != 0;
-  InputEncoding byteEncoding = decodesFirstCharacter_ ? InputEncoding::Win1251 : encoding_;
   // The class tests run once per byte value here, not once per chunk.
   for (int byte = 0; byte < 256; ++byte) {
     unsigned char code = static_cast<unsigned char>(byte);
     bool whole = byte < 0x80 || !decodesFirstCharacter_;
-    firstByteRules_[byte] = firstByteRulesFor(switchedOn_, code, byteEncoding, whole, true);
-    letterRules_[byte] = firstByteRulesFor(switchedOn_, code, InputEncoding::Win1251, true, false);
+    firstByteRules_[byte] = firstByteRulesFor(switchedOn_, code, encoding_, whole, true);
   }
   sets_.starts = findCandidates();
   sets_.anywhere = findNeededBytes();
@@ -66,7 +75,9 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
 ByteSet RulePlan::findNeededBytes() {
   bool needed[256] = {};
   for (RuleSet rules = needing_; rules != 0; rules &= rules - 1) {
-    ByteClass needs = ruleTable[lowestBit(rules)].needs;
+    const RuleRow& row = ruleTable[lowestBit(rules)];
+    ByteClass needs = isDecoded(encoding_) && row.decodedNeeds != nullptr ? row.decodedNeeds
+                                                                          : row.needs;
     // An LF ends a line and stands in no chunk's text.
     for (int byte = 0; byte < 256; ++byte) {
       bool member = byte != '\n' && needs(static_cast<unsigned char>(byte));
@@ -96,14 +107,17 @@ ByteSet RulePlan::findCandidates() const {
   bool candidate[256];
   for (int byte = 0; byte < 256; ++byte) candidate[byte] = firstByteRules_[byte] != 0;
   if (decodesFirstCharacter_) {
-    // Any byte may lead a character that Windows-1251 lacks, or none.
-    bool lacking = letterRules_[0] != 0;
-    for (int byte = 0x80; byte < 256; ++byte) candidate[byte] = candidate[byte] || lacking;
-    // The lead bytes of the characters that it has.
-    for (int code = 0x80; code < 256; ++code) {
-      if (letterRules_[code] == 0) continue;
-      std::uint32_t codePoint = codePointOfWin1251(static_cast<unsigned char>(code));
-      candidate[codePoint < 0x800 ? 0xC0 | (codePoint >> 6) : 0xE0 | (codePoint >> 12)] = true;
+    // A byte that leads no well-formed sequence is read as U+FFFD; a lead byte of two
+    // bytes is a candidate when a letter rule holds for one of its 64 characters, or for
+    // U+FFFD when no continuation follows it; longer ones always are.
+    bool illFormed = codePointRules(0xFFFD) != 0;
+    for (int byte = 0x80; byte < 256; ++byte) {
+      bool leads = byte >= 0xC2 && byte <= 0xF4;
+      bool any = !leads ? illFormed : byte >= 0xE0 || illFormed;
+      for (std::uint32_t low = 0; !any && low < 64; ++low) {
+        any = codePointRules(static_cast<std::uint32_t>(byte & 0x1F) << 6 | low) != 0;
+      }
+      candidate[byte] = candidate[byte] || any;
     }
   }
   // A line that is only CR LF starts with CR in the file but with LF as translated.
@@ -113,7 +127,16 @@ ByteSet RulePlan::findCandidates() const {
 
 RuleSet RulePlan::decodedRules(const Chunk& chunk) const {
   int length;
-  return letterRules_[win1251OfCharacter(chunk.text, chunk.textLength, encoding_, length)];
+  return codePointRules(characterAt(chunk.text, chunk.textLength, length));
+}
+
+RuleSet RulePlan::codePointRules(std::uint32_t codePoint) const {
+  RuleSet held = 0;
+  for (RuleSet rules = letterRules_; rules != 0; rules &= rules - 1) {
+    int rule = lowestBit(rules);
+    if (holdsForCodePoint(ruleTable[rule], codePoint)) held |= ruleBit(rule);
+  }
+  return held;
 }
 
 RuleSet RulePlan::chunkRulesHeld(const Chunk& chunk) const {

@@ -49,7 +49,7 @@ class RulePlan {
   ReportFormat format() const { return format_; }
   // True when a rule reads the text in a legacy code page, where UTF-8 text would
   // mislead it.
-  bool hintsAtUtf8() const { return encoding_ != InputEncoding::Utf8 && readsCodePage_; }
+  bool hintsAtUtf8() const { return !isDecoded(encoding_) && readsCodePage_; }
   // True when a rule reads the bytes around a cut, or where the text opens: the checker
   // then fills them in.
   bool needsCutContext() const { return needsCutContext_; }
@@ -98,13 +98,15 @@ class RulePlan {
   RuleSet chunkRulesHeld(const Chunk& chunk) const;
   // The letter rules of a first character that is more than one byte: UTF-8's.
   RuleSet decodedRules(const Chunk& chunk) const;
+  // The switched-on letter rules that hold for a decoded first character.
+  RuleSet codePointRules(std::uint32_t codePoint) const;
   // The first bytes of the lines that a first-character rule may report.
   ByteSet findCandidates() const;
   // The bytes that the switched-on chunk rules need somewhere in a line.
   ByteSet findNeededBytes();
 
   RuleSet firstByteRules_[256];  // the letter rules too, unless decodesFirstCharacter_
-  RuleSet letterRules_[256];     // the letter rules by the Windows-1251 code of a character
+  RuleSet letterRules_ = 0;      // the switched-on rules that read the first character
   bool decodesFirstCharacter_ = false;
   bool needsCutContext_ = false;
   RuleSet openingRules_ = 0;  // switched-on rules that hold only for the opening chunk

@@ -13,6 +13,7 @@
 #include "check/input_code_pages.h"
 #include "check/line_checker.h"
 #include "check/predicates.h"
+#include "check/unicode.h"
 #include "iconv_byte.h"
 #include "memory_source.h"
 #include "string_sink.h"
@@ -118,7 +119,39 @@ std::vector<unsigned char> lettersOf(const std::string& text, InputEncoding enco
   return codes;
 }
 
+// UTF-8 words, as Unicode reads them: runs of letters and marks, and the scripts of
+// their letters. The character tables are checked against Python's elsewhere; the model
+// checks the walks that use them.
+// The code points of a text in a decoded encoding: UTF-8's characters, or a byte each
+// through the encoding's table; U+FFFD for an ill-formed or unassigned byte.
+std::vector<std::uint32_t> decodedOf(const std::string& text, InputEncoding encoding) {
+  std::vector<std::uint32_t> codes;
+  if (encoding != InputEncoding::Utf8) {
+    for (char byte : text) codes.push_back(codePointOfByte(static_cast<unsigned char>(byte), encoding));
+    return codes;
+  }
+  for (const Character& character : decodeUtf8(text))
+    codes.push_back(character.code < 0 ? 0xFFFD : static_cast<std::uint32_t>(character.code));
+  return codes;
+}
+
+bool mixesDecoded(const std::string& text, InputEncoding encoding) {
+  int wordScript = 0;
+  for (std::uint32_t code : decodedOf(text, encoding)) {
+    CharacterKind kind = kindOf(code);
+    if (!isLetterKind(kind) && kind != CharacterKind::mark) {
+      wordScript = 0;
+      continue;
+    }
+    int script = isLetterKind(kind) ? scriptOf(code) : 0;
+    if (script != 0 && wordScript != 0 && script != wordScript) return true;
+    if (script != 0 && wordScript == 0) wordScript = script;
+  }
+  return false;
+}
+
 bool mixes(const std::string& text, InputEncoding encoding) {
+  if (isDecoded(encoding)) return mixesDecoded(text, encoding);
   bool english = false, russian = false;
   for (unsigned char code : lettersOf(text, encoding)) {
     if (isEnglishLetter(code)) {
@@ -145,6 +178,10 @@ struct ModelChunk {
 // The wrong-encoding rule, judged on the characters of the whole line that start in
 // the chunk.
 bool wrongEncoding(const ModelChunk& chunk, InputEncoding encoding) {
+  if (isSingleByteDecoded(encoding)) {
+    for (char byte : chunk.text)
+      if (codePointOfByte(static_cast<unsigned char>(byte), encoding) == 0xFFFD) return true;
+  }
   bool illFormed = false, beyond = false, legacy = true;
   std::size_t end = chunk.offset + chunk.text.size();
   for (const Character& character : decodeUtf8(chunk.line)) {
@@ -153,6 +190,10 @@ bool wrongEncoding(const ModelChunk& chunk, InputEncoding encoding) {
     if (character.code < 0x80) continue;
     if (character.code == 0xFEFF && chunk.first && character.start == 0) continue;
     beyond = true;
+    if (isSingleByteDecoded(encoding)) {
+      legacy = legacy && isLetterCharacter(static_cast<std::uint32_t>(character.code));
+      continue;
+    }
     legacy = legacy && ((character.code >= 0x400 && character.code <= 0x4FF) ||
                         (character.code >= 0xC0 && character.code <= 0xFF));
   }
@@ -192,23 +233,25 @@ bool holds(char letter, const ModelChunk& chunk, InputEncoding encoding, long lo
     return (static_cast<unsigned char>(byte) < 0x20 && byte != '\t') || byte == 0x7F;
   });
   bool empty = chunk.lineFeed && text.empty();
+  bool decoded = isDecoded(encoding);
+  std::uint32_t code = text.empty() ? '\n' : decodedOf(text, encoding)[0];
   switch (letter) {
     case 'C':
-      return isUpperLetter(translated);
+      return decoded ? isUpperCharacter(code) : isUpperLetter(translated);
     case 'c':
-      return isLowerLetter(translated);
+      return decoded ? isLowerCharacter(code) : isLowerLetter(translated);
     case 'E':
       return isEnglishLetter(first);
     case 'e':
       return !isEnglishLetter(first);
     case 'R':
-      return isRussianLetter(translated);
+      return decoded ? isRussianCharacter(code) : isRussianLetter(translated);
     case 'r':
-      return !isRussianLetter(translated);
+      return !(decoded ? isRussianCharacter(code) : isRussianLetter(translated));
     case 'L':
-      return isLetter(translated);
+      return decoded ? isLetterCharacter(code) : isLetter(translated);
     case 'l':
-      return !isLetter(translated);
+      return !(decoded ? isLetterCharacter(code) : isLetter(translated));
     case 'W':
       return isBlank(first);
     case 'w':
@@ -384,7 +427,10 @@ std::string randomDictionary(std::mt19937& random, bool utf8 = false) {
                                 "\xC0\x80",         "\xED\xA0\x80",
                                 "\xF4\x90\x80\x80", "\xEF\xBB\xBF",
                                 "\xE2\x82",         "\x80",
-                                "\xD0\x81",         "c"};
+                                "\xD0\x81",         "c",
+                                "\xD1\x98",         "\xCE\xA0",
+                                "\xCC\x81",         "\xC7\x85",
+                                "\xE1\x83\x90"};
   const char* const marks[] = {"", "", "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
   std::string text = marks[random() % 6];
   int lines = static_cast<int>(random() % 3000);
@@ -404,7 +450,12 @@ std::string randomDictionary(std::mt19937& random, bool utf8 = false) {
           text.insert(at, pieces[random() % (sizeof pieces / sizeof pieces[0])]);
       }
     } else {
-      text += starts[random() % starts.size()];
+      // With UTF-8, a third of the lines start with a character beyond ASCII.
+      if (utf8 && random() % 3 == 0) {
+        text += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+      } else {
+        text += starts[random() % starts.size()];
+      }
       for (unsigned length = random() % 20; length > 0; --length) {
         unsigned pick = random() % 48;
         if (utf8 && pick >= 40) {
@@ -446,14 +497,17 @@ std::string firstDifference(const std::string& actual, const std::string& expect
 // Checks the selections on random dictionaries in every code page, whole and in pieces,
 // on every scan path this processor runs.
 void expectModelReports(const std::vector<std::string>& selections, bool utf8, int rounds,
-                        unsigned seed) {
-  const InputEncoding encodings[] = {InputEncoding::Win1251, InputEncoding::Cp866,
-                                     InputEncoding::Koi8, InputEncoding::Utf8};
+                        unsigned seed,
+                        std::vector<InputEncoding> encodings = {
+                            InputEncoding::Win1251, InputEncoding::Cp866, InputEncoding::Koi8,
+                            InputEncoding::Utf8}) {
   std::mt19937 random(seed);
+  if (!utf8) encodings.erase(std::remove(encodings.begin(), encodings.end(), InputEncoding::Utf8),
+                             encodings.end());
   for (int round = 0; round < rounds; ++round) {
     std::string raw = randomDictionary(random, utf8);
     const std::string& options = selections[round % selections.size()];
-    InputEncoding encoding = encodings[round % (utf8 ? 4 : 3)];
+    InputEncoding encoding = encodings[round % encodings.size()];
     std::string expected = modelReport(raw, options, encoding);
     std::vector<std::size_t> pieces = {1 + random() % 70000, 1 + random() % 7, 1 + random() % 300};
     for (ScanPath path : {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2}) {
@@ -478,6 +532,15 @@ TEST(CheckText, EveryNewRuleMatchesThePlainModel) {
       {"V", "T",   "t",     "N",      "n",   "Z",   "z",    "K",   "k",   "X",  "x",
        "B", "VC$", "TNZKX", "tnzkxB", "CcV", "rlX", "VMs$", "BZr", "BCM", "Ke", "KMZ"},
       true, 72, 777);
+}
+
+// The decoded encodings: UTF-8 and single-byte ones, some with unassigned bytes.
+TEST(CheckText, DecodedReadingMatchesThePlainModel) {
+  expectModelReports({"C", "c", "L", "l", "R", "r", "X", "x", "V", "CX", "lV", "cLe", "XV$"}, true,
+                     78, 2525,
+                     {InputEncoding::Utf8, InputEncoding::Iso8859_1, InputEncoding::Windows1251,
+                      InputEncoding::Iso8859_7, InputEncoding::Windows1252, InputEncoding::Iso8859_3,
+                      InputEncoding::Koi8U, InputEncoding::Ibm866});
 }
 
 // The rules that remember the file, alone and with the walks of the others.
