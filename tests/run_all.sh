@@ -12,7 +12,12 @@ jobs="$(nproc)"
 need_packages cmake make g++ python3 libgtest-dev clang libclang-rt-14-dev \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 \
   dpkg-dev file mandoc man-db manpages-dev unzip hunspell-ru lintian \
-  hunspell-uk hunspell-ne hunspell-gd hunspell-kk hunspell-da wamerican wukrainian
+  hunspell-uk hunspell-ne hunspell-gd hunspell-kk hunspell-da wamerican wukrainian \
+  hunspell-el hunspell-pl hunspell-lt hunspell-bs myspell-eo myspell-sq myspell-et myspell-fo \
+  myspell-ga wnorwegian wswedish unicode-data
+
+echo "== the generated tables against a fresh run of their generator"
+python3 check/tables/make_tables.py --check
 
 echo "== unit and end-to-end tests"
 cmake -S . -B build -DQUIBRA_TESTS_REQUIRED=ON >/dev/null

@@ -132,7 +132,7 @@ def all_cases():
             + mended_fault_cases() + code_page_cases() + hostile_cases() + output_cases()
             + failure_cases() + utf8_cases() + line_fault_cases() + pattern_cases()
             + option_cases() + format_cases() + fail_cases() + hint_cases() + example_cases()
-            + whole_file_cases())
+            + whole_file_cases() + encoding_cases())
 
 
 def command_line_cases():
@@ -550,8 +550,9 @@ def utf8_cases():
     broken = b"x" * (CHUNK - 1) + b"\xd0x\n"
     legacy = u("café\nпривет\n") + "привет\n".encode("cp1251") + u("€ ж\n") + b"plain\n"
     return [
-        Case("utf-8: -8C tests the first character as Windows-1251 has it", ["-8C", "u.txt"],
-             report(b"u.txt", 6, entry8(1, u("Ёжик"), "uppecase"), entry8(4, u("Apple"), "uppecase")),
+        Case("utf-8: -8C tests the first character as Unicode has it", ["-8C", "u.txt"],
+             report(b"u.txt", 6, entry8(1, u("Ёжик"), "uppecase"), entry8(4, u("Apple"), "uppecase"),
+                    entry8(5, u("Ωmega"), "uppecase")),
              {"u.txt": letters}),
         Case("utf-8: a character Windows-1251 lacks, or none, is no letter", ["-8r", "u.txt"],
              report(b"u.txt", 6, entry8(3, u("éclair"), "non-russian letter"),
@@ -692,7 +693,9 @@ def random_utf8_dictionary(seed, lines=3000):
 
 
 def iconv_round_trip(program, cwd):
-    """-8 on UTF-8 gives the report of the Windows-1251 copy, turned back into UTF-8."""
+    """-8 on UTF-8 gives the report of the Windows-1251 copy read with
+    --encoding=windows-1251, turned back into UTF-8: both are decoded into the same
+    characters."""
     texts = {"random.txt": random_utf8_dictionary(3)}
     words = hunspell_words()
     if words is not None:
@@ -710,8 +713,8 @@ def iconv_round_trip(program, cwd):
             handle.write(text.decode("utf-8").encode("cp1251"))
         for rules in selections:
             utf8 = subprocess.run(program + ["-8" + rules, name], cwd=cwd, capture_output=True)
-            legacy = subprocess.run(program + ["-" + rules, name + ".1251"], cwd=cwd,
-                                    capture_output=True)
+            legacy = subprocess.run(program + ["--encoding=windows-1251", "-" + rules,
+                                               name + ".1251"], cwd=cwd, capture_output=True)
             back = legacy.stdout.decode("cp1251").encode("utf-8").replace(
                 (name + ".1251").encode(), name.encode())
             if utf8.stdout != back:
@@ -1319,4 +1322,279 @@ def whole_file_cases():
              platforms=("posix",)),
         Case("whole file: D without memory ends that file's report", [], b"",
              custom=duplicates_out_of_memory, platforms=("posix",)),
+    ]
+
+
+# The encodings of --encoding, with the names of Python's codecs for them.
+ENCODINGS = {"utf-8": "utf-8", "windows-1250": "cp1250", "windows-1251": "cp1251",
+             "windows-1252": "cp1252", "windows-1253": "cp1253", "windows-1254": "cp1254",
+             "windows-1257": "cp1257", "cp866": "cp866", "koi8-r": "koi8_r", "koi8-u": "koi8_u",
+             **{f"iso-8859-{n}": f"iso8859_{n}" for n in range(1, 17) if n != 12}}
+SCRIPTS_TXT = "/usr/share/unicode/Scripts.txt"
+
+
+def unicode_scripts():
+    """The Script property from Debian's unicode-data, read here on its own: {code: name}."""
+    scripts = {}
+    with open(SCRIPTS_TXT, encoding="utf-8") as handle:
+        for line in handle:
+            line = line.split("#")[0].strip()
+            if not line:
+                continue
+            span, name = [part.strip() for part in line.split(";")]
+            first, _, last = span.partition("..")
+            for code in range(int(first, 16), int(last or first, 16) + 1):
+                scripts[code] = name
+    return scripts
+
+
+def decoded_characters(line, codec):
+    """The characters of a line's bytes: UTF-8's, each ill-formed byte U+FFFD; or one per
+    byte of a single-byte encoding, an unassigned one U+FFFD."""
+    if codec != "utf-8":
+        out = []
+        for byte in line:
+            try:
+                out.append(bytes([byte]).decode(codec))
+            except UnicodeDecodeError:
+                out.append("\ufffd")
+        return out
+    out, at = [], 0
+    while at < len(line):
+        for length in (1, 2, 3, 4):
+            try:
+                out.append(line[at:at + length].decode("utf-8"))
+                at += length
+                break
+            except UnicodeDecodeError:
+                continue
+        else:
+            out.append("\ufffd")
+            at += 1
+    return out
+
+
+def decoded_rules(line, codec, scripts, opens):
+    """The letters of the rules C c E e R r L l X x V that hold for one whole line."""
+    import unicodedata
+    chars = decoded_characters(line, codec)
+    first = chars[0] if chars else "\n"
+    category = unicodedata.category(first)
+    held = set()
+    held.add("C" if category in ("Lu", "Lt") else "")
+    held.add("c" if category == "Ll" else "")
+    held.add("E" if first.isascii() and first.isalpha() else "e")
+    held.add("R" if "\u0410" <= first <= "\u044f" or first in "\u0401\u0451" else "r")
+    held.add("L" if category.startswith("L") else "l")
+    mixed, word = False, set()
+    for char in chars:
+        kind = unicodedata.category(char)
+        if not (kind.startswith("L") or kind.startswith("M")):
+            word = set()
+            continue
+        script = scripts.get(ord(char), "Unknown")
+        if kind.startswith("L") and script not in ("Common", "Inherited", "Unknown"):
+            word.add(script)
+        mixed = mixed or len(word) > 1
+    held.add("X" if mixed else "x")
+    if codec == "utf-8":
+        try:
+            line.decode("utf-8")
+        except UnicodeDecodeError:
+            held.add("V")
+    else:
+        if "\ufffd" in chars:
+            held.add("V")
+        text = line[3:] if opens and line.startswith(b"\xef\xbb\xbf") else line
+        try:
+            beyond = [char for char in text.decode("utf-8") if not char.isascii()]
+            if beyond and all(unicodedata.category(char).startswith("L") for char in beyond):
+                held.add("V")
+        except UnicodeDecodeError:
+            pass
+    held.discard("")
+    return held
+
+
+def decoded_model(data, codec):
+    """{letter: [line numbers]} of a list without long lines, read in `codec`."""
+    scripts = unicode_scripts()
+    if codec == "utf-8" and data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
+    text = data.split(b"\x1a")[0]
+    lines = text.split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    found = {letter: [] for letter in "CcEeRrLlXxV"}
+    for number, line in enumerate(lines, 1):
+        if line.endswith(b"\r") and number <= text.count(b"\n"):
+            line = line[:-1]
+        for letter in decoded_rules(line, codec, scripts, number == 1):
+            found[letter].append(number)
+    return found
+
+
+def decoded_report(program, cwd, name, encoding):
+    found = {letter: [] for letter in "CcEeRrLlXxV"}
+    for rules in ("-CERLXV", "-cerlx"):
+        run = subprocess.run(program + ["--format=json", "--encoding=" + encoding, rules, name],
+                             cwd=cwd, capture_output=True, timeout=600)
+        for line in run.stdout.splitlines():
+            entry = json.loads(line)
+            if entry["type"] == "entry":
+                for letter in entry["rules"]:
+                    found[letter].append(entry["line"])
+    return found
+
+
+def decoded_lists():
+    """The word lists installed here, each with the encoding it declares: a .dic's .aff
+    names it on its SET line; /usr/share/dict's lists by their package (wnorwegian and
+    wswedish are ISO-8859-1; wamerican and wukrainian UTF-8). Packages: hunspell-ru, -uk,
+    -ne, -gd, -kk, -da, -el, -pl, -lt, -bs, myspell-eo, -sq, -et, -fo, -ga, wamerican,
+    wukrainian, wnorwegian, wswedish."""
+    sets = {"UTF-8": "utf-8", "KOI8-R": "koi8-r", "KOI8-U": "koi8-u",
+            "microsoft-cp1251": "windows-1251",
+            **{f"ISO8859-{n}": f"iso-8859-{n}" for n in range(1, 17)}}
+    found = []
+    for path in sorted(glob.glob("/usr/share/hunspell/*.dic")):
+        aff = path[:-4] + ".aff"
+        if not os.path.exists(aff):
+            continue
+        with open(aff, "rb") as handle:
+            named = [line.split()[1].decode() for line in handle.read().splitlines()
+                     if line.startswith(b"SET ") and len(line.split()) > 1]
+        if named and named[0] in sets and not os.path.islink(path):
+            found.append((path, sets[named[0]]))
+    for name, encoding in (("bokmaal", "iso-8859-1"), ("nynorsk", "iso-8859-1"),
+                           ("swedish", "iso-8859-1"), ("american-english", "utf-8"),
+                           ("ukrainian", "utf-8")):
+        if os.path.exists("/usr/share/dict/" + name):
+            found.append(("/usr/share/dict/" + name, encoding))
+    return found
+
+
+def random_decoded_list(generator, codec):
+    """Lines of characters of the encoding, with words that mix scripts or not."""
+    if codec == "utf-8":
+        alphabet = ("abcXYZ АБВабвЁёјЉєЇґўӘҚ ΑΒΓαβγ éÅßǅ ˇ\u0301\u0308 אב عر क्ष ა ㄱ 中文 ٣ 1-'@\t"
+                    "\ufffd\u00a0")
+        alphabet = [char.encode() for char in alphabet] + [b"\xc0", b"\xe2\x82", b"\xed\xa0\x80"]
+    else:
+        alphabet = [bytes([byte]) for byte in range(0x20, 0x100) if byte != 0x7f]
+        alphabet += [b"abc", b"Abc", "ж".encode("utf-8"), "é".encode("utf-8")]
+    lines = []
+    for _ in range(3000):
+        lines.append(b"".join(generator.choice(alphabet) for _ in range(generator.randrange(0, 9))))
+    return b"\n".join(lines) + b"\n"
+
+
+def decoded_oracle(program, cwd):
+    """The line numbers reported for C c E e R r L l X x V, read in each encoding, equal a
+    model in Python (its codecs and Unicode database, and the scripts of Scripts.txt), on
+    generated lists in every encoding and on the word lists installed here."""
+    if not os.path.exists(SCRIPTS_TXT):
+        return None
+    generator = random.Random(25)
+    samples = []
+    for encoding, codec in ENCODINGS.items():
+        samples.append((f"generated.{encoding}", random_decoded_list(generator, codec), encoding))
+    # A sample of each list, its first lines, keeps the run short; QUIBRA_FULL_LISTS=1
+    # checks them whole.
+    keep = None if os.environ.get("QUIBRA_FULL_LISTS") == "1" else 30000
+    for path, encoding in decoded_lists():
+        with open(path, "rb") as handle:
+            data = handle.read()
+        if keep is not None:
+            data = b"".join(data.splitlines(keepends=True)[:keep])
+        samples.append((os.path.basename(path), data, encoding))
+    problems = []
+    for name, data, encoding in samples:
+        with open(os.path.join(cwd, name), "wb") as handle:
+            handle.write(data)
+        expected = decoded_model(data, ENCODINGS[encoding])
+        actual = decoded_report(program, cwd, name, encoding)
+        for letter in "CcEeRrLlXxV":
+            if actual[letter] != expected[letter]:
+                extra = sorted(set(actual[letter]) - set(expected[letter]))[:5]
+                missing = sorted(set(expected[letter]) - set(actual[letter]))[:5]
+                problems.append(f"{name} --encoding={encoding} -{letter}: lines {extra} "
+                                f"reported, {missing} not")
+        os.remove(os.path.join(cwd, name))
+    return problems
+
+
+def every_character_oracle(program, cwd):
+    """Every code point that Python's Unicode database assigns, one a line, gets C, c and L
+    as its General_Category says, and X after an A as Scripts.txt says."""
+    import unicodedata
+    if not os.path.exists(SCRIPTS_TXT):
+        return None
+    scripts = unicode_scripts()
+    codes = [code for code in range(0x110000) if unicodedata.category(chr(code)) not in ("Cn", "Cs")
+             and code not in (0x0A, 0x0D, 0x1A)]
+    with open(os.path.join(cwd, "every.txt"), "wb") as handle:
+        handle.write(b"".join(chr(code).encode() + b"\n" for code in codes))
+    with open(os.path.join(cwd, "paired.txt"), "wb") as handle:
+        handle.write(b"".join(b"A" + chr(code).encode() + b"\n" for code in codes))
+    problems = []
+    for rules, name, holds in (
+            ("C", "every.txt", lambda code: unicodedata.category(chr(code)) in ("Lu", "Lt")),
+            ("c", "every.txt", lambda code: unicodedata.category(chr(code)) == "Ll"),
+            ("L", "every.txt", lambda code: unicodedata.category(chr(code)).startswith("L")),
+            ("X", "paired.txt", lambda code: unicodedata.category(chr(code)).startswith("L")
+             and scripts.get(code, "Unknown") not in ("Latin", "Common", "Inherited", "Unknown"))):
+        run = subprocess.run(program + ["--format=json", "-8" + rules, name], cwd=cwd,
+                             capture_output=True, timeout=600)
+        reported = {json.loads(line)["line"] for line in run.stdout.splitlines()
+                    if b'"entry"' in line}
+        expected = {number for number, code in enumerate(codes, 1) if holds(code)}
+        for number in sorted(reported ^ expected)[:10]:
+            problems.append(f"-8{rules} U+{codes[number - 1]:04X}: "
+                            f"{'reported' if number in reported else 'not reported'}")
+    return problems
+
+
+def encoding_cases():
+    latin1 = "A-lagsnivå\nÅse\nærlig\nblåbær\nnaïve\nStraße\n".encode("latin-1")
+    return [
+        Case("encoding: ISO-8859-1 read as such: capitals and no false mixes", 
+             ["--encoding=ISO-8859-1", "-CX", "no.txt"],
+             report(b"no.txt", 6, entry(1, "A-lagsnivå".encode("latin-1"), "uppecase"),
+                    entry(2, "Åse".encode("latin-1"), "uppecase"),
+                    entry(6, b"Stra\xdfe", "uppecase")), {"no.txt": latin1}),
+        Case("encoding: the JSON text is decoded in the list's encoding",
+             ["--format=json", "--encoding=latin1", "-C", "no.txt"],
+             b"".join(json_line({"type": "entry", "path": "no.txt", "line": n, "rules": "C",
+                                 "labels": ["uppecase"], "text": text})
+                      for n, text in ((1, "A-lagsnivå"), (2, "Åse"), (6, "Straße")))
+             + json_line({"type": "total", "path": "no.txt", "lines": 6}),
+             {"no.txt": latin1}, native=True, check_json=True),
+        Case("encoding: an unassigned byte is ill-formed, U+FFFD in JSON",
+             ["--format=json", "--encoding=cp1251", "-V", "a.txt"],
+             json_line({"type": "entry", "path": "a.txt", "line": 2, "rules": "V",
+                        "labels": ["wrong encoding"], "text": "a\ufffdb"})
+             + json_line({"type": "total", "path": "a.txt", "lines": 2}),
+             {"a.txt": "слово\n".encode("cp1251") + b"a\x98b\n"}, native=True, check_json=True),
+        Case("encoding: a UTF-8 line pasted into a single-byte list is V",
+             ["--encoding=iso-8859-2", "-V", "a.txt"],
+             report(b"a.txt", 3, entry(2, "żółw".encode("utf-8"), "wrong encoding")),
+             {"a.txt": "żółw\n".encode("iso8859_2") + "żółw\n".encode("utf-8") + b"plain\n"}),
+        Case("encoding: the letters Russian lacks are letters, and Unicode's scripts mix",
+             ["--encoding=utf-8", "-CX", "u.txt"],
+             report(b"u.txt", 4, entry8(1, "Єва".encode(), "uppecase"),
+                    entry8(2, "корејa".encode(), "mixed script"),
+                    entry8(3, "ΠΑVΛΟС".encode(), "uppecase", "mixed script")),
+             {"u.txt": "Єва\nкорејa\nΠΑVΛΟС\nжан-Пьер\n".encode()}),
+        Case("encoding: --encoding wins over the option words' code page, with a hint",
+             ["-@C", "--encoding=koi8-u", "k.txt"],
+             report(b"k.txt", 2, entry(1, "Ґанок".encode("koi8_u"), "uppecase")),
+             {"k.txt": "Ґанок\nганок\n".encode("koi8_u")},
+             stderr=b"quibra: --encoding=koi8-u wins over the code page of option word #0\n"),
+        Case("encoding: an unknown name is a wrong parameter", ["--encoding=latin11", "a.txt"],
+             wrong_parameter(0, b"--encoding=latin11"), status=254),
+        Case("encoding: every encoding against a model in Python", [], b"", custom=decoded_oracle,
+             platforms=("posix",)),
+        Case("encoding: every character's class and script against Python's", [], b"",
+             custom=every_character_oracle, platforms=("posix",)),
     ]

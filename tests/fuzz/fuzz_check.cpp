@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr char selectable[] = "CcEeRrLlWwAaQqHhUuMmSsVTtNnZzKkXxBDFI$@#8-";
+// "~" takes the next byte as the choice of an encoding that --encoding names.
+constexpr char selectable[] = "CcEeRrLlWwAaQqHhUuMmSsVTtNnZzKkXxBDFI$@#8-~";
 
 void require(bool condition, const char* what) {
   if (!condition) {
@@ -38,14 +39,22 @@ FuzzInput decode(const std::uint8_t* data, std::size_t size) {
   unsigned seed = 1;
   // The options make one option word, so they take effect as the command line's would.
   std::string word = "-";
+  int encoding = -1;
   for (; at < size && at < 8; ++at) {
     if (data[at] >= 0xF0) {
       seed = data[at++] & 0x0F;
       break;
     }
-    word += selectable[data[at] % (sizeof selectable - 1)];
+    char option = selectable[data[at] % (sizeof selectable - 1)];
+    if (option == '~' && at + 1 < size) {
+      encoding = firstSingleByte - 1 + data[++at] % (encodingCount - firstSingleByte + 1);
+      continue;
+    }
+    word += option;
   }
   if (word.size() >= 2) applyOptionWord(word.c_str(), input.settings);
+  // As on the command line, --encoding wins over the option word's code page.
+  if (encoding >= 0) input.settings.encoding = static_cast<InputEncoding>(encoding);
   input.file.assign(reinterpret_cast<const char*>(data) + at, size - at);
   // Read sizes that put block boundaries everywhere: CR|LF, inside chunks, at 65534.
   const std::size_t sizes[] = {1, 2, 3, 7, 64, 65533, 65534, 65535, 4096, 13};
