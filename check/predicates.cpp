@@ -42,9 +42,7 @@ bool isControlByte(unsigned char byte) {
 bool isAtSign(unsigned char byte) {
   return byte == 0x40;
 }
-bool isBeyondAscii(unsigned char byte) {
-  return byte >= 0x80;
-}
+
 bool isCarriageReturn(unsigned char byte) {
   return byte == 0x0D;
 }
@@ -85,30 +83,121 @@ bool hasControlByte(const Chunk& chunk, InputEncoding) {
 
 namespace {
 
+// What a character is to a word: outside any (endsWord), in it without a script of its
+// own (a mark, or a Common letter), or a letter of a script.
+struct WordPart {
+  bool endsWord;
+  int script;
+};
+
+WordPart wordPartOf(std::uint32_t codePoint) {
+  CharacterKind kind = kindOf(codePoint);
+  if (isLetterKind(kind)) return {false, scriptOf(codePoint)};
+  return {kind != CharacterKind::mark, 0};
+}
+
+// Each byte's part of a word in each single-byte encoding, laid out on first use.
+const WordPart* wordPartsOf(InputEncoding encoding) {
+  static WordPart parts[encodingCount][256];
+  static bool laidOut[encodingCount] = {};
+  int page = static_cast<int>(encoding);
+  if (!laidOut[page]) {
+    for (int byte = 0; byte < 256; ++byte)
+      parts[page][byte] = wordPartOf(codePointOfByte(static_cast<unsigned char>(byte), encoding));
+    laidOut[page] = true;
+  }
+  return parts[page];
+}
+
+// The parts of the code points that UTF-8 writes in one or two bytes, U+0000 to U+07FF.
+const WordPart* twoByteWordParts() {
+  static WordPart parts[0x800];
+  static bool laidOut = false;
+  if (!laidOut) {
+    for (std::uint32_t code = 0; code < 0x800; ++code) parts[code] = wordPartOf(code);
+    laidOut = true;
+  }
+  return parts;
+}
+
+// Takes in the next part of a word; true once the word holds two scripts.
+bool addsSecondScript(const WordPart& part, int& wordScript) {
+  if (part.endsWord) {
+    wordScript = 0;
+    return false;
+  }
+  if (part.script == 0) return false;
+  if (wordScript == 0) wordScript = part.script;
+  return part.script != wordScript;
+}
+
 // A word mixes scripts when two of its letters have scripts of their own that differ.
 bool mixesUnicodeScripts(const Chunk& chunk, InputEncoding encoding) {
   int wordScript = 0;  // the first script of the word so far, or 0
+  const char* text = chunk.text;
+  if (isSingleByteDecoded(encoding)) {
+    const WordPart* parts = wordPartsOf(encoding);
+    for (std::size_t at = 0; at < chunk.textLength; ++at) {
+      if (addsSecondScript(parts[static_cast<unsigned char>(text[at])], wordScript)) return true;
+    }
+    return false;
+  }
+  const WordPart* twoBytes = twoByteWordParts();
   for (std::size_t at = 0; at < chunk.textLength;) {
-    int length;
-    std::uint32_t code = decodedCharacterAt(chunk.text + at, chunk.textLength - at, encoding, length);
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    int length = 1;
+    WordPart part;
+    if (byte < 0x80) {
+      part = twoBytes[byte];
+    } else if (byte >= 0xC2 && byte <= 0xDF && at + 1 < chunk.textLength &&
+               (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
+      // Most letters beyond ASCII in a list take two bytes: no decoding call for them.
+      part = twoBytes[(byte & 0x1F) << 6 | (static_cast<unsigned char>(text[at + 1]) & 0x3F)];
+      length = 2;
+    } else {
+      part = wordPartOf(characterAt(text + at, chunk.textLength - at, length));
+    }
     at += static_cast<std::size_t>(length);
-    CharacterKind kind = kindOf(code);
-    if (!isLetterKind(kind) && kind != CharacterKind::mark) {
-      wordScript = 0;  // the word has ended
-      continue;
-    }
-    int script = isLetterKind(kind) ? scriptOf(code) : 0;
-    if (script == 0) continue;
-    if (wordScript == 0) {
-      wordScript = script;
-    } else if (script != wordScript) {
-      return true;
-    }
+    if (addsSecondScript(part, wordScript)) return true;
   }
   return false;
 }
 
+int latinScript() {
+  static const int latin = scriptOf('A');
+  return latin;
+}
+
+// The lead bytes of UTF-8 whose characters may be letters of a script beyond Latin:
+// every lead of three or four bytes, and those of two whose 64 characters hold one.
+void findUtf8MixCandidates(bool (&needed)[256]) {
+  for (int lead = 0xC2; lead <= 0xF4; ++lead) {
+    bool beyondLatin = lead >= 0xE0;
+    for (std::uint32_t low = 0; !beyondLatin && low < 64; ++low) {
+      int script = wordPartOf(static_cast<std::uint32_t>(lead & 0x1F) << 6 | low).script;
+      beyondLatin = script != 0 && script != latinScript();
+    }
+    needed[lead] = beyondLatin;
+  }
+}
+
 }  // namespace
+
+void findMixCandidates(InputEncoding encoding, bool (&needed)[256]) {
+  for (bool& byte : needed) byte = false;
+  if (encoding == InputEncoding::Utf8) return findUtf8MixCandidates(needed);
+  // A mix holds letters of two scripts, so one of them is not the commonest.
+  const WordPart* parts = wordPartsOf(encoding);
+  int letters[256] = {};
+  int commonest = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    int script = parts[byte].script;
+    if (script != 0 && ++letters[script] > letters[commonest]) commonest = script;
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    needed[byte] = parts[byte].script != 0 && parts[byte].script != commonest;
+  }
+}
 
 bool mixesScripts(const Chunk& chunk, InputEncoding encoding) {
   if (isDecoded(encoding)) return mixesUnicodeScripts(chunk, encoding);

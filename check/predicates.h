@@ -19,8 +19,6 @@ bool isUnderline(unsigned char byte);
 // A byte of the raw text: 0x00 to 0x1F but the tab, and 0x7F.
 bool isControlByte(unsigned char byte);
 bool isAtSign(unsigned char byte);
-// 0x80 to 0xFF: a byte of a character beyond ASCII, in every encoding.
-bool isBeyondAscii(unsigned char byte);
 bool isCarriageReturn(unsigned char byte);
 // As a first byte: the line is empty, its text begins with its line end.
 bool isLineFeed(unsigned char byte);
@@ -42,6 +40,10 @@ bool hasControlByte(const Chunk& chunk, InputEncoding encoding);
 // (UTF-8 and --encoding), a word is a longest run of letters and combining marks, and
 // it mixes when its letters are of two scripts, Common and Inherited not counted.
 bool mixesScripts(const Chunk& chunk, InputEncoding encoding);
+// The bytes without which no word of a line mixes scripts, in a decoded encoding: the
+// letters of all its scripts but the one with the most letters, in a single-byte
+// encoding; in UTF-8 the lead bytes of the characters beyond Latin.
+void findMixCandidates(InputEncoding encoding, bool (&needed)[256]);
 // Its bytes do not fit the code page: ill-formed UTF-8 in a UTF-8 file; in a classic
 // code page, the UTF-8 form of Cyrillic or Latin-1 text; in a decoded single-byte
 // encoding, a byte it leaves unassigned, or the UTF-8 form of letters.

@@ -27,6 +27,8 @@ enum RuleFlag : unsigned {
 using ByteClass = bool (*)(unsigned char byte);
 // A class of Unicode characters, which a letter rule tests in decoded reading.
 using CharacterClass = bool (*)(std::uint32_t codePoint);
+// The bytes of which a line must hold one for a chunk rule to hold, in an encoding.
+using CandidateBytes = void (*)(InputEncoding encoding, bool (&needed)[256]);
 using ChunkTest = bool (*)(const Chunk& chunk, InputEncoding encoding);
 // A rule that judges the chunk of line `line` against the file's chunks before it.
 using MemoryTest = bool (*)(const Chunk& chunk, std::int64_t line, FileMemory& memory);
@@ -45,7 +47,7 @@ struct RuleRow {
   // reading (UTF-8 and --encoding), instead of byteClass on a Windows-1251 code.
   CharacterClass characterClass = nullptr;
   // A chunk rule that reads the code page: what it needs in decoded reading instead.
-  ByteClass decodedNeeds = nullptr;
+  CandidateBytes decodedNeeds = nullptr;
 };
 
 inline constexpr RuleRow ruleTable[] = {
@@ -108,10 +110,9 @@ inline constexpr RuleRow ruleTable[] = {
      "the line holds a control byte"},
     {'k', 'K', "non control char", nullptr, hasControlByte, isControlByte, negated,
      "the line holds no control byte"},
-    // Decoded, a word can only mix scripts with a character beyond ASCII in it.
     {'X', 'x', "mixed script", nullptr, mixesScripts, isEnglishLetter, readsCodePage,
      "a word mixes English and Russian letters, or scripts when decoded", nullptr, nullptr,
-     isBeyondAscii},
+     findMixCandidates},
     {'x', 'X', "non mixed script", nullptr, mixesScripts, nullptr, negated | readsCodePage,
      "no word mixes English and Russian letters"},
     {'B', 0, "byte order mark", nullptr, followsByteOrderMark, nullptr, readsCut | opensTextOnly,

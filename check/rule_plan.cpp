@@ -76,11 +76,15 @@ ByteSet RulePlan::findNeededBytes() {
   bool needed[256] = {};
   for (RuleSet rules = needing_; rules != 0; rules &= rules - 1) {
     const RuleRow& row = ruleTable[lowestBit(rules)];
-    ByteClass needs = isDecoded(encoding_) && row.decodedNeeds != nullptr ? row.decodedNeeds
-                                                                          : row.needs;
+    bool candidates[256];
+    if (isDecoded(encoding_) && row.decodedNeeds != nullptr) {
+      row.decodedNeeds(encoding_, candidates);
+    } else {
+      for (int byte = 0; byte < 256; ++byte) candidates[byte] = row.needs(static_cast<unsigned char>(byte));
+    }
     // An LF ends a line and stands in no chunk's text.
     for (int byte = 0; byte < 256; ++byte) {
-      bool member = byte != '\n' && needs(static_cast<unsigned char>(byte));
+      bool member = byte != '\n' && candidates[byte];
       needed[byte] = needed[byte] || member;
       if (member && byte != '@') needsOnlyAt_ = false;
     }
