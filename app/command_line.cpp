@@ -57,6 +57,8 @@ bool applyLongOption(const char* word, CommandLine& line) {
     line.settings.fail = true;
   } else if (std::strcmp(word, "--quiet") == 0) {
     line.settings.quiet = true;
+  } else if (std::strcmp(word, "--dic") == 0) {
+    line.settings.check.dictionary = true;
   } else if (std::strncmp(word, formatLead, sizeof formatLead - 1) == 0) {
     return formatNamed(word + sizeof formatLead - 1, line.settings.check.format);
   } else if (std::strncmp(word, encodingLead, sizeof encodingLead - 1) == 0) {
@@ -108,6 +110,7 @@ void readOptionWords(int count, const char* const* arguments, CommandLine& line)
   if (line.encodingGiven) {
     // The option words' code page gives way, resets and all.
     line.settings.check.encoding = line.givenEncoding;
+    line.settings.check.encodingNamed = true;
     line.resetPosition = -1;
   } else {
     line.overruledPosition = -1;

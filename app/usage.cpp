@@ -113,7 +113,9 @@ void printHelp(ReportOutput& out) {
   helpLine(out, {"matching files for which a selected rule holds, and each file's total."});
   helpLine(out, {""});
   helpLine(out, {"Rules (option letters after a -; a letter switches its partner off):"});
-  for (const RuleRow& row : ruleTable) ruleLine(out, row);
+  for (const RuleRow& row : ruleTable) {
+    if (row.letter != 0) ruleLine(out, row);  // the count check of --dic has none
+  }
   for (const char* line : helpAfterRules) helpLine(out, {line});
 }
 

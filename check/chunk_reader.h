@@ -129,6 +129,7 @@ struct LineCount {
   bool looksLikeUtf8 = false;    // a line near its start is UTF-8 text, read in a legacy page
   std::int64_t endMarkLine = 0;  // the line on which a 0x1A ended the text early, or 0
   bool outOfMemory = false;      // a rule that remembers the file could not, and the check ended
+  std::int64_t badFlagLine = 0;  // a dictionary's first line whose numeric flags are no numbers
 };
 
 // Counts the lines of the translated text: its LFs, and a last line without one.

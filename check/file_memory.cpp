@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../platform/system.h"
+#include "dictionary_entry.h"
 
 namespace {
 
@@ -197,11 +198,39 @@ bool SeenLines::growTable() {
   return true;
 }
 
+FileMemory::~FileMemory() {
+  platform::releaseMemory(keys_);
+  platform::releaseMemory(keyUnits_);
+}
+
+bool FileMemory::keyOfEntry(const Chunk& chunk, std::int64_t line, std::size_t& length) {
+  if (keys_ == nullptr) {
+    keys_ = static_cast<char*>(platform::allocateMemory(keyCapacity(chunkCapacity)));
+    keyUnits_ = static_cast<std::uint32_t*>(
+        platform::allocateMemory(unitCapacity(chunkCapacity) * sizeof *keyUnits_));
+    if (keys_ == nullptr || keyUnits_ == nullptr) {
+      outOfMemory_ = true;
+      return false;
+    }
+  }
+  bool badNumber = false;
+  length = entryKeyOf(chunk.text, chunk.textLength, flags_, keys_, keyUnits_, badNumber);
+  if (badNumber && badNumberLine_ == 0) badNumberLine_ = line;
+  // A kept text's length has 16 bits; a key longer than any line is not compared.
+  return length <= chunkCapacity;
+}
+
 bool FileMemory::repeatsEarlierLine(const Chunk& chunk, std::int64_t line) {
   repeated_ = 0;
   // Pieces of a long line, the rest after them, and empty lines are not compared.
   if (afterPiece_ || !chunk.completesLine || chunk.textLength == 0) return false;
-  std::int64_t first = seen_.find(chunk.text, chunk.textLength, line);
+  const char* text = chunk.text;
+  std::size_t length = chunk.textLength;
+  if (entries_) {
+    if (!keyOfEntry(chunk, line, length)) return false;
+    text = keys_;
+  }
+  std::int64_t first = seen_.find(text, length, line);
   if (first < 0) {
     outOfMemory_ = true;
     return false;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "affix_file.h"
 #include "chunk.h"
 
 // The distinct texts of a file's whole lines, each with the number of the line that had
@@ -74,6 +75,17 @@ class SeenLines {
 // Judges the chunks of one text in order; every chunk of the text passes through here.
 class FileMemory {
  public:
+  FileMemory() = default;
+  ~FileMemory();
+  FileMemory(const FileMemory&) = delete;
+  FileMemory& operator=(const FileMemory&) = delete;
+
+  // The chunks are a dictionary's entries, with flags of this kind: D then compares
+  // their words, sets of flags and sets of fields.
+  void readEntries(FlagKind flags) {
+    entries_ = true;
+    flags_ = flags;
+  }
   // D: the chunk is a whole line, not empty, whose text an earlier line had; that line's
   // number is then repeatedLine().
   bool repeatsEarlierLine(const Chunk& chunk, std::int64_t line);
@@ -94,16 +106,29 @@ class FileMemory {
   bool fetchesAhead() const { return seen_.wantsExpected(); }
   // Told of a line ahead, in order, before it is checked.
   void expect(const Chunk& chunk) {
-    if (chunk.completesLine && chunk.textLength > 0) seen_.expect(chunk.text, chunk.textLength);
+    // An entry's key is made when it is checked: only plain lines are told ahead.
+    if (!entries_ && chunk.completesLine && chunk.textLength > 0)
+      seen_.expect(chunk.text, chunk.textLength);
   }
   void forgetExpected() { seen_.forgetExpected(); }
   // True once a text could not be kept for want of memory: the file's check ends.
   bool outOfMemory() const { return outOfMemory_; }
+  // The first line whose flags FLAG num could not read as numbers, or 0.
+  std::int64_t badNumberLine() const { return badNumberLine_; }
 
  private:
   enum class LineEnd : std::uint8_t { none, lineFeed, crLf };
 
+  // The key of an entry, in keys_; false when no memory can be had for it or it is too
+  // long to keep.
+  bool keyOfEntry(const Chunk& chunk, std::int64_t line, std::size_t& length);
+
   SeenLines seen_;
+  bool entries_ = false;
+  FlagKind flags_ = FlagKind::oneByte;
+  char* keys_ = nullptr;             // taken with the first entry's key
+  std::uint32_t* keyUnits_ = nullptr;
+  std::int64_t badNumberLine_ = 0;
   std::int64_t repeated_ = 0;
   bool afterPiece_ = false;
   bool outOfMemory_ = false;

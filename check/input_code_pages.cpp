@@ -163,7 +163,10 @@ const char* encodingName(InputEncoding encoding) {
   for (const EncodingName& known : encodingNames) {
     if (known.encoding == encoding) return known.name;
   }
-  return "windows-1251";  // the classic pages have no name of their own here
+  // The classic pages, by the names of their bytes.
+  return encoding == InputEncoding::Cp866 ? "cp866"
+         : encoding == InputEncoding::Koi8 ? "koi8-r"
+                                           : "windows-1251";
 }
 
 bool isUnassignedByte(unsigned char byte, InputEncoding encoding) {

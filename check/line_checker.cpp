@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../platform/system.h"
+#include "affix_file.h"
 #include "line_walk.h"
 #include "report_format.h"
 #include "scan/scan.h"
@@ -124,6 +125,12 @@ FileResult checkOpened(ByteSource& source, char* block, const RulePlan& plan,
     printTotal(file, count.lines);
   }
   if (count.looksLikeUtf8) file.notes.hint({file.path, " looks like UTF-8; -8 reads it as UTF-8"});
+  if (count.badFlagLine != 0) {
+    char number[24];
+    *formatNumber(number, count.badFlagLine, 0) = '\0';
+    file.notes.error({file.path, ": line ", number,
+                      " has flags that are not numbers, as FLAG num asks; they are compared as written"});
+  }
   if (count.endMarkLine != 0) {
     char number[24];
     *formatNumber(number, count.endMarkLine, 0) = '\0';
@@ -168,7 +175,9 @@ LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, const F
       checker.check(chunk);
     }
   }
+  if (!file.out.failed()) checker.finish();
   LineCount count{checker.lines(), reader.readError(), checker.reported()};
+  count.badFlagLine = checker.badFlagLine();
   count.looksLikeUtf8 = sniffer.found();
   count.endMarkLine = endMarkLine(reader, count.lines);
   count.outOfMemory = checker.outOfMemory();
@@ -209,6 +218,71 @@ FileResult checkSource(const FileReport& file, const char* path, const RulePlan&
 
 }  // namespace
 
+namespace {
+
+// A .aff's facts; not opened when there is none, or its path does not fit.
+AffixFacts readAffixBeside(const char* path, char* affix, std::size_t capacity) {
+  AffixFacts none;
+  if (path == nullptr || !affixPathOf(path, affix, capacity)) return none;
+  int descriptor = platform::openForReading(affix);
+  if (descriptor < 0) return none;
+  struct : ByteSource {
+    int file;
+    long read(char* into, std::size_t capacity) override {
+      long got = platform::readBytes(file, into, capacity);
+      return got == platform::readWouldWait ? 0 : got;
+    }
+    int errorNumber() const override { return errno; }
+  } source;
+  source.file = descriptor;
+  AffixFacts facts = readAffixFacts(source);
+  platform::closeFile(descriptor);
+  return facts;
+}
+
+// How a dictionary is read: the encoding that its .aff names, or the run's, which
+// --encoding makes the only one; false when its .aff names one that cannot be read.
+bool chooseDictionaryReading(const char* path, const char* shown, const RulePlan& plan,
+                             const Diagnostics& notes, InputEncoding& encoding, FlagKind& flags) {
+  char affix[2 * 260 + 8];
+  AffixFacts facts = readAffixBeside(path, affix, sizeof affix);
+  encoding = plan.encoding();
+  flags = facts.flags;
+  const char* used = encodingName(encoding);
+  if (facts.readError != 0) {
+    notes.error({shown, ": cannot read ", affix, ": ", platform::errorText(facts.readError),
+                 "; read as ", used});
+  } else if (facts.holdsNul) {
+    notes.error({shown, ": ", affix, " holds NUL bytes, so it is no .aff; read as ", used});
+  } else if (plan.encodingIsNamed()) {
+    return true;
+  } else if (facts.hasSet && (facts.setNameCut || !encodingOfSet(facts.setName, encoding))) {
+    notes.error({shown, ": its .aff sets ", facts.setName, facts.setNameCut ? "..." : "",
+                 ", which quibra cannot read"});
+    return false;
+  } else if (!facts.hasSet) {
+    notes.hint({shown, facts.opened ? ": its .aff has no SET line" : ": no .aff beside it",
+                "; read as ", used, ", where hunspell reads ISO8859-1"});
+  }
+  return true;
+}
+
+// A dictionary in the plan of its own encoding and flags.
+FileResult checkDictionary(const FileReport& file, const char* path, const RulePlan& plan,
+                           bool shortReadEnds) {
+  InputEncoding encoding;
+  FlagKind flags;
+  if (!chooseDictionaryReading(path, file.path, plan, file.notes, encoding, flags)) {
+    return FileResult{false, true};
+  }
+  RulePlan own = plan.forDictionary(encoding, flags);
+  FileReport read = file;
+  read.encoding = encoding;
+  return checkSource(read, path, own, shortReadEnds);
+}
+
+}  // namespace
+
 FileResult checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out,
                      const Diagnostics& notes, bool shortReadEnds) {
   // Reading the growing report would write more of it without end.
@@ -216,12 +290,13 @@ FileResult checkFile(const char* name, const char* path, const RulePlan& plan, R
     notes.error({path, ": input file is also the output; not checked"});
     return FileResult{false, true};
   }
-  return checkSource(FileReport{out, notes, plan.format(), plan.encoding(), name, path}, path, plan,
-                     shortReadEnds);
+  FileReport file{out, notes, plan.format(), plan.encoding(), name, path};
+  if (plan.readsDictionary()) return checkDictionary(file, path, plan, shortReadEnds);
+  return checkSource(file, path, plan, shortReadEnds);
 }
 
 FileResult checkStandardInput(const RulePlan& plan, ReportOutput& out, const Diagnostics& notes) {
-  return checkSource(
-      FileReport{out, notes, plan.format(), plan.encoding(), standardInputName, standardInputName},
-      nullptr, plan, false);
+  FileReport file{out, notes, plan.format(), plan.encoding(), standardInputName, standardInputName};
+  if (plan.readsDictionary()) return checkDictionary(file, nullptr, plan, false);
+  return checkSource(file, nullptr, plan, false);
 }

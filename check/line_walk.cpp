@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "../platform/system.h"
+#include "dictionary_entry.h"
+
 namespace {
 
 const char* findByte(const char* from, const char* end, char byte) {
@@ -11,17 +14,75 @@ const char* findByte(const char* from, const char* end, char byte) {
 
 }  // namespace
 
+LineWalk::~LineWalk() {
+  platform::releaseMemory(countLine_);
+}
+
 void LineWalk::check(Chunk& chunk) {
   if (plan_.needsCutContext()) addCutContext(chunk);
-  RuleSet held = plan_.heldRules(chunk);
+  bool startsLine = !afterPiece_;
+  afterPiece_ = !chunk.completesLine;
+  if (plan_.readsDictionary() && !passesAsEntry(chunk, startsLine)) {
+    if (chunk.completesLine) ++lines_;
+    return;
+  }
+  RuleSet held = plan_.readsDictionary()
+                     ? plan_.heldRulesOfEntry(
+                           chunk, Chunk{chunk.text, wordLengthOf(chunk.text, chunk.textLength),
+                                        false, chunk.completesLine})
+                     : plan_.heldRules(chunk);
   if (plan_.remembersFile()) {
     held |= plan_.memoryRulesHeld(chunk, lines_ + 1, memory_);
     memory_.pass(chunk);
     // Nothing is printed that the rules could not judge whole.
     if (memory_.outOfMemory()) return;
   }
-  if (plan_.isReported(held)) entries_.print(lines_ + 1, chunk, held, memory_.repeatedLine());
+  if (plan_.isReported(held)) {
+    EntryFacts facts;
+    facts.first = memory_.repeatedLine();
+    entries_.print(lines_ + 1, chunk, held, facts);
+  }
   if (chunk.completesLine) ++lines_;
+}
+
+bool LineWalk::passesAsEntry(const Chunk& chunk, bool startsLine) {
+  if (lines_ == 0) {
+    // Line 1, the count: B may hold for it, and its copy waits for the count check.
+    if (startsLine) keepCountLine(chunk);
+    RuleSet held = plan_.heldRules(chunk) & (ruleBit(ruleIndex('B')) | ruleBit(overLongRule));
+    if (plan_.isReported(held)) entries_.print(1, chunk, held);
+    return false;
+  }
+  if (startsLine) {
+    inComment_ = isCommentLine(chunk.text, chunk.textLength);
+    if (inComment_ || (chunk.textLength == 0 && chunk.completesLine)) ++nonEntries_;
+  }
+  return !inComment_;
+}
+
+void LineWalk::keepCountLine(const Chunk& chunk) {
+  countLine_ = static_cast<char*>(platform::allocateMemory(chunk.textLength + 1));
+  if (countLine_ == nullptr) return;  // the entry then shows no text
+  std::memcpy(countLine_, chunk.text, chunk.textLength);
+  countChunk_ = Chunk{countLine_, chunk.textLength, false, true};
+}
+
+void LineWalk::finish() {
+  if (!plan_.readsDictionary() || lines_ == 0 || memory_.outOfMemory()) return;
+  std::int64_t entries = lines_ - 1 - nonEntries_;
+  if (countOnLine(countChunk_.text, countChunk_.textLength) == entries) return;
+  EntryFacts facts;
+  facts.count = entries;
+  entries_.print(1, countChunk_, ruleBit(countRule), facts);
+}
+
+RuleSet LineWalk::candidateRules(const Chunk& chunk) {
+  if (!plan_.readsDictionary()) return plan_.firstCharacterRules(chunk);
+  // Whole short lines: each starts its line, and none is line 1, which is checked whole.
+  if (isCommentLine(chunk.text, chunk.textLength) || chunk.textLength == 0) ++nonEntries_;
+  if (isCommentLine(chunk.text, chunk.textLength)) return 0;
+  Chunk word{chunk.text, wordLengthOf(chunk.text, chunk.textLength), false, true};
+  return plan_.heldRulesOfEntry(chunk, word);
 }
 
 // What the rules that read around a cut need: the last bytes of the piece before, and
@@ -191,7 +252,7 @@ void LineWalk::checkCandidates(const char* window, std::uint64_t ends, std::uint
     std::uint64_t before = (std::uint64_t{1} << start) - 1;
     const char* lineEnd = window + lowestBit(ends & ~before) + 1;
     Chunk chunk = chunkOfLine(window + start, lineEnd);
-    RuleSet held = plan_.firstCharacterRules(chunk);
+    RuleSet held = candidateRules(chunk);
     if (held != 0) entries_.print(lines_ + 1 + countBits(ends & before), chunk, held);
   }
 }

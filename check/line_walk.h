@@ -15,7 +15,12 @@
 class LineWalk {
  public:
   LineWalk(const RulePlan& plan, const FileReport& file, bool byteOrderMark)
-      : plan_(plan), entries_(file), walk_(plan.walk()), byteOrderMark_(byteOrderMark) {}
+      : plan_(plan), entries_(file), walk_(plan.walk()), byteOrderMark_(byteOrderMark) {
+    if (plan.readsDictionary()) memory_.readEntries(plan.flags());
+  }
+  ~LineWalk();
+  LineWalk(const LineWalk&) = delete;
+  LineWalk& operator=(const LineWalk&) = delete;
 
   // Tests the chunk, prints its entry if it is reported, and counts the line it completes;
   // the context of a cut is added to it first where a rule reads it.
@@ -26,12 +31,22 @@ class LineWalk {
   const char* checkLines(const char* begin, const char* end);
 
   std::int64_t lines() const { return lines_; }
+  // After the text: in a dictionary, reports line 1 when its count is wrong.
+  void finish();
+  // The first line whose flags FLAG num could not read, or 0.
+  std::int64_t badFlagLine() const { return memory_.badNumberLine(); }
   // True once a rule that remembers the file ran out of memory: the check ends there.
   bool outOfMemory() const { return memory_.outOfMemory(); }
   bool reported() const { return entries_.printedAny(); }
 
  private:
   void addCutContext(Chunk& chunk);
+  // In a dictionary: handles line 1 and comments, which no rule but B reads, and counts
+  // the lines that are no entries; false when the chunk is read no further.
+  bool passesAsEntry(const Chunk& chunk, bool startsLine);
+  // The first-character rules of a short line that starts with a candidate.
+  RuleSet candidateRules(const Chunk& chunk);
+  void keepCountLine(const Chunk& chunk);
   void chooseWalkByFirstEnd(const char* begin, const char* end);
   const char* walkWindows(const char* begin, const char* end);
   // Scans `count` whole windows, or with none the `rest` bytes of the span's last one.
@@ -61,4 +76,9 @@ class LineWalk {
   const char* lineStart_ = nullptr;  // the start of the line not yet counted
   bool pending_ = false;             // the open line may be reported
   FileMemory memory_;
+  bool afterPiece_ = false;   // the last chunk was a full piece of its line
+  bool inComment_ = false;    // the line going on is a dictionary's comment
+  std::int64_t nonEntries_ = 0;  // a dictionary's empty and comment lines after line 1
+  char* countLine_ = nullptr;    // a copy of line 1's first chunk, for its entry
+  Chunk countChunk_{nullptr, 0, false, true};
 };

@@ -233,6 +233,7 @@ void printJsonEntry(TextWriter& writer, const MachineEntry& entry) {
   writer.plain(",\"line\":");
   writer.number(entry.line);
   writer.plain(",\"rules\":\"");
+  // The count check has no letter, so none is written for it.
   for (RuleSet held = entry.held; held != 0; held &= held - 1) {
     char letter[2] = {ruleTable[lowestBit(held)].letter, '\0'};
     writer.plain(letter);
@@ -248,6 +249,10 @@ void printJsonEntry(TextWriter& writer, const MachineEntry& entry) {
   if (entry.first != 0) {
     writer.plain(",\"first\":");
     writer.number(entry.first);
+  }
+  if (entry.count >= 0) {
+    writer.plain(",\"count\":");
+    writer.number(entry.count);
   }
   writer.plain("}");
 }

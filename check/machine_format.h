@@ -22,6 +22,7 @@ struct MachineEntry {
   RuleSet held;  // the over-long rule among them when the chunk fills the buffer
   InputEncoding encoding;
   std::int64_t first;  // the line that a duplicate repeats, or 0
+  std::int64_t count;  // a dictionary's number of entries, for its count line; or -1
 };
 
 void printMachineEntry(ReportOutput& out, ReportFormat format, const MachineEntry& entry);

@@ -25,7 +25,15 @@ struct FileReport {
 void printFileName(ReportOutput& out, const char* name);
 // The header of the file's report, in the report format alone.
 void printFileStart(const FileReport& file);
-// Prints the report entries of one file, whose line numbers never fall.
+// What an entry of the machine formats shows besides its rules: the line that a
+// duplicate repeats, and a dictionary's number of entries for its count line.
+struct EntryFacts {
+  std::int64_t first = 0;   // 0: none
+  std::int64_t count = -1;  // -1: none
+};
+
+// Prints the report entries of one file, whose line numbers never fall, but for a
+// dictionary's count line, printed last.
 class EntryPrinter {
  public:
   // A UTF-8 text's excerpt counts characters, not bytes.
@@ -37,11 +45,11 @@ class EntryPrinter {
   }
 
   // "\n%5ld    %-60s", then "\n%10s + <label>" for each rule in `held`, in table order.
-  // `first` is the line that a duplicate repeats, or 0.
-  void print(std::int64_t lineNumber, const Chunk& chunk, RuleSet held, std::int64_t first = 0) {
+  void print(std::int64_t lineNumber, const Chunk& chunk, RuleSet held, EntryFacts facts = {}) {
     if (format_ != ReportFormat::report) {
       printMachineEntry(out_, format_,
-                        MachineEntry{path_, lineNumber, chunk, held, encoding_, first});
+                        MachineEntry{path_, lineNumber, chunk, held, encoding_, facts.first,
+                                     facts.count});
       number_ = lineNumber;
       return;
     }

@@ -22,6 +22,7 @@ enum RuleFlag : unsigned {
   opensTextOnly = 1u << 5,  // can only hold for the chunk that opens the text
   closesTextOnly = 1u << 6, // can only hold for the text's last bytes, which no LF ends
   judgesLineEnd = 1u << 7,  // judges a line end against the file's first one
+  readsWord = 1u << 8,      // in a hunspell dictionary, reads an entry's word alone
 };
 
 using ByteClass = bool (*)(unsigned char byte);
@@ -51,48 +52,48 @@ struct RuleRow {
 };
 
 inline constexpr RuleRow ruleTable[] = {
-    {'C', 'c', "uppecase", isUpperLetter, nullptr, nullptr, readsCodePage,
+    {'C', 'c', "uppecase", isUpperLetter, nullptr, nullptr, readsCodePage | readsWord,
      "the first character is upper-case", nullptr, isUpperCharacter},
-    {'c', 'C', "lowercase", isLowerLetter, nullptr, nullptr, readsCodePage,
+    {'c', 'C', "lowercase", isLowerLetter, nullptr, nullptr, readsCodePage | readsWord,
      "the first character is lower-case", nullptr, isLowerCharacter},
-    {'E', 'e', "english letter", isEnglishLetter, nullptr, nullptr, 0,
+    {'E', 'e', "english letter", isEnglishLetter, nullptr, nullptr, readsWord,
      "the first character is an English letter"},
-    {'e', 'E', "non-english letter", isEnglishLetter, nullptr, nullptr, negated,
+    {'e', 'E', "non-english letter", isEnglishLetter, nullptr, nullptr, negated | readsWord,
      "the first character is not an English letter"},
-    {'R', 'r', "russian letter", isRussianLetter, nullptr, nullptr, readsCodePage,
+    {'R', 'r', "russian letter", isRussianLetter, nullptr, nullptr, readsCodePage | readsWord,
      "the first character is a Russian letter", nullptr, isRussianCharacter},
-    {'r', 'R', "non-russian letter", isRussianLetter, nullptr, nullptr, negated | readsCodePage,
+    {'r', 'R', "non-russian letter", isRussianLetter, nullptr, nullptr, negated | readsCodePage | readsWord,
      "the first character is not a Russian letter", nullptr, isRussianCharacter},
-    {'L', 'l', "letter", isLetter, nullptr, nullptr, readsCodePage,
+    {'L', 'l', "letter", isLetter, nullptr, nullptr, readsCodePage | readsWord,
      "the first character is a letter (English or Russian in a classic code page)", nullptr,
      isLetterCharacter},
-    {'l', 'L', "non letter", isLetter, nullptr, nullptr, negated | readsCodePage,
+    {'l', 'L', "non letter", isLetter, nullptr, nullptr, negated | readsCodePage | readsWord,
      "the first character is not a letter", nullptr, isLetterCharacter},
     {'W', 'w', "whitespace", isBlank, nullptr, nullptr, 0,
      "the first character is a blank or a tab"},
     {'w', 'W', "non whitespace", isBlank, nullptr, nullptr, negated,
      "the first character is not a blank or a tab"},
-    {'A', 'a', "apostrophe", isApostrophe, nullptr, nullptr, 0,
+    {'A', 'a', "apostrophe", isApostrophe, nullptr, nullptr, readsWord,
      "the first character is an apostrophe"},
-    {'a', 'A', "non apostrophe", isApostrophe, nullptr, nullptr, negated,
+    {'a', 'A', "non apostrophe", isApostrophe, nullptr, nullptr, negated | readsWord,
      "the first character is not an apostrophe"},
-    {'Q', 'q', "quotation", isQuotationSign, nullptr, nullptr, 0,
+    {'Q', 'q', "quotation", isQuotationSign, nullptr, nullptr, readsWord,
      "the first character is a quotation sign"},
-    {'q', 'Q', "non quotation", isQuotationSign, nullptr, nullptr, negated,
+    {'q', 'Q', "non quotation", isQuotationSign, nullptr, nullptr, negated | readsWord,
      "the first character is not a quotation sign"},
-    {'H', 'h', "hyphen", isHyphen, nullptr, nullptr, 0, "the first character is a hyphen"},
-    {'h', 'H', "non hyphen", isHyphen, nullptr, nullptr, negated,
+    {'H', 'h', "hyphen", isHyphen, nullptr, nullptr, readsWord, "the first character is a hyphen"},
+    {'h', 'H', "non hyphen", isHyphen, nullptr, nullptr, negated | readsWord,
      "the first character is not a hyphen"},
-    {'U', 'u', "underline", isUnderline, nullptr, nullptr, 0,
+    {'U', 'u', "underline", isUnderline, nullptr, nullptr, readsWord,
      "the first character is an underline"},
-    {'u', 'U', "non underline", isUnderline, nullptr, nullptr, negated,
+    {'u', 'U', "non underline", isUnderline, nullptr, nullptr, negated | readsWord,
      "the first character is not an underline"},
-    {'M', 'm', "chr. marker", nullptr, hasCharMarker, isAtSign, 0, "the line holds an '@' marker"},
-    {'m', 'M', "non chr. marker", nullptr, hasCharMarker, isAtSign, negated,
+    {'M', 'm', "chr. marker", nullptr, hasCharMarker, isAtSign, readsWord, "the line holds an '@' marker"},
+    {'m', 'M', "non chr. marker", nullptr, hasCharMarker, isAtSign, negated | readsWord,
      "the line holds no '@' marker"},
-    {'S', 's', "str. marker", nullptr, hasStringMarker, isAtSign, 0,
+    {'S', 's', "str. marker", nullptr, hasStringMarker, isAtSign, readsWord,
      "the line holds an '@#$' marker"},
-    {'s', 'S', "non str. marker", nullptr, hasStringMarker, isAtSign, negated,
+    {'s', 'S', "non str. marker", nullptr, hasStringMarker, isAtSign, negated | readsWord,
      "the line holds no '@#$' marker"},
     {'V', 0, "wrong encoding", nullptr, hasWrongEncoding, nullptr, readsCut,
      "the bytes do not fit the code page"},
@@ -110,10 +111,10 @@ inline constexpr RuleRow ruleTable[] = {
      "the line holds a control byte"},
     {'k', 'K', "non control char", nullptr, hasControlByte, isControlByte, negated,
      "the line holds no control byte"},
-    {'X', 'x', "mixed script", nullptr, mixesScripts, isEnglishLetter, readsCodePage,
+    {'X', 'x', "mixed script", nullptr, mixesScripts, isEnglishLetter, readsCodePage | readsWord,
      "a word mixes English and Russian letters, or scripts when decoded", nullptr, nullptr,
      findMixCandidates},
-    {'x', 'X', "non mixed script", nullptr, mixesScripts, nullptr, negated | readsCodePage,
+    {'x', 'X', "non mixed script", nullptr, mixesScripts, nullptr, negated | readsCodePage | readsWord,
      "no word mixes English and Russian letters"},
     {'B', 0, "byte order mark", nullptr, followsByteOrderMark, nullptr, readsCut | opensTextOnly,
      "line 1, when the file starts with a byte order mark"},
@@ -124,6 +125,10 @@ inline constexpr RuleRow ruleTable[] = {
     // In an LF file only a line with a CR can hold it; a CR LF file's lines are all read.
     {'I', 0, "mixed line end", nullptr, nullptr, isCarriageReturn, judgesLineEnd,
      "the line end differs from the file's first one", changesLineEnd},
+    // No letter: --dic switches it on. Line 1 of a dictionary whose count is no number,
+    // or not the number of its entries.
+    {0, 0, "wrong count", nullptr, nullptr, nullptr, 0,
+     "line 1 of a dictionary holds no count, or not the number of its entries"},
     // Last, so that its label comes last: it is printed for every chunk that fills the
     // buffer, whether $ is on or not; $ only makes such a chunk reported.
     {'$', 0, "exceed size", nullptr, fillsBuffer, nullptr, 0,
@@ -148,6 +153,7 @@ constexpr int ruleIndex(unsigned char character) {
 }
 
 constexpr int overLongRule = ruleIndex('$');
+constexpr int countRule = ruleIndex(0);
 static_assert(overLongRule == ruleCount - 1, "the over-long label is printed last");
 
 // One switch per rule, all off at start; partners are never on together.

@@ -39,7 +39,8 @@ RuleSet firstByteRulesFor(RuleSet switchedOn, unsigned char code, InputEncoding 
 }  // namespace
 
 RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
-    : encoding_(settings.encoding), format_(settings.format) {
+    : settings_(settings), scanPath_(scanPath), encoding_(settings.encoding),
+      format_(settings.format) {
   RuleSet letters = 0;
   for (int rule = 0; rule < ruleCount; ++rule) {
     if (!settings.rules.on[rule]) continue;
@@ -48,6 +49,7 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     if ((row.flags & readsCodePage) != 0) readsCodePage_ = true;
     if (row.byteClass != nullptr && (row.flags & readsCodePage) != 0) letters |= ruleBit(rule);
     if (row.memoryTest != nullptr) memoryRules_ |= ruleBit(rule);
+    if ((row.flags & readsWord) != 0) wordRules_ |= ruleBit(rule);
     if ((row.flags & judgesLineEnd) != 0) lineEndRules_ |= ruleBit(rule);
     if (row.memoryTest != nullptr && row.needs != nullptr) needing_ |= ruleBit(rule);
     if (row.chunkTest != nullptr && rule != overLongRule) {
@@ -67,7 +69,19 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     bool whole = byte < 0x80 || !decodesFirstCharacter_;
     firstByteRules_[byte] = firstByteRulesFor(switchedOn_, code, encoding_, whole, true);
   }
+  if (settings.dictionary) {
+    // A comment, which starts with a tab, is read by no rule; the count check is on.
+    firstByteRules_[static_cast<unsigned char>('\t')] = 0;
+    switchedOn_ |= ruleBit(countRule);
+  }
   sets_.starts = findCandidates();
+  if (settings.dictionary) {
+    // Comments and empty lines are no entries: the walk counts them where they start.
+    bool starts[256];
+    for (int byte = 0; byte < 256; ++byte) starts[byte] = sets_.starts.has[byte];
+    starts[static_cast<unsigned char>('\t')] = starts['\n'] = starts['\r'] = true;
+    sets_.starts = makeByteSet(starts);
+  }
   sets_.anywhere = findNeededBytes();
   kernel_ = windowKernel(scanPath, sets_);
 }
@@ -94,6 +108,11 @@ ByteSet RulePlan::findNeededBytes() {
 
 RulePlan::Walk RulePlan::walk() const {
   if (switchedOn_ == 0) return Walk::countOnly;
+  // A dictionary's comments and empty lines are counted where they start.
+  if (readsDictionary() && (memoryRules_ & ~needing_) == 0 &&
+      (chunkRules_ & ~needing_ & ~openingRules_ & ~closingRules_) == 0) {
+    return Walk::windows;
+  }
   // A rule that remembers the file must see every line, in order. A chunk rule that may
   // hold without an "@" (a negated marker rule, or a rule of the whole chunk of another
   // kind) may hold for any line; one that holds only for the text's first chunk asks
@@ -143,11 +162,29 @@ RuleSet RulePlan::codePointRules(std::uint32_t codePoint) const {
   return held;
 }
 
-RuleSet RulePlan::chunkRulesHeld(const Chunk& chunk) const {
+RulePlan RulePlan::forDictionary(InputEncoding encoding, FlagKind flags) const {
+  CheckSettings settings = settings_;
+  settings.encoding = encoding;
+  settings.flags = flags;
+  return RulePlan(settings, scanPath_);
+}
+
+RuleSet RulePlan::heldRulesOfEntry(const Chunk& line, const Chunk& word) const {
+  RuleSet held = firstCharacterRules(line);
+  // An empty word has no first character of the line's.
+  if (word.textLength == 0 && line.textLength != 0)
+    held = (held & ~wordRules_) | (firstCharacterRules(word) & wordRules_);
+  if (chunkRules_ != 0) held |= chunkRulesHeld(line, word);
+  if (fillsBuffer(line)) held |= ruleBit(overLongRule);
+  return held;
+}
+
+RuleSet RulePlan::chunkRulesHeld(const Chunk& line, const Chunk& word) const {
   RuleSet held = 0;
   for (RuleSet rules = chunkRules_; rules != 0; rules &= rules - 1) {
     int rule = lowestBit(rules);
     const RuleRow& row = ruleTable[rule];
+    const Chunk& chunk = (row.flags & readsWord) != 0 ? word : line;
     if ((row.flags & endsLine) != 0 && !chunk.completesLine) continue;
     bool passes = row.chunkTest(chunk, encoding_);
     if (passes != ((row.flags & negated) != 0)) held |= ruleBit(rule);

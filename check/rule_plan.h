@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "affix_file.h"
 #include "chunk_reader.h"
 #include "input_code_pages.h"
 #include "machine_format.h"
@@ -15,6 +16,9 @@ struct CheckSettings {
   ReportRules rules{};
   InputEncoding encoding = InputEncoding::Win1251;
   ReportFormat format = ReportFormat::report;
+  bool encodingNamed = false;  // --encoding chose it, so no .aff may choose another
+  bool dictionary = false;     // --dic: every file is a hunspell dictionary
+  FlagKind flags = FlagKind::oneByte;  // how a dictionary's flags are written
 };
 
 class RulePlan {
@@ -22,6 +26,8 @@ class RulePlan {
   // `scanPath` chooses the instructions that classify windows of bytes; every path
   // gives the same report.
   explicit RulePlan(const CheckSettings& settings, ScanPath scanPath = widestScanPath());
+  // The plan of one dictionary, read in its own encoding with its own flags.
+  RulePlan forDictionary(InputEncoding encoding, FlagKind flags) const;
 
   // True when no chunk can be reported, so that lines need only be counted.
   bool reportsNothing() const { return walk() == Walk::countOnly; }
@@ -36,6 +42,13 @@ class RulePlan {
   RuleSet memoryRulesHeld(const Chunk& chunk, std::int64_t line, FileMemory& memory) const;
   // True when a rule remembers the file: every chunk must then pass its test in order.
   bool remembersFile() const { return memoryRules_ != 0; }
+  // The same for an entry of a dictionary, whose word rules read its word alone.
+  RuleSet heldRulesOfEntry(const Chunk& line, const Chunk& word) const;
+  // True when every file is a hunspell dictionary: line 1 its count, comments, words.
+  bool readsDictionary() const { return settings_.dictionary; }
+  FlagKind flags() const { return settings_.flags; }
+  // True when the encoding is the run's, not one that a file chose.
+  bool encodingIsNamed() const { return settings_.encodingNamed; }
   // True when a chunk for which `held` holds gets a report entry.
   bool isReported(RuleSet held) const { return (held & switchedOn_) != 0; }
 
@@ -56,7 +69,7 @@ class RulePlan {
   // True when $ is on: a piece of a long line is reported for its length alone.
   bool reportsOverLong() const { return (switchedOn_ & ruleBit(overLongRule)) != 0; }
   // True when a rule holds only for the chunk that opens the text: the walk checks it.
-  bool checksOpening() const { return openingRules_ != 0; }
+  bool checksOpening() const { return openingRules_ != 0 || readsDictionary(); }
   // True when a rule looks at the file's first bytes, or the code page skips a mark there.
   bool readsOpening() const {
     return encoding_ == InputEncoding::Utf8 || (switchedOn_ & ruleBit(ruleIndex('B'))) != 0;
@@ -95,7 +108,9 @@ class RulePlan {
   WindowKernel kernel() const { return kernel_; }
 
  private:
-  RuleSet chunkRulesHeld(const Chunk& chunk) const;
+  RuleSet chunkRulesHeld(const Chunk& chunk) const { return chunkRulesHeld(chunk, chunk); }
+  // With the word rules reading `word`, the others `line`.
+  RuleSet chunkRulesHeld(const Chunk& line, const Chunk& word) const;
   // The letter rules of a first character that is more than one byte: UTF-8's.
   RuleSet decodedRules(const Chunk& chunk) const;
   // The switched-on letter rules that hold for a decoded first character.
@@ -105,6 +120,8 @@ class RulePlan {
   // The bytes that the switched-on chunk rules need somewhere in a line.
   ByteSet findNeededBytes();
 
+  CheckSettings settings_;
+  ScanPath scanPath_;
   RuleSet firstByteRules_[256];  // the letter rules too, unless decodesFirstCharacter_
   RuleSet letterRules_ = 0;      // the switched-on rules that read the first character
   bool decodesFirstCharacter_ = false;
@@ -120,6 +137,7 @@ class RulePlan {
   WindowKernel kernel_;
   RuleSet switchedOn_ = 0;
   RuleSet chunkRules_ = 0;   // switched-on rules of the whole chunk, the over-long one apart
+  RuleSet wordRules_ = 0;    // switched-on rules that read a dictionary entry's word
   RuleSet needing_ = 0;      // those among them that hold only for a chunk with a byte of
                              // their class: a line can only hold them with such a byte
   bool needsOnlyAt_ = true;  // and that class is "@" alone

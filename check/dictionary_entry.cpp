@@ -1,0 +1,165 @@
+// Owns the reading of a .dic line: its count, its word, its flags and its fields.
+#include "dictionary_entry.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "utf8.h"
+
+namespace {
+
+bool isFieldBlank(char byte) {
+  return byte == ' ' || byte == '\t';
+}
+
+bool isDigit(char byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+// A morphological field starts here: two characters and a colon, as "po:".
+bool startsField(const char* text, std::size_t length, std::size_t at) {
+  return at + 3 <= length && !isFieldBlank(text[at]) && !isFieldBlank(text[at + 1]) &&
+         text[at + 2] == ':';
+}
+
+char* putLength(char* into, std::size_t length) {
+  into[0] = static_cast<char>(length & 0xFF);
+  into[1] = static_cast<char>(length >> 8);
+  return into + 2;
+}
+
+// The flags from `text`, as units of their kind; false for FLAG num flags that are not
+// numbers, which are then left as bytes.
+bool readFlags(const char* text, std::size_t length, FlagKind kind, std::uint32_t* units,
+               std::size_t& count) {
+  count = 0;
+  bool wellFormed = true;
+  if (kind == FlagKind::number) {
+    std::uint32_t value = 0;
+    bool digits = false, numbers = true;
+    for (std::size_t at = 0; at <= length; ++at) {
+      if (at == length || text[at] == ',') {
+        numbers = numbers && digits;
+        units[count++] = value;
+        value = 0;
+        digits = false;
+      } else if (isDigit(text[at]) && value < 100000000) {
+        value = value * 10 + static_cast<std::uint32_t>(text[at] - '0');
+        digits = true;
+      } else {
+        numbers = false;
+      }
+    }
+    if (numbers) return true;
+    kind = FlagKind::oneByte;
+    count = 0;
+    wellFormed = false;
+  }
+  for (std::size_t at = 0; at < length;) {
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    if (kind == FlagKind::twoBytes) {
+      bool pair = at + 1 < length;
+      units[count++] = pair ? (std::uint32_t{byte} << 8 | static_cast<unsigned char>(text[at + 1]))
+                            : 0x10000u | byte;
+      at += pair ? 2 : 1;
+    } else if (kind == FlagKind::utf8Character) {
+      int taken;
+      units[count++] = characterAt(text + at, length - at, taken);
+      at += static_cast<std::size_t>(taken);
+    } else {
+      units[count++] = byte;
+      ++at;
+    }
+  }
+  return wellFormed;
+}
+
+// Writes the fields from `text` on, blank-separated, sorted and each once.
+char* putFields(const char* text, std::size_t from, std::size_t length, std::uint32_t* units,
+                char* into) {
+  std::size_t count = 0;
+  for (std::size_t at = from; at < length;) {
+    if (isFieldBlank(text[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < length && !isFieldBlank(text[end])) ++end;
+    units[2 * count] = static_cast<std::uint32_t>(at);
+    units[2 * count + 1] = static_cast<std::uint32_t>(end - at);
+    ++count;
+    at = end;
+  }
+  // Sorted by their bytes, shorter first where one begins the other.
+  struct Field {
+    std::uint32_t at, length;
+  };
+  auto* fields = reinterpret_cast<Field*>(units);
+  auto before = [text](const Field& a, const Field& b) {
+    int order = std::memcmp(text + a.at, text + b.at, std::min(a.length, b.length));
+    return order != 0 ? order < 0 : a.length < b.length;
+  };
+  auto same = [text](const Field& a, const Field& b) {
+    return a.length == b.length && std::memcmp(text + a.at, text + b.at, a.length) == 0;
+  };
+  std::sort(fields, fields + count, before);
+  count = static_cast<std::size_t>(std::unique(fields, fields + count, same) - fields);
+  into = putLength(into, count);
+  for (std::size_t field = 0; field < count; ++field) {
+    into = putLength(into, fields[field].length);
+    std::memcpy(into, text + fields[field].at, fields[field].length);
+    into += fields[field].length;
+  }
+  return into;
+}
+
+}  // namespace
+
+std::int64_t countOnLine(const char* text, std::size_t length) {
+  std::size_t at = length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  std::int64_t number = 0;
+  std::size_t first = at;
+  for (; at < length && isDigit(text[at]); ++at) {
+    if (number > (INT64_MAX - 9) / 10) return -1;
+    number = number * 10 + (text[at] - '0');
+  }
+  if (at == first || (at < length && !isFieldBlank(text[at]))) return -1;
+  return number;
+}
+
+std::size_t wordLengthOf(const char* text, std::size_t length) {
+  for (std::size_t at = 0; at < length; ++at) {
+    char byte = text[at];
+    if (byte == '\\' && at + 1 < length && text[at + 1] == '/') {
+      ++at;  // "\/" is a slash of the word
+    } else if ((byte == '/' && at > 0) || byte == '\t' ||
+               (byte == ' ' && startsField(text, length, at + 1))) {
+      return at;
+    }
+  }
+  return length;
+}
+
+std::size_t entryKeyOf(const char* text, std::size_t length, FlagKind flags, char* into,
+                       std::uint32_t* units, bool& badNumber) {
+  char* start = into;
+  std::size_t word = wordLengthOf(text, length);
+  into = putLength(into, word);
+  std::memcpy(into, text, word);
+  into += word;
+  std::size_t rest = word;
+  std::size_t count = 0;
+  if (rest < length && text[rest] == '/') {
+    std::size_t end = rest + 1;
+    while (end < length && !isFieldBlank(text[end])) ++end;
+    if (!readFlags(text + rest + 1, end - rest - 1, flags, units, count)) badNumber = true;
+    rest = end;
+  }
+  std::sort(units, units + count);
+  count = static_cast<std::size_t>(std::unique(units, units + count) - units);
+  into = putLength(into, count);
+  std::memcpy(into, units, count * sizeof *units);
+  into += count * sizeof *units;
+  into = putFields(text, rest, length, units, into);
+  return static_cast<std::size_t>(into - start);
+}

@@ -1,0 +1,34 @@
+// A line of a hunspell .dic as hunspell reads it: the count on line 1, comments, and an
+// entry's word, flags and morphological fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "affix_file.h"
+
+// The number that a count line begins with, after a UTF-8 byte order mark; -1 when it
+// begins with none, or something other than a blank or a tab follows the digits.
+std::int64_t countOnLine(const char* text, std::size_t length);
+
+// A line that begins with a tab is a comment: no rule reads it, and it is no entry.
+inline bool isCommentLine(const char* text, std::size_t length) {
+  return length > 0 && text[0] == '\t';
+}
+
+// How long an entry's word is: up to an unescaped "/" that is not its first character,
+// a tab, a blank before a morphological field ("po:", "st:"), or the line end.
+std::size_t wordLengthOf(const char* text, std::size_t length);
+
+// What makes two entries the same: the word, the set of flags and the set of fields,
+// order aside. `into` must hold keyCapacity(length) bytes and `units` unitCapacity(length)
+// 32-bit units; returns the key's length. `badNumber` is set when FLAG num meets flags
+// that are not numbers, which are then compared as they are written.
+constexpr std::size_t keyCapacity(std::size_t length) {
+  return 6 * length + 8;
+}
+constexpr std::size_t unitCapacity(std::size_t length) {
+  return 2 * length + 2;
+}
+std::size_t entryKeyOf(const char* text, std::size_t length, FlagKind flags, char* into,
+                       std::uint32_t* units, bool& badNumber);
