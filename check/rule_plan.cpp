@@ -1,6 +1,8 @@
 // Owns the turning of the switched-on rules into tables, sets and the choice of walk.
 #include "rule_plan.h"
 
+#include <initializer_list>
+
 #include "predicates.h"
 #include "utf8.h"
 
@@ -79,7 +81,7 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     // Comments and empty lines are no entries: the walk counts them where they start.
     bool starts[256];
     for (int byte = 0; byte < 256; ++byte) starts[byte] = sets_.starts.has[byte];
-    starts[static_cast<unsigned char>('\t')] = starts['\n'] = starts['\r'] = true;
+    for (unsigned char first : {'\t', '\n', '\r'}) starts[first] = true;
     sets_.starts = makeByteSet(starts);
   }
   sets_.anywhere = findNeededBytes();

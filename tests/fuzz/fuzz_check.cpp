@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "check/affix_file.h"
 #include "check/line_checker.h"
 #include "check/utf8.h"
 #include "unit/memory_source.h"
@@ -15,8 +16,9 @@
 
 namespace {
 
-// "~" takes the next byte as the choice of an encoding that --encoding names.
-constexpr char selectable[] = "CcEeRrLlWwAaQqHhUuMmSsVTtNnZzKkXxBDFI$@#8-~";
+// "~" takes the next byte as the choice of an encoding that --encoding names, "^" reads
+// the file as a hunspell dictionary with the flags that the next byte chooses.
+constexpr char selectable[] = "CcEeRrLlWwAaQqHhUuMmSsVTtNnZzKkXxBDFI$@#8-~^";
 
 void require(bool condition, const char* what) {
   if (!condition) {
@@ -48,6 +50,11 @@ FuzzInput decode(const std::uint8_t* data, std::size_t size) {
     char option = selectable[data[at] % (sizeof selectable - 1)];
     if (option == '~' && at + 1 < size) {
       encoding = firstSingleByte - 1 + data[++at] % (encodingCount - firstSingleByte + 1);
+      continue;
+    }
+    if (option == '^' && at + 1 < size) {
+      input.settings.dictionary = true;
+      input.settings.flags = static_cast<FlagKind>(data[++at] % 4);
       continue;
     }
     word += option;
@@ -133,10 +140,19 @@ void checkEntries(const std::string& text, std::int64_t total, InputEncoding enc
   }
 }
 
+// The same bytes as a .aff: whatever they hold, the facts are bounded and terminated.
+void checkAffixReader(const std::string& file) {
+  MemorySource source(file, {7, 4096, 1});
+  AffixFacts facts = readAffixFacts(source);
+  require(std::strlen(facts.setName) <= AffixFacts::longestName, "a SET name fits its field");
+  require(!facts.hasSet || facts.holdsNul || facts.setName[0] != '\0', "a SET line has a name");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input = decode(data, size);
+  checkAffixReader(input.file);
   Report whole = check(input, {}, widestScanPath());
   Report pieces = check(input, input.pieces, widestScanPath());
   require(whole.text == pieces.text, "the report does not depend on the read sizes");

@@ -1,0 +1,66 @@
+// A .dic line as hunspell reads it: the count, the word's end, and what makes two
+// entries the same.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "check/dictionary_entry.h"
+
+namespace {
+
+TEST(DictionaryEntry, TheCountIsTheNumberBeforeABlankTabOrTheEnd) {
+  const struct {
+    const char* line;
+    std::int64_t count;
+  } cases[] = {{"146269", 146269}, {"170812\t1", 170812}, {"160502 # Produced By", 160502},
+               {"\xEF\xBB\xBF" "42", 42}, {"", -1}, {"12a", -1}, {" 12", -1}, {"x", -1},
+               {"99999999999999999999999", -1}};
+  for (const auto& one : cases)
+    EXPECT_EQ(countOnLine(one.line, std::strlen(one.line)), one.count) << one.line;
+}
+
+TEST(DictionaryEntry, TheWordEndsAtAFlagATabOrAField) {
+  const struct {
+    const char* line;
+    const char* word;
+  } cases[] = {{"abide/GSD", "abide"}, {"/etc", "/etc"}, {"and\\/or/X", "and\\/or"},
+               {"word\tst:x", "word"}, {"New York po:noun", "New York"},
+               {"a b", "a b"}, {"a st:", "a"}, {"plain", "plain"}};
+  for (const auto& one : cases)
+    EXPECT_EQ(std::string(one.line, wordLengthOf(one.line, std::strlen(one.line))), one.word);
+}
+
+std::string keyOf(const char* line, FlagKind flags) {
+  std::size_t length = std::strlen(line);
+  std::vector<char> key(keyCapacity(length));
+  std::vector<std::uint32_t> units(unitCapacity(length));
+  bool badNumber = false;
+  return std::string(key.data(), entryKeyOf(line, length, flags, key.data(), units.data(), badNumber));
+}
+
+TEST(DictionaryEntry, EntriesAreTheSameWhateverTheOrderOfFlagsAndFields) {
+  const struct {
+    const char* a;
+    const char* b;
+    FlagKind flags;
+    bool same;
+  } cases[] = {
+      {"abide/~4GSD", "abide/~4SGD", FlagKind::oneByte, true},
+      {"abide/GSD", "abide/GS", FlagKind::oneByte, false},
+      {"x/AaBb", "x/BbAa", FlagKind::twoBytes, true},
+      {"x/AaBb", "x/aABb", FlagKind::twoBytes, false},
+      {"x/1,20", "x/20,01", FlagKind::number, true},
+      {"x/1,2", "x/12", FlagKind::number, false},
+      {"x/ÄБ", "x/БÄ", FlagKind::utf8Character, true},
+      {"mot/A po:nom is:pl", "mot/A is:pl po:nom", FlagKind::oneByte, true},
+      {"mot/A po:nom", "mot/A po:adj", FlagKind::oneByte, false},
+      {"mot po:nom", "mot/A po:nom", FlagKind::oneByte, false},
+      {"a/", "a", FlagKind::oneByte, true},
+  };
+  for (const auto& one : cases)
+    EXPECT_EQ(keyOf(one.a, one.flags) == keyOf(one.b, one.flags), one.same) << one.a << " " << one.b;
+}
+
+}  // namespace
