@@ -8,6 +8,39 @@
 
 namespace {
 
+// Flags of FLAG UTF-8 that spell no character are kept as their bytes, above Unicode.
+constexpr std::uint32_t illFormedUnit = 0x110000;
+
+char* formatUnsigned(char* into, std::uint32_t value) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *into++ = digits[--count];
+  return into;
+}
+
+char* putCodePoint(char* into, std::uint32_t code) {
+  if (code < 0x80) {
+    *into++ = static_cast<char>(code);
+  } else if (code < 0x800) {
+    *into++ = static_cast<char>(0xC0 | (code >> 6));
+    *into++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    *into++ = static_cast<char>(0xE0 | (code >> 12));
+    *into++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *into++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    *into++ = static_cast<char>(0xF0 | (code >> 18));
+    *into++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    *into++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *into++ = static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return into;
+}
+
 bool isFieldBlank(char byte) {
   return byte == ' ' || byte == '\t';
 }
@@ -22,15 +55,22 @@ bool startsField(const char* text, std::size_t length, std::size_t at) {
          text[at + 2] == ':';
 }
 
-char* putLength(char* into, std::size_t length) {
-  into[0] = static_cast<char>(length & 0xFF);
-  into[1] = static_cast<char>(length >> 8);
-  return into + 2;
+// Writes a flag unit back as the bytes that spell it in its kind.
+char* putFlag(char* into, std::uint32_t unit, FlagKind kind) {
+  if (kind == FlagKind::number) return formatUnsigned(into, unit);
+  if (kind == FlagKind::twoBytes && unit < 0x10000) {
+    *into++ = static_cast<char>(unit >> 8);
+    *into++ = static_cast<char>(unit & 0xFF);
+    return into;
+  }
+  if (kind == FlagKind::utf8Character && unit < illFormedUnit) return putCodePoint(into, unit);
+  *into++ = static_cast<char>(unit & 0xFF);  // a byte, or one that spells nothing whole
+  return into;
 }
 
 // The flags from `text`, as units of their kind; false for FLAG num flags that are not
 // numbers, which are then left as bytes.
-bool readFlags(const char* text, std::size_t length, FlagKind kind, std::uint32_t* units,
+bool readFlags(const char* text, std::size_t length, FlagKind& kind, std::uint32_t* units,
                std::size_t& count) {
   count = 0;
   bool wellFormed = true;
@@ -63,9 +103,9 @@ bool readFlags(const char* text, std::size_t length, FlagKind kind, std::uint32_
                             : 0x10000u | byte;
       at += pair ? 2 : 1;
     } else if (kind == FlagKind::utf8Character) {
-      int taken;
-      units[count++] = characterAt(text + at, length - at, taken);
-      at += static_cast<std::size_t>(taken);
+      int taken = wellFormedLength(text + at, length - at);
+      units[count++] = taken > 0 ? codePointOf(text + at, taken) : illFormedUnit + byte;
+      at += static_cast<std::size_t>(taken > 0 ? taken : 1);
     } else {
       units[count++] = byte;
       ++at;
@@ -104,9 +144,8 @@ char* putFields(const char* text, std::size_t from, std::size_t length, std::uin
   };
   std::sort(fields, fields + count, before);
   count = static_cast<std::size_t>(std::unique(fields, fields + count, same) - fields);
-  into = putLength(into, count);
   for (std::size_t field = 0; field < count; ++field) {
-    into = putLength(into, fields[field].length);
+    *into++ = ' ';
     std::memcpy(into, text + fields[field].at, fields[field].length);
     into += fields[field].length;
   }
@@ -144,22 +183,24 @@ std::size_t entryKeyOf(const char* text, std::size_t length, FlagKind flags, cha
                        std::uint32_t* units, bool& badNumber) {
   char* start = into;
   std::size_t word = wordLengthOf(text, length);
-  into = putLength(into, word);
   std::memcpy(into, text, word);
   into += word;
   std::size_t rest = word;
-  std::size_t count = 0;
   if (rest < length && text[rest] == '/') {
     std::size_t end = rest + 1;
     while (end < length && !isFieldBlank(text[end])) ++end;
-    if (!readFlags(text + rest + 1, end - rest - 1, flags, units, count)) badNumber = true;
+    std::size_t count = 0;
+    FlagKind kind = flags;
+    if (!readFlags(text + rest + 1, end - rest - 1, kind, units, count)) badNumber = true;
+    std::sort(units, units + count);
+    count = static_cast<std::size_t>(std::unique(units, units + count) - units);
+    if (count > 0) *into++ = '/';
+    for (std::size_t unit = 0; unit < count; ++unit) {
+      if (unit > 0 && kind == FlagKind::number) *into++ = ',';
+      into = putFlag(into, units[unit], kind);
+    }
     rest = end;
   }
-  std::sort(units, units + count);
-  count = static_cast<std::size_t>(std::unique(units, units + count) - units);
-  into = putLength(into, count);
-  std::memcpy(into, units, count * sizeof *units);
-  into += count * sizeof *units;
   into = putFields(text, rest, length, units, into);
   return static_cast<std::size_t>(into - start);
 }

@@ -20,12 +20,14 @@ inline bool isCommentLine(const char* text, std::size_t length) {
 // a tab, a blank before a morphological field ("po:", "st:"), or the line end.
 std::size_t wordLengthOf(const char* text, std::size_t length);
 
-// What makes two entries the same: the word, the set of flags and the set of fields,
-// order aside. `into` must hold keyCapacity(length) bytes and `units` unitCapacity(length)
-// 32-bit units; returns the key's length. `badNumber` is set when FLAG num meets flags
-// that are not numbers, which are then compared as they are written.
+// What makes two entries the same, written as an entry: the word, then its flags sorted
+// and each once, then its fields sorted and each once after a blank, so that two entries
+// are the same when these texts are, and most entries are their own. `into` must hold
+// keyCapacity(length) bytes and `units` unitCapacity(length) 32-bit units; returns the
+// text's length. `badNumber` is set when FLAG num meets flags that are not numbers,
+// which are then compared as they are written.
 constexpr std::size_t keyCapacity(std::size_t length) {
-  return 6 * length + 8;
+  return length + 8;
 }
 constexpr std::size_t unitCapacity(std::size_t length) {
   return 2 * length + 2;

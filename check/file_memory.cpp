@@ -216,8 +216,7 @@ bool FileMemory::keyOfEntry(const Chunk& chunk, std::int64_t line, std::size_t& 
   bool badNumber = false;
   length = entryKeyOf(chunk.text, chunk.textLength, flags_, keys_, keyUnits_, badNumber);
   if (badNumber && badNumberLine_ == 0) badNumberLine_ = line;
-  // A kept text's length has 16 bits; a key longer than any line is not compared.
-  return length <= chunkCapacity;
+  return true;
 }
 
 bool FileMemory::repeatsEarlierLine(const Chunk& chunk, std::int64_t line) {
@@ -228,7 +227,9 @@ bool FileMemory::repeatsEarlierLine(const Chunk& chunk, std::int64_t line) {
   std::size_t length = chunk.textLength;
   if (entries_) {
     if (!keyOfEntry(chunk, line, length)) return false;
-    text = keys_;
+    // An entry that is its own key is looked up as the line that was told ahead.
+    bool ownKey = length == chunk.textLength && std::memcmp(keys_, chunk.text, length) == 0;
+    if (!ownKey) text = keys_;
   }
   std::int64_t first = seen_.find(text, length, line);
   if (first < 0) {

@@ -106,9 +106,8 @@ class FileMemory {
   bool fetchesAhead() const { return seen_.wantsExpected(); }
   // Told of a line ahead, in order, before it is checked.
   void expect(const Chunk& chunk) {
-    // An entry's key is made when it is checked: only plain lines are told ahead.
-    if (!entries_ && chunk.completesLine && chunk.textLength > 0)
-      seen_.expect(chunk.text, chunk.textLength);
+    // Most entries are their own key, so the line's text is told ahead for them too.
+    if (chunk.completesLine && chunk.textLength > 0) seen_.expect(chunk.text, chunk.textLength);
   }
   void forgetExpected() { seen_.forgetExpected(); }
   // True once a text could not be kept for want of memory: the file's check ends.
