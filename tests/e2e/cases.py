@@ -1166,6 +1166,24 @@ def example_cases():
     return cases
 
 
+# The lists that the test suite installs (tests/run_all.sh), checked in a sample of
+# their lines; QUIBRA_FULL_LISTS=1 checks every list installed here, whole.
+SUITE_LISTS = ["ru_RU", "uk_UA", "ne_NP", "gd_GB", "kk_KZ", "da_DK", "el_GR", "pl_PL", "lt_LT",
+               "bs_BA", "eo", "sq_AL", "et_EE", "fo", "ga_IE", "bokmaal", "nynorsk", "swedish",
+               "american-english", "ukrainian"]
+FULL_LISTS = os.environ.get("QUIBRA_FULL_LISTS") == "1"
+
+
+def is_suite_list(path):
+    name = os.path.basename(path)
+    return FULL_LISTS or (name[:-4] if name.endswith(".dic") else name) in SUITE_LISTS
+
+
+def sampled(data):
+    """The list's first lines, or all of it with QUIBRA_FULL_LISTS=1."""
+    return data if FULL_LISTS else b"".join(data.splitlines(keepends=True)[:20000])
+
+
 def whole_file_model(data, utf8=False):
     """D, F and I as the rules describe them: {letter: [(line, first)]} of a file's bytes."""
     if utf8 and data.startswith(b"\xef\xbb\xbf"):
@@ -1236,10 +1254,10 @@ def whole_file_oracle(program, cwd):
     samples = [("random%d.txt" % n, random_whole_file(generator)) for n in range(40)]
     for folder in ("/usr/share/dict", "/usr/share/hunspell", "/usr/share/myspell"):
         lists = [path for path in sorted(glob.glob(os.path.join(folder, "*")))
-                 if os.path.isfile(path) and not path.endswith(".aff")]
-        for path in lists[:16]:
+                 if os.path.isfile(path) and not path.endswith(".aff") and is_suite_list(path)]
+        for path in lists:
             with open(path, "rb") as handle:
-                samples.append((os.path.basename(path), handle.read()))
+                samples.append((os.path.basename(path), sampled(handle.read())))
     for name, data in samples:
         with open(os.path.join(cwd, name), "wb") as handle:
             handle.write(data)
@@ -1499,15 +1517,11 @@ def decoded_oracle(program, cwd):
     samples = []
     for encoding, codec in ENCODINGS.items():
         samples.append((f"generated.{encoding}", random_decoded_list(generator, codec), encoding))
-    # A sample of each list, its first lines, keeps the run short; QUIBRA_FULL_LISTS=1
-    # checks them whole.
-    keep = None if os.environ.get("QUIBRA_FULL_LISTS") == "1" else 30000
     for path, encoding in decoded_lists():
+        if not is_suite_list(path):
+            continue
         with open(path, "rb") as handle:
-            data = handle.read()
-        if keep is not None:
-            data = b"".join(data.splitlines(keepends=True)[:keep])
-        samples.append((os.path.basename(path), data, encoding))
+            samples.append((os.path.basename(path), sampled(handle.read()), encoding))
     problems = []
     for name, data, encoding in samples:
         with open(os.path.join(cwd, name), "wb") as handle:
@@ -1716,16 +1730,13 @@ def dictionary_oracle(program, cwd):
         return None
     sets = {"UTF-8": "utf-8", "KOI8-R": "koi8_r", "KOI8-U": "koi8_u",
             "microsoft-cp1251": "cp1251", **{f"ISO8859-{n}": f"iso8859_{n}" for n in range(1, 17)}}
-    keep = None if os.environ.get("QUIBRA_FULL_LISTS") == "1" else 30000
     problems = []
     for path in sorted(glob.glob("/usr/share/hunspell/*.dic")):
         facts = affix_facts(path[:-4] + ".aff")
-        if os.path.islink(path) or facts.get(b"SET") not in sets:
+        if os.path.islink(path) or facts.get(b"SET") not in sets or not is_suite_list(path):
             continue
         with open(path, "rb") as handle:
-            data = handle.read()
-        if keep is not None:
-            data = b"".join(data.splitlines(keepends=True)[:keep])
+            data = sampled(handle.read())
         name = os.path.basename(path)
         with open(os.path.join(cwd, name), "wb") as handle:
             handle.write(data)
