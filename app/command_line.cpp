@@ -1,6 +1,7 @@
 // Owns the reading of the arguments and the run over the patterns and their files.
 #include "command_line.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -317,7 +318,18 @@ bool applyOptionWord(const char* word, CheckSettings& settings) {
   return true;
 }
 
+// QUIBRA_SCAN_PATH forces one scan path, for the tests; false when it names none that
+// this processor runs.
+bool chooseScanPathFromEnvironment() {
+  const char* name = std::getenv("QUIBRA_SCAN_PATH");
+  if (name == nullptr || chooseScanPath(name)) return true;
+  Diagnostics(false).error({"QUIBRA_SCAN_PATH=", name,
+                            " is no scan path this processor runs (portable, sse2, ssse3, avx2)"});
+  return false;
+}
+
 int runQuibra(int argumentCount, const char* const* arguments, ReportOutput& out) {
+  if (!chooseScanPathFromEnvironment()) return -1;
   if (argumentCount <= 0) {
     printUsage(out);
     return finishReport(out, 0);

@@ -20,6 +20,7 @@ LineWalk::~LineWalk() {
 
 void LineWalk::check(Chunk& chunk) {
   if (plan_.needsCutContext()) addCutContext(chunk);
+  opening_ = false;
   bool startsLine = !afterPiece_;
   afterPiece_ = !chunk.completesLine;
   if (plan_.readsDictionary() && !passesAsEntry(chunk, startsLine)) {

@@ -25,7 +25,7 @@ class RulePlan {
  public:
   // `scanPath` chooses the instructions that classify windows of bytes; every path
   // gives the same report.
-  explicit RulePlan(const CheckSettings& settings, ScanPath scanPath = widestScanPath());
+  explicit RulePlan(const CheckSettings& settings, ScanPath scanPath = chosenScanPath());
   // The plan of one dictionary, read in its own encoding with its own flags.
   RulePlan forDictionary(InputEncoding encoding, FlagKind flags) const;
 

@@ -27,8 +27,14 @@ struct WidestPath {
   ReadScanner reader;
 };
 
+// Set at most once, before the first scan, by chooseScanPath.
+ScanPath& chosen() {
+  static ScanPath path = widestScanPath();
+  return path;
+}
+
 const WidestPath& widest() {
-  static const WidestPath path{byteCounter(widestScanPath()), readScanner(widestScanPath())};
+  static const WidestPath path{byteCounter(chosenScanPath()), readScanner(chosenScanPath())};
   return path;
 }
 
@@ -61,6 +67,20 @@ ScanPath widestScanPath() {
     return ScanPath::portable;
   }();
   return widest;
+}
+
+ScanPath chosenScanPath() {
+  return chosen();
+}
+
+bool chooseScanPath(const char* name) {
+  for (ScanPath path : {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2}) {
+    if (std::strcmp(name, scanPathName(path)) == 0 && runsScanPath(path)) {
+      chosen() = path;
+      return true;
+    }
+  }
+  return false;
 }
 
 const char* scanPathName(ScanPath path) {

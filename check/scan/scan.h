@@ -91,6 +91,11 @@ using ReadScanner = ReadText (*)(const char* bytes, std::size_t count);
 enum class ScanPath { portable, sse2, ssse3, avx2 };
 // The widest path that this processor runs.
 ScanPath widestScanPath();
+// The path that the checker uses: the widest, unless one was chosen before any scan.
+ScanPath chosenScanPath();
+// Chooses the path by its name (portable, sse2, ssse3, avx2), once, before any scan;
+// false, and nothing chosen, for a name that is none or a path this processor cannot run.
+bool chooseScanPath(const char* name);
 // True when this processor runs `path`.
 bool runsScanPath(ScanPath path);
 const char* scanPathName(ScanPath path);

@@ -132,7 +132,7 @@ def all_cases():
             + mended_fault_cases() + code_page_cases() + hostile_cases() + output_cases()
             + failure_cases() + utf8_cases() + line_fault_cases() + pattern_cases()
             + option_cases() + format_cases() + fail_cases() + hint_cases() + example_cases()
-            + whole_file_cases() + encoding_cases() + dictionary_cases())
+            + whole_file_cases() + encoding_cases() + dictionary_cases() + scan_path_cases())
 
 
 def command_line_cases():
@@ -1434,19 +1434,25 @@ def decoded_rules(line, codec, scripts, opens):
     return held
 
 
-def decoded_model(data, codec):
-    """{letter: [line numbers]} of a list without long lines, read in `codec`."""
-    scripts = unicode_scripts()
+def text_mode_lines(data, codec):
+    """The lines of a file as text mode reads them, without their line ends: a UTF-8 byte
+    order mark skipped, the text ended at a Ctrl-Z."""
     if codec == "utf-8" and data.startswith(b"\xef\xbb\xbf"):
         data = data[3:]
     text = data.split(b"\x1a")[0]
     lines = text.split(b"\n")
+    ended = len(lines) - 1  # the lines that an LF ends
     if lines and lines[-1] == b"":
         lines.pop()
+    return [line[:-1] if line.endswith(b"\r") and n < ended else line
+            for n, line in enumerate(lines)]
+
+
+def decoded_model(data, codec):
+    """{letter: [line numbers]} of a list without long lines, read in `codec`."""
+    scripts = unicode_scripts()
     found = {letter: [] for letter in "CcEeRrLlXxV"}
-    for number, line in enumerate(lines, 1):
-        if line.endswith(b"\r") and number <= text.count(b"\n"):
-            line = line[:-1]
+    for number, line in enumerate(text_mode_lines(data, codec), 1):
         for letter in decoded_rules(line, codec, scripts, number == 1):
             found[letter].append(number)
     return found
@@ -1667,16 +1673,8 @@ def dictionary_entry(line, flag_kind):
 def dictionary_model(data, codec, flag_kind):
     """What --dic reports: the count check's verdict, D's lines with their first lines,
     and the lines whose words C, L, X and M hold for."""
-    import unicodedata
     scripts = unicode_scripts()
-    if codec == "utf-8" and data.startswith(b"\xef\xbb\xbf"):
-        data = data[3:]
-    text = data.split(b"\x1a")[0]
-    lines = text.split(b"\n")
-    if lines and lines[-1] == b"":
-        lines.pop()
-    lines = [line[:-1] if line.endswith(b"\r") and n < text.count(b"\n") else line
-             for n, line in enumerate(lines)]
+    lines = text_mode_lines(data, codec)
     found = {"count": None, "D": [], "C": [], "L": [], "X": [], "M": []}
     seen, entries = {}, 0
     for number, line in enumerate(lines[1:], 2):
@@ -1773,7 +1771,7 @@ def dictionary_cases():
              + json_line({"type": "entry", "path": "d.dic", "line": 1, "rules": "",
                           "labels": ["wrong count"], "text": "4", "count": 5})
              + json_line({"type": "total", "path": "d.dic", "lines": 8}),
-             {"d.dic": dic, "d.aff": aff}, native=True),
+             {"d.dic": dic, "d.aff": aff}, native=True, check_json=True),
         Case("dictionary: a count with text after it, a byte order mark, B on line 1",
              ["--dic", "-BC", "d.dic"],
              report(b"d.dic", 3, entry(1, b"\xef\xbb\xbf2\t# made by hand", "byte order mark")),
@@ -1807,3 +1805,24 @@ def dictionary_cases():
         Case("dictionary: every installed .dic against a model in Python", [], b"",
              custom=dictionary_oracle, platforms=("posix",)),
     ]
+
+
+def unknown_scan_path(program, cwd):
+    """A scan path that is none ends the run with -1 before anything is read or printed."""
+    with open(os.path.join(cwd, "a.txt"), "wb") as handle:
+        handle.write(b"Abc\n")
+    run = subprocess.run(program + ["-C", "a.txt"], cwd=cwd, capture_output=True,
+                         stdin=subprocess.DEVNULL,
+                         env=dict(os.environ, QUIBRA_SCAN_PATH="avx512"))
+    expected = (b"quibra: QUIBRA_SCAN_PATH=avx512 is no scan path this processor runs "
+                b"(portable, sse2, ssse3, avx2)\n")
+    problems = []
+    if run.returncode != 255 or run.stdout != b"" or run.stderr != expected:
+        problems.append(f"status {run.returncode}, output {run.stdout[:60]!r}, "
+                        f"standard error {run.stderr[:120]!r}")
+    return problems
+
+
+def scan_path_cases():
+    return [Case("scan path: an unknown QUIBRA_SCAN_PATH is refused", [], b"",
+                 custom=unknown_scan_path, platforms=("posix",))]

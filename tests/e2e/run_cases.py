@@ -154,9 +154,12 @@ def json_problems(output):
             problems.append(f"not JSON: {line[:80]!r}: {error}")
             continue
         fields = JSON_FIELDS.get(obj.get("type"), [])
-        # A duplicate's entry names the line it repeats, after its text.
+        # A duplicate's entry names the line it repeats, and a dictionary's count line
+        # its number of entries, after its text.
         if obj.get("type") == "entry" and "D" in obj.get("rules", ""):
             fields = fields + ["first"]
+        if obj.get("type") == "entry" and "wrong count" in obj.get("labels", []):
+            fields = fields + ["count"]
         if list(obj) != fields:
             problems.append(f"fields {list(obj)} in {line[:80]!r}")
         again = json.dumps(obj, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
@@ -171,10 +174,20 @@ def main():
                         help="command that starts the program, e.g. 'wine quibra.com'")
     parser.add_argument("--platform", choices=["posix", "windows"], default="posix")
     parser.add_argument("--only", help="run only the cases whose name contains this text")
+    parser.add_argument("--scan-path", help="force the program's scan path (QUIBRA_SCAN_PATH); "
+                        "skipped where this processor cannot run it")
     options = parser.parse_args()
     # Cases run in their own folders, so a relative path to the program must not break.
     program = [os.path.abspath(word) if os.sep in word and os.path.exists(word) else word
                for word in shlex.split(options.program)]
+    if options.scan_path:
+        os.environ["QUIBRA_SCAN_PATH"] = options.scan_path
+        probe = subprocess.run(program + ["--version"], capture_output=True,
+                               stdin=subprocess.DEVNULL)
+        if probe.returncode != 0:
+            print(f"scan path {options.scan_path}: {probe.stderr.decode(errors='replace').strip()}")
+            print("0 passed, 0 failed, 0 skipped")
+            return 0
     passed = failed = skipped = 0
     for case in cases.all_cases():
         if options.only and options.only not in case.name:
