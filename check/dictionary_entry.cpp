@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "utf8.h"
 
@@ -166,9 +167,23 @@ std::int64_t countOnLine(const char* text, std::size_t length) {
   return number;
 }
 
+// The bytes at which a word may end, or an escape stands.
+struct WordStops {
+  bool stops[256];
+};
+
+constexpr WordStops makeWordStops() {
+  WordStops table{};
+  for (unsigned char byte : {'/', '\t', ' ', '\\'}) table.stops[byte] = true;
+  return table;
+}
+
+constexpr WordStops wordStops = makeWordStops();
+
 std::size_t wordLengthOf(const char* text, std::size_t length) {
   for (std::size_t at = 0; at < length; ++at) {
     char byte = text[at];
+    if (!wordStops.stops[static_cast<unsigned char>(byte)]) continue;
     if (byte == '\\' && at + 1 < length && text[at + 1] == '/') {
       ++at;  // "\/" is a slash of the word
     } else if ((byte == '/' && at > 0) || byte == '\t' ||
@@ -179,10 +194,29 @@ std::size_t wordLengthOf(const char* text, std::size_t length) {
   return length;
 }
 
-std::size_t entryKeyOf(const char* text, std::size_t length, FlagKind flags, char* into,
-                       std::uint32_t* units, bool& badNumber) {
+bool isOwnKey(const char* text, std::size_t length, std::size_t word, FlagKind flags) {
+  if (word == length) return true;
+  if (text[word] != '/' || (flags != FlagKind::oneByte && flags != FlagKind::twoBytes)) {
+    return false;
+  }
+  std::size_t step = flags == FlagKind::twoBytes ? 2 : 1;
+  std::size_t count = length - word - 1;
+  if (count == 0 || count % step != 0) return false;
+  // Each flag above the one before, and no blank or tab that would start a field.
+  std::uint32_t last = 0;
+  for (std::size_t at = word + 1; at < length; at += step) {
+    std::uint32_t unit = static_cast<unsigned char>(text[at]);
+    if (step == 2) unit = unit << 8 | static_cast<unsigned char>(text[at + 1]);
+    bool blank = isFieldBlank(text[at]) || (step == 2 && isFieldBlank(text[at + 1]));
+    if (blank || (at > word + 1 && unit <= last)) return false;
+    last = unit;
+  }
+  return true;
+}
+
+std::size_t entryKeyOf(const char* text, std::size_t length, std::size_t word, FlagKind flags,
+                       char* into, std::uint32_t* units, bool& badNumber) {
   char* start = into;
-  std::size_t word = wordLengthOf(text, length);
   std::memcpy(into, text, word);
   into += word;
   std::size_t rest = word;

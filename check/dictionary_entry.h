@@ -32,5 +32,9 @@ constexpr std::size_t keyCapacity(std::size_t length) {
 constexpr std::size_t unitCapacity(std::size_t length) {
   return 2 * length + 2;
 }
-std::size_t entryKeyOf(const char* text, std::size_t length, FlagKind flags, char* into,
-                       std::uint32_t* units, bool& badNumber);
+// `word` is the entry's word length, wordLengthOf's.
+std::size_t entryKeyOf(const char* text, std::size_t length, std::size_t word, FlagKind flags,
+                       char* into, std::uint32_t* units, bool& badNumber);
+// True for an entry that is its own key, as most are: no fields, and flags of one or two
+// bytes each already in order and each once. Its key need not be written.
+bool isOwnKey(const char* text, std::size_t length, std::size_t word, FlagKind flags);

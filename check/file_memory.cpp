@@ -214,7 +214,8 @@ bool FileMemory::keyOfEntry(const Chunk& chunk, std::int64_t line, std::size_t& 
     }
   }
   bool badNumber = false;
-  length = entryKeyOf(chunk.text, chunk.textLength, flags_, keys_, keyUnits_, badNumber);
+  length = entryKeyOf(chunk.text, chunk.textLength, wordLength_, flags_, keys_, keyUnits_,
+                      badNumber);
   if (badNumber && badNumberLine_ == 0) badNumberLine_ = line;
   return true;
 }
@@ -225,7 +226,7 @@ bool FileMemory::repeatsEarlierLine(const Chunk& chunk, std::int64_t line) {
   if (afterPiece_ || !chunk.completesLine || chunk.textLength == 0) return false;
   const char* text = chunk.text;
   std::size_t length = chunk.textLength;
-  if (entries_) {
+  if (entries_ && !isOwnKey(chunk.text, chunk.textLength, wordLength_, flags_)) {
     if (!keyOfEntry(chunk, line, length)) return false;
     // An entry that is its own key is looked up as the line that was told ahead.
     bool ownKey = length == chunk.textLength && std::memcmp(keys_, chunk.text, length) == 0;

@@ -100,6 +100,9 @@ class FileMemory {
   bool knowsFirstEnd() const { return firstEnd_ != LineEnd::none; }
   bool firstEndIsCrLf() const { return firstEnd_ == LineEnd::crLf; }
 
+  // Told of the word length of the entry whose chunk the rules judge next.
+  void noteWordLength(std::size_t length) { wordLength_ = length; }
+
   std::int64_t repeatedLine() const { return repeated_; }
   // True when the walk should tell of the lines ahead: duplicates are looked up and no
   // run of copies is being followed.
@@ -128,6 +131,7 @@ class FileMemory {
   char* keys_ = nullptr;             // taken with the first entry's key
   std::uint32_t* keyUnits_ = nullptr;
   std::int64_t badNumberLine_ = 0;
+  std::size_t wordLength_ = 0;  // of the entry judged next
   std::int64_t repeated_ = 0;
   bool afterPiece_ = false;
   bool outOfMemory_ = false;

@@ -27,11 +27,14 @@ void LineWalk::check(Chunk& chunk) {
     if (chunk.completesLine) ++lines_;
     return;
   }
-  RuleSet held = plan_.readsDictionary()
-                     ? plan_.heldRulesOfEntry(
-                           chunk, Chunk{chunk.text, wordLengthOf(chunk.text, chunk.textLength),
-                                        false, chunk.completesLine})
-                     : plan_.heldRules(chunk);
+  RuleSet held;
+  if (plan_.readsDictionary()) {
+    std::size_t word = wordLengthOf(chunk.text, chunk.textLength);
+    memory_.noteWordLength(word);
+    held = plan_.heldRulesOfEntry(chunk, Chunk{chunk.text, word, false, chunk.completesLine});
+  } else {
+    held = plan_.heldRules(chunk);
+  }
   if (plan_.remembersFile()) {
     held |= plan_.memoryRulesHeld(chunk, lines_ + 1, memory_);
     memory_.pass(chunk);

@@ -37,7 +37,9 @@ std::string keyOf(const char* line, FlagKind flags) {
   std::vector<char> key(keyCapacity(length));
   std::vector<std::uint32_t> units(unitCapacity(length));
   bool badNumber = false;
-  return std::string(key.data(), entryKeyOf(line, length, flags, key.data(), units.data(), badNumber));
+  std::size_t word = wordLengthOf(line, length);
+  return std::string(key.data(),
+                     entryKeyOf(line, length, word, flags, key.data(), units.data(), badNumber));
 }
 
 TEST(DictionaryEntry, EntriesAreTheSameWhateverTheOrderOfFlagsAndFields) {
@@ -61,6 +63,27 @@ TEST(DictionaryEntry, EntriesAreTheSameWhateverTheOrderOfFlagsAndFields) {
   };
   for (const auto& one : cases)
     EXPECT_EQ(keyOf(one.a, one.flags) == keyOf(one.b, one.flags), one.same) << one.a << " " << one.b;
+}
+
+// An entry that says it is its own key is: its key is its text.
+TEST(DictionaryEntry, AnEntryThatIsItsOwnKeyWritesItselfAsItsKey) {
+  const struct {
+    const char* line;
+    FlagKind flags;
+    bool own;
+  } cases[] = {{"plain", FlagKind::oneByte, true},    {"abide/DGS", FlagKind::oneByte, true},
+               {"abide/GSD", FlagKind::oneByte, false}, {"abide/DD", FlagKind::oneByte, false},
+               {"x/AaBb", FlagKind::twoBytes, true},    {"x/BbAa", FlagKind::twoBytes, false},
+               {"x/Aa b", FlagKind::twoBytes, false},   {"x/A po:n", FlagKind::oneByte, false},
+               {"x/12", FlagKind::number, false},       {"x/", FlagKind::oneByte, false}};
+  for (const auto& one : cases) {
+    std::size_t length = std::strlen(one.line);
+    EXPECT_EQ(isOwnKey(one.line, length, wordLengthOf(one.line, length), one.flags), one.own)
+        << one.line;
+    if (one.own) {
+      EXPECT_EQ(keyOf(one.line, one.flags), one.line);
+    }
+  }
 }
 
 }  // namespace
