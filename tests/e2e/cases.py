@@ -1790,6 +1790,11 @@ def dictionary_cases():
              stderr=b"quibra: a.dic: its .aff sets " + b"X" * 64 + b"..., which quibra cannot read\n"
              + b"quibra: b.dic: no .aff beside it; read as windows-1251, where hunspell reads "
                b"ISO8859-1\n"),
+        Case("dictionary: a .aff that cannot be read is named; the run's encoding holds",
+             ["--dic", "-C", "a.dic"], report(b"a.dic", 2, entry(2, b"Abc", "uppecase")),
+             {"a.dic": b"1\nAbc\n", "a.aff": None},
+             stderr=b"quibra: a.dic: cannot read a.aff: Is a directory; read as windows-1251\n",
+             platforms=("posix",)),
         Case("dictionary: a .aff with NULs, and FLAG num flags that are no numbers",
              ["--dic", "-D", "a.dic"],
              report(b"a.dic", 3, entry(3, b"x/2,1", "duplicate")),

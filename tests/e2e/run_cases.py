@@ -175,7 +175,9 @@ def main():
     parser.add_argument("--platform", choices=["posix", "windows"], default="posix")
     parser.add_argument("--only", help="run only the cases whose name contains this text")
     parser.add_argument("--scan-path", help="force the program's scan path (QUIBRA_SCAN_PATH); "
-                        "skipped where this processor cannot run it")
+                        "skipped where this processor cannot run it. The models in Python over "
+                        "whole word lists run on the widest path alone: the unit tests compare "
+                        "every path with the plain model")
     options = parser.parse_args()
     # Cases run in their own folders, so a relative path to the program must not break.
     program = [os.path.abspath(word) if os.sep in word and os.path.exists(word) else word
@@ -191,6 +193,9 @@ def main():
     passed = failed = skipped = 0
     for case in cases.all_cases():
         if options.only and options.only not in case.name:
+            continue
+        if options.scan_path and "model in Python" in case.name:
+            skipped += 1
             continue
         if not case.runs_on(options.platform):
             skipped += 1
