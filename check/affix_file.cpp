@@ -3,11 +3,9 @@
 
 #include <cstring>
 
-namespace {
+#include "predicates.h"
 
-bool isFieldBlank(unsigned char byte) {
-  return byte == ' ' || byte == '\t';
-}
+namespace {
 
 bool endsLine(unsigned char byte) {
   return byte == '\n' || byte == '\r';
@@ -28,7 +26,7 @@ class AffixScanner {
     }
     skipsMark_ = 0;
     if (state_ == State::keyword) return takeKeyword(byte);
-    if (state_ == State::beforeValue && isFieldBlank(byte)) return;
+    if (state_ == State::beforeValue && isBlank(byte)) return;
     if (state_ == State::beforeValue) state_ = State::value;
     if (state_ == State::value) takeValue(byte);
   }
@@ -46,14 +44,14 @@ class AffixScanner {
     } else if (keywordLength_ == 4 && std::memcmp(keyword_, "FLAG", 4) == 0 && !flagSeen_) {
       keywordIs_ = Keyword::flag;
     }
-    if (keywordIs_ != Keyword::none && isFieldBlank(byte)) state_ = State::beforeValue;
-    if (keywordIs_ == Keyword::none && (isFieldBlank(byte) || keywordLength_ >= 4)) {
+    if (keywordIs_ != Keyword::none && isBlank(byte)) state_ = State::beforeValue;
+    if (keywordIs_ == Keyword::none && (isBlank(byte) || keywordLength_ >= 4)) {
       state_ = State::rest;
     }
   }
 
   void takeValue(unsigned char byte) {
-    if (isFieldBlank(byte)) {
+    if (isBlank(byte)) {
       state_ = State::rest;
       return;
     }

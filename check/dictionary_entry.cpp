@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "predicates.h"
+#include "report_output.h"
 #include "utf8.h"
 
 namespace {
@@ -12,38 +14,8 @@ namespace {
 // Flags of FLAG UTF-8 that spell no character are kept as their bytes, above Unicode.
 constexpr std::uint32_t illFormedUnit = 0x110000;
 
-char* formatUnsigned(char* into, std::uint32_t value) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) *into++ = digits[--count];
-  return into;
-}
-
-char* putCodePoint(char* into, std::uint32_t code) {
-  if (code < 0x80) {
-    *into++ = static_cast<char>(code);
-  } else if (code < 0x800) {
-    *into++ = static_cast<char>(0xC0 | (code >> 6));
-    *into++ = static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    *into++ = static_cast<char>(0xE0 | (code >> 12));
-    *into++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *into++ = static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    *into++ = static_cast<char>(0xF0 | (code >> 18));
-    *into++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    *into++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    *into++ = static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return into;
-}
-
 bool isFieldBlank(char byte) {
-  return byte == ' ' || byte == '\t';
+  return isBlank(static_cast<unsigned char>(byte));
 }
 
 bool isDigit(char byte) {
@@ -58,13 +30,13 @@ bool startsField(const char* text, std::size_t length, std::size_t at) {
 
 // Writes a flag unit back as the bytes that spell it in its kind.
 char* putFlag(char* into, std::uint32_t unit, FlagKind kind) {
-  if (kind == FlagKind::number) return formatUnsigned(into, unit);
+  if (kind == FlagKind::number) return formatNumber(into, unit, 0);
   if (kind == FlagKind::twoBytes && unit < 0x10000) {
     *into++ = static_cast<char>(unit >> 8);
     *into++ = static_cast<char>(unit & 0xFF);
     return into;
   }
-  if (kind == FlagKind::utf8Character && unit < illFormedUnit) return putCodePoint(into, unit);
+  if (kind == FlagKind::utf8Character && unit < illFormedUnit) return into + putUtf8(into, unit);
   *into++ = static_cast<char>(unit & 0xFF);  // a byte, or one that spells nothing whole
   return into;
 }

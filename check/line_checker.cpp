@@ -221,20 +221,13 @@ FileResult checkSource(const FileReport& file, const char* path, const RulePlan&
 namespace {
 
 // A .aff's facts; not opened when there is none, or its path does not fit.
-AffixFacts readAffixBeside(const char* path, char* affix, std::size_t capacity) {
+AffixFacts readAffixBeside(const char* path, char* affix, std::size_t capacity,
+                           ReportOutput& out) {
   AffixFacts none;
   if (path == nullptr || !affixPathOf(path, affix, capacity)) return none;
   int descriptor = platform::openForReading(affix);
   if (descriptor < 0) return none;
-  struct : ByteSource {
-    int file;
-    long read(char* into, std::size_t capacity) override {
-      long got = platform::readBytes(file, into, capacity);
-      return got == platform::readWouldWait ? 0 : got;
-    }
-    int errorNumber() const override { return errno; }
-  } source;
-  source.file = descriptor;
+  FileSource source(descriptor, out, false);
   AffixFacts facts = readAffixFacts(source);
   platform::closeFile(descriptor);
   return facts;
@@ -242,10 +235,12 @@ AffixFacts readAffixBeside(const char* path, char* affix, std::size_t capacity) 
 
 // How a dictionary is read: the encoding that its .aff names, or the run's, which
 // --encoding makes the only one; false when its .aff names one that cannot be read.
-bool chooseDictionaryReading(const char* path, const char* shown, const RulePlan& plan,
-                             const Diagnostics& notes, InputEncoding& encoding, FlagKind& flags) {
+bool chooseDictionaryReading(const char* path, const FileReport& file, const RulePlan& plan,
+                             InputEncoding& encoding, FlagKind& flags) {
+  const char* shown = file.path;
+  const Diagnostics& notes = file.notes;
   char affix[2 * 260 + 8];
-  AffixFacts facts = readAffixBeside(path, affix, sizeof affix);
+  AffixFacts facts = readAffixBeside(path, affix, sizeof affix, file.out);
   encoding = plan.encoding();
   flags = facts.flags;
   const char* used = encodingName(encoding);
@@ -272,7 +267,7 @@ FileResult checkDictionary(const FileReport& file, const char* path, const RuleP
                            bool shortReadEnds) {
   InputEncoding encoding;
   FlagKind flags;
-  if (!chooseDictionaryReading(path, file.path, plan, file.notes, encoding, flags)) {
+  if (!chooseDictionaryReading(path, file, plan, encoding, flags)) {
     return FileResult{false, true};
   }
   RulePlan own = plan.forDictionary(encoding, flags);

@@ -26,29 +26,6 @@ std::size_t putHex(char* into, const char* lead, std::uint32_t code, const char*
   return length;
 }
 
-std::size_t putUtf8(char* into, std::uint32_t code) {
-  if (code < 0x80) {
-    into[0] = static_cast<char>(code);
-    return 1;
-  }
-  if (code < 0x800) {
-    into[0] = static_cast<char>(0xC0 | (code >> 6));
-    into[1] = static_cast<char>(0x80 | (code & 0x3F));
-    return 2;
-  }
-  if (code < 0x10000) {
-    into[0] = static_cast<char>(0xE0 | (code >> 12));
-    into[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    into[2] = static_cast<char>(0x80 | (code & 0x3F));
-    return 3;
-  }
-  into[0] = static_cast<char>(0xF0 | (code >> 18));
-  into[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-  into[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-  into[3] = static_cast<char>(0x80 | (code & 0x3F));
-  return 4;
-}
-
 // Writes a character as it stands in its place; returns its length.
 std::size_t formOf(std::uint32_t code, Escape escape, char* into) {
   if (escape == Escape::json) {
