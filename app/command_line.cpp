@@ -20,11 +20,13 @@ struct CommandLine {
   Action action = run;
   RunSettings settings;
   int wrongPosition = -1;
+  const char* wrongReason = "";  // why that argument is wrong, for standard error
   int firstPattern = 0;
   // A code page that a later option word set back to Windows-1251: that word, and the
   // character that had chosen the page.
   int resetPosition = -1;
   char resetChoice = 0;
+  char resetBy = 0;  // the character that reset it, when that word had chosen it itself
   // --encoding, which holds for the whole run; and the last option word that chose a
   // code page of its own all the same.
   bool encodingGiven = false;
@@ -46,10 +48,20 @@ bool looksLikeLongOption(const char* argument) {
   return std::strncmp(argument, "--", 2) == 0 && std::strlen(argument) >= 5;
 }
 
+constexpr char formatLead[] = "--format=";
+constexpr char encodingLead[] = "--encoding=";
+
+// Why a word that looks like a long option is none.
+const char* longOptionFault(const char* word) {
+  if (std::strncmp(word, formatLead, sizeof formatLead - 1) == 0) {
+    return "no such format; --help lists them";
+  }
+  if (std::strncmp(word, encodingLead, sizeof encodingLead - 1) == 0) return "no such encoding";
+  return "no such long option; --help lists them";
+}
+
 // Applies a long option, known by its exact name; false for a word that is none.
 bool applyLongOption(const char* word, CommandLine& line) {
-  static constexpr char formatLead[] = "--format=";
-  static constexpr char encodingLead[] = "--encoding=";
   if (std::strcmp(word, "--help") == 0) {
     line.action = CommandLine::help;
   } else if (std::strcmp(word, "--version") == 0) {
@@ -80,6 +92,21 @@ char codePageChoice(const char* word) {
   return choice;
 }
 
+// The character of `word` that set the code page back to Windows-1251 after the word
+// itself chose another, or 0 when the word chose none.
+char resettingCharacter(const char* word) {
+  const char* chosen = nullptr;
+  for (const char* at = word; *at != '\0'; ++at) {
+    if (*at == '@' || *at == '#' || *at == '8') chosen = at;
+  }
+  if (chosen == nullptr) return 0;
+  ReportRules rules{};
+  for (const char* at = chosen + 1; *at != '\0'; ++at) {
+    if (!applyRuleCharacter(static_cast<unsigned char>(*at), rules)) return *at;
+  }
+  return 0;
+}
+
 // Applies the option words, left to right, up to the first pattern.
 void readOptionWords(int count, const char* const* arguments, CommandLine& line) {
   int chooser = -1;
@@ -88,12 +115,16 @@ void readOptionWords(int count, const char* const* arguments, CommandLine& line)
   for (; position < count - 1 && looksLikeOption(arguments[position]); ++position) {
     const char* word = arguments[position];
     if (looksLikeLongOption(word)) {
-      if (!applyLongOption(word, line)) line.action = CommandLine::wrongParameter;
+      if (!applyLongOption(word, line)) {
+        line.action = CommandLine::wrongParameter;
+        line.wrongReason = longOptionFault(word);
+      }
       if (line.action != CommandLine::run) break;
       continue;
     }
     if (!applyOptionWord(word, line.settings.check)) {
       line.action = CommandLine::wrongParameter;
+      line.wrongReason = "an option word holds at most 10 characters";
       break;
     }
     if (codePageChoice(word) != 0) line.overruledPosition = position;
@@ -104,6 +135,7 @@ void readOptionWords(int count, const char* const* arguments, CommandLine& line)
     } else if (chooser >= 0 && line.resetPosition < 0) {
       line.resetPosition = position;
       line.resetChoice = choice;
+      line.resetBy = resettingCharacter(word);
     }
   }
   if (line.action == CommandLine::wrongParameter) line.wrongPosition = position;
@@ -130,15 +162,19 @@ CommandLine readCommandLine(int count, const char* const* arguments) {
     readOptionWords(count, arguments, line);
   }
   if (line.action != CommandLine::run) return line;
-  // Option words come first: a later word that looks like one is a mistake.
+  // Option words come first: a later word that looks like one is a mistake. A single
+  // pattern may look like one, as the last argument is always a pattern.
+  bool severalPatterns = count - line.firstPattern >= 2;
   for (int position = line.firstPattern; position < count; ++position) {
     const char* pattern = arguments[position];
-    bool misplaced = position < count - 1 && looksLikeOption(pattern);
+    bool misplaced = (position < count - 1 || severalPatterns) && looksLikeOption(pattern);
     bool fits =
         isStandardInputPattern(pattern) || std::strlen(pattern) < FileFinder::patternCapacity;
     if (misplaced || !fits) {
       line.action = CommandLine::wrongParameter;
       line.wrongPosition = position;
+      line.wrongReason = misplaced ? "option words come before the patterns"
+                                   : "a pattern holds at most 259 characters";
       break;
     }
   }
@@ -172,13 +208,31 @@ void reportUnreadableFolder(const char* pattern, const Diagnostics& notes) {
   notes.error({"cannot read folder '", folder, "': ", platform::searchErrorText()});
 }
 
+// True when the pattern's folder part holds a wildcard, which the search takes as it is.
+bool hasWildcardFolder(const char* pattern) {
+  std::size_t folderLength = platform::folderPartLength(pattern);
+  for (std::size_t at = 0; at < folderLength; ++at) {
+    if (pattern[at] == '*' || pattern[at] == '?') return true;
+  }
+  return false;
+}
+
 // After a search that found no file: why, as a hint.
 void hintAtNoFile(const char* pattern, const char* folder, bool matchedAny,
                   const Diagnostics& notes) {
-  if (!matchedAny) {
-    notes.hint({"no file matches '", pattern, "'"});
-  } else if (folder[0] != '\0') {
+  if (folder[0] != '\0') {
     notes.hint({folder, " is a folder; '", folder, "/*' checks the files in it"});
+  } else if (matchedAny) {
+    return;
+  } else if (hasWildcardFolder(pattern)) {
+    notes.hint({"'", pattern,
+                "': wildcards work in the last part of a pattern only; let the shell expand the "
+                "folders"});
+  } else if (pattern[0] == '-') {
+    notes.hint({"no file matches '", pattern,
+                "'; option words come before the last argument, and --help lists them"});
+  } else {
+    notes.hint({"no file matches '", pattern, "'"});
   }
 }
 
@@ -186,13 +240,21 @@ bool isDotEntry(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
+// True when the pattern's last part is the entry's name itself, not a wildcard that
+// happens to match it.
+bool namesEntry(const char* pattern, const char* name) {
+  return std::strcmp(pattern + platform::folderPartLength(pattern), name) == 0;
+}
+
 // Whether a short read of a plain file in the pattern's folder is its end.
-bool folderEndsAtShortReadOf(const char* pattern) {
+ShortReadFolder shortReadsOf(const char* pattern) {
   std::size_t folderLength = platform::folderPartLength(pattern);
   char folder[FileFinder::patternCapacity];
   std::memcpy(folder, pattern, folderLength);
   folder[folderLength] = '\0';
-  return platform::endsAtShortRead(folder);
+  ShortReadFolder found;
+  found.trusted = platform::endsAtShortRead(folder, found.device);
+  return found;
 }
 
 // Checks every matching entry that is not a directory, then ends the search; false when
@@ -202,24 +264,26 @@ bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
   char path[FileFinder::pathCapacity];
   char firstFolder[FileFinder::pathCapacity] = "";
   bool matchedAny = false, checkedAny = false;
-  int folderEndsAtShortRead = -1;  // asked once, at the first plain file
+  ShortReadFolder shortReads;
+  bool askedShortReads = false;  // once, at the first plain file
   // Once the report cannot be written, no further file is opened.
   while (!out.failed() && finder.next()) {
+    // "." and ".." are no match of a wildcard, only of their own names.
+    if (isDotEntry(finder.entryName()) && !namesEntry(pattern, finder.entryName())) continue;
     matchedAny = true;
     if (!finder.entryPath(path, sizeof path)) continue;
     if (finder.entryIsDirectory()) {
-      if (firstFolder[0] == '\0' && !isDotEntry(finder.entryName())) {
-        std::memcpy(firstFolder, path, std::strlen(path) + 1);
-      }
+      if (firstFolder[0] == '\0') std::memcpy(firstFolder, path, std::strlen(path) + 1);
       continue;
     }
     checkedAny = true;
-    bool shortReadEnds = false;
+    ShortReadFolder folder;
     if (finder.entryIsPlainFile()) {
-      if (folderEndsAtShortRead < 0) folderEndsAtShortRead = folderEndsAtShortReadOf(pattern);
-      shortReadEnds = folderEndsAtShortRead != 0;
+      if (!askedShortReads) shortReads = shortReadsOf(pattern);
+      askedShortReads = true;
+      folder = shortReads;
     }
-    tally.add(checkFile(finder.entryName(), path, plan, out, notes, shortReadEnds));
+    tally.add(checkFile(finder.entryName(), path, plan, out, notes, folder));
   }
   finder.close();
   if (finder.outcome() == FileFinder::Outcome::outOfMemory) return false;
@@ -239,6 +303,12 @@ void hintAtReset(const CommandLine& line, const Diagnostics& notes) {
   char position[24];
   *formatNumber(position, line.resetPosition, 0) = '\0';
   char choice[2] = {line.resetChoice, '\0'};
+  if (line.resetBy != 0) {
+    char by[2] = {line.resetBy, '\0'};
+    notes.hint({"option word #", position, " reads Windows-1251 again after its ", choice, ": '",
+                by, "' is no rule"});
+    return;
+  }
   notes.hint({"option word #", position, " reads Windows-1251 again; put ", choice,
               " into the last option word"});
 }
@@ -262,6 +332,7 @@ int runPatterns(FileFinder& finder, int count, const char* const* arguments,
                 const CommandLine& line, ReportOutput& out) {
   RulePlan plan(line.settings.check);
   Diagnostics notes(line.settings.quiet);
+  notes.keepsOrderWith(out);
   hintAtReset(line, notes);
   hintAtOverruled(line, notes);
   RunTally tally;
@@ -278,11 +349,28 @@ int runPatterns(FileFinder& finder, int count, const char* const* arguments,
   return runStatus(line.settings, tally);
 }
 
+// The usage screen, and on standard error the way to the full help.
+void printUsageWithHint(ReportOutput& out) {
+  printUsage(out);
+  Diagnostics notes;
+  notes.keepsOrderWith(out);
+  notes.hint({"--help lists every rule and option"});
+}
+
+// Why the wrong parameter is wrong, on standard error; standard output shows which.
+void hintAtWrongParameter(const CommandLine& line, ReportOutput& out) {
+  char position[24];
+  *formatNumber(position, line.wrongPosition, 0) = '\0';
+  Diagnostics notes;
+  notes.keepsOrderWith(out);
+  notes.error({"argument #", position, ": ", line.wrongReason});
+}
+
 int runWithFinder(FileFinder& finder, int count, const char* const* arguments, ReportOutput& out) {
   CommandLine line = readCommandLine(count, arguments);
   switch (line.action) {
     case CommandLine::usage:
-      printUsage(out);
+      printUsageWithHint(out);
       return 0;
     case CommandLine::help:
       printHelp(out);
@@ -292,6 +380,7 @@ int runWithFinder(FileFinder& finder, int count, const char* const* arguments, R
       return 0;
     case CommandLine::wrongParameter:
       printWrongParameter(out, line.wrongPosition, arguments[line.wrongPosition]);
+      hintAtWrongParameter(line, out);
       return -2;
     case CommandLine::run:
       break;
@@ -331,7 +420,7 @@ bool chooseScanPathFromEnvironment() {
 int runQuibra(int argumentCount, const char* const* arguments, ReportOutput& out) {
   if (!chooseScanPathFromEnvironment()) return -1;
   if (argumentCount <= 0) {
-    printUsage(out);
+    printUsageWithHint(out);
     return finishReport(out, 0);
   }
   void* memory = platform::allocateMemory(sizeof(FileFinder));

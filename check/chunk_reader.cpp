@@ -40,7 +40,7 @@ bool ChunkReader::next(Span& span) {
 }
 
 bool ChunkReader::endsAtMarkIn(std::size_t from) {
-  if (!walkFindsMark_ || markFound_) return false;
+  if (!walkFindsMark_ || markFound_ || !marksEnd_) return false;
   if (searched_ > from) from = searched_;
   searched_ = tail_;
   if (from >= tail_) return false;
@@ -92,7 +92,9 @@ void ChunkReader::refill() {
   std::size_t count = static_cast<std::size_t>(got);
   // One pass finds the end mark and, when only counting, the LFs before it.
   ReadText text{count, 0};
-  if (countsLineFeeds_) {
+  if (!marksEnd_) {
+    if (countsLineFeeds_) text.lineFeeds = countByte(from, count, '\n');
+  } else if (countsLineFeeds_) {
     text = scanRead(from, count);
   } else if (walkFindsMark_) {
     // Left to the walk over the lines, and to the reader for the other bytes.

@@ -61,6 +61,8 @@ class ChunkReader {
   // anyway and calls endTextAt() at the first; the reader still looks for it in every
   // other byte it hands out or reads on past.
   void leaveEndMarkToWalk() { walkFindsMark_ = true; }
+  // Takes a 0x1A as a byte like any other: the text ends only where the file does.
+  void readMarkAsByte() { marksEnd_ = false; }
   // The next span of the text; false once the text has ended.
   bool next(Span& span);
   // Ends the text at `mark`, a 0x1A in the span of lines last handed out; the line open
@@ -85,6 +87,7 @@ class ChunkReader {
   char* block_;
   bool countsLineFeeds_;
   bool walkFindsMark_ = false;
+  bool marksEnd_ = true;
   bool markFound_ = false;
   std::size_t spanBegin_ = 0;  // of the span of lines last handed out
   std::size_t searched_ = 0;   // bytes before it hold no 0x1A
@@ -126,7 +129,8 @@ struct LineCount {
   std::int64_t lines;
   int readError;
   bool reported = false;         // an entry was printed for one of its chunks
-  bool looksLikeUtf8 = false;    // a line near its start is UTF-8 text, read in a legacy page
+  bool looksLikeUtf8 = false;    // its lines near its start are UTF-8 text, read in a legacy page
+  std::int64_t pastedUtf8Line = 0;  // or only this one and others, among legacy lines
   std::int64_t endMarkLine = 0;  // the line on which a 0x1A ended the text early, or 0
   bool outOfMemory = false;      // a rule that remembers the file could not, and the check ended
   std::int64_t badFlagLine = 0;  // a dictionary's first line whose numeric flags are no numbers

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../platform/system.h"
+#include "report_output.h"
 
 namespace {
 
@@ -15,6 +16,10 @@ void toStandardError(const char* bytes, std::size_t count) {
 
 Diagnostics::Diagnostics(bool quiet, MessageSink sink)
     : quiet_(quiet), sink_(sink != nullptr ? sink : toStandardError) {}
+
+void Diagnostics::keepsOrderWith(ReportOutput& out) {
+  if (platform::standardOutputIsTerminal()) before_ = &out;
+}
 
 void Diagnostics::hint(std::initializer_list<const char*> parts) const {
   if (!quiet_) write(parts);
@@ -40,5 +45,6 @@ void Diagnostics::write(std::initializer_list<const char*> parts) const {
     length += count;
   }
   std::memcpy(line + length, platform::nativeLineEnd, endLength);
+  if (before_ != nullptr) before_->flush();
   sink_(line, length + endLength);
 }

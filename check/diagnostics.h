@@ -5,12 +5,18 @@
 #include <cstddef>
 #include <initializer_list>
 
+class ReportOutput;
+
 // Takes one whole message line.
 using MessageSink = void (*)(const char* bytes, std::size_t count);
 
 class Diagnostics {
  public:
   explicit Diagnostics(bool quiet = false, MessageSink sink = nullptr);
+
+  // Sends the report so far out before each message, so that on a terminal both come
+  // in the order they were made; a pipe or a file keeps its full buffers.
+  void keepsOrderWith(ReportOutput& out);
 
   // A hint about how the run may have been meant; nothing with `quiet`.
   void hint(std::initializer_list<const char*> parts) const;
@@ -22,4 +28,5 @@ class Diagnostics {
 
   bool quiet_;
   MessageSink sink_;
+  ReportOutput* before_ = nullptr;
 };

@@ -23,6 +23,11 @@ constexpr int firstSingleByte = static_cast<int>(InputEncoding::Windows1250);
 constexpr bool isDecoded(InputEncoding encoding) {
   return encoding == InputEncoding::Utf8 || static_cast<int>(encoding) >= firstSingleByte;
 }
+// True when a 0x1A ends the text, as in the classic code pages of text mode; a decoded
+// reading takes it as a control byte like any other.
+constexpr bool endsTextAtMark(InputEncoding encoding) {
+  return !isDecoded(encoding);
+}
 // True for a decoded encoding of one byte a character.
 constexpr bool isSingleByteDecoded(InputEncoding encoding) {
   return static_cast<int>(encoding) >= firstSingleByte;

@@ -38,6 +38,13 @@ class FileSource : public ByteSource {
     return got;
   }
   int errorNumber() const override { return error_; }
+  // Reads on to the real end, unchecked, so that nothing read later takes it for text.
+  void drain(char* block, std::size_t capacity) {
+    ended_ = false;
+    shortReadEnds_ = false;
+    while (read(block, capacity) > 0) {
+    }
+  }
 
  private:
   int file_;
@@ -62,47 +69,64 @@ class StopsWithOutput : public ByteSource {
   const ReportOutput& out_;
 };
 
-// Whether a line that ends within the file's first 64 KiB reads as UTF-8 Cyrillic or
-// Latin-1 text: the file is then likely UTF-8, read in a legacy code page.
+// Whether the lines that end within the file's first 64 KiB read as UTF-8 text in a
+// legacy code page: all of them, so that -8 would read the file right, or only some,
+// pasted into a list of the code page.
 class Utf8Sniffer {
  public:
   explicit Utf8Sniffer(InputEncoding encoding) : encoding_(encoding) {}
 
   void look(const Span& span) {
     std::size_t length = static_cast<std::size_t>(span.end - span.begin);
-    if (!found_ && offset_ < sniffedBytes && span.kind != Span::piece) lookAtLines(span);
+    if (offset_ < sniffedBytes && span.kind != Span::piece) lookAtLines(span);
     offset_ += length;
   }
-  bool found() const { return found_; }
+  // True when some line reads as UTF-8 text and none is ill-formed UTF-8.
+  bool found() const { return firstLine_ != 0 && !illFormed_; }
+  // The first line that reads as UTF-8 text among lines that are not UTF-8, or 0.
+  std::int64_t pastedLine() const { return illFormed_ ? firstLine_ : 0; }
 
  private:
   static constexpr std::size_t sniffedBytes = 64 * 1024;
 
-  // Only a line with a byte that continues a UTF-8 sequence can read as UTF-8 beyond
-  // ASCII, so the lines in between are passed over.
+  // Only a line with a byte from 0x80 up can be ill-formed or read as UTF-8 beyond
+  // ASCII, so the lines in between are passed over, and counted.
   void lookAtLines(const Span& span) {
     const char* from = span.begin;
-    while (from < span.end && !found_) {
-      const char* inside = findContinuationByte(from, static_cast<std::size_t>(span.end - from));
-      if (inside == nullptr) return;
+    while (from < span.end && !(illFormed_ && firstLine_ != 0)) {
+      const char* inside = findHighByte(from, static_cast<std::size_t>(span.end - from));
+      if (inside == nullptr) break;
+      const char* before = findLastByte(from, static_cast<std::size_t>(inside - from), '\n');
+      const char* start = before != nullptr ? before + 1 : from;
+      lineFeeds_ += countByte(from, static_cast<std::size_t>(start - from), '\n');
       const char* lineFeed = static_cast<const char*>(
           std::memchr(inside, '\n', static_cast<std::size_t>(span.end - inside)));
       const char* lineEnd = lineFeed != nullptr ? lineFeed + 1 : span.end;
       if (offset_ + static_cast<std::size_t>(lineEnd - span.begin) > sniffedBytes) return;
-      const char* before = findLastByte(from, static_cast<std::size_t>(inside - from), '\n');
-      const char* start = before != nullptr ? before + 1 : from;
       Chunk line = lineFeed != nullptr
                        ? chunkOfLine(start, lineEnd)
                        : Chunk{start, static_cast<std::size_t>(lineEnd - start), false, true};
       line.opensText = offset_ == 0 && start == span.begin;
-      found_ = line.completesLine && hasWrongEncoding(line, encoding_);
+      if (line.completesLine) judge(line);
+      lineFeeds_ += lineFeed != nullptr ? 1 : 0;
       from = lineEnd;
+    }
+    lineFeeds_ += countByte(from, static_cast<std::size_t>(span.end - from), '\n');
+  }
+
+  void judge(const Chunk& line) {
+    if (hasWrongEncoding(line, InputEncoding::Utf8)) {
+      illFormed_ = true;
+    } else if (firstLine_ == 0 && hasWrongEncoding(line, encoding_)) {
+      firstLine_ = static_cast<std::int64_t>(lineFeeds_) + 1;
     }
   }
 
   InputEncoding encoding_;
   std::size_t offset_ = 0;
-  bool found_ = false;
+  std::size_t lineFeeds_ = 0;  // before the line looked at
+  std::int64_t firstLine_ = 0;
+  bool illFormed_ = false;
 };
 
 // The number that the report gives the line on which a 0x1A ended the text early, or 0.
@@ -112,9 +136,10 @@ std::int64_t endMarkLine(const ChunkReader& reader, std::int64_t lines) {
 }
 
 // Opens the report of one file, reads its text and closes the report.
-FileResult checkOpened(ByteSource& source, char* block, const RulePlan& plan,
-                       const FileReport& file) {
+FileResult checkOpened(FileSource& source, char* block, const RulePlan& plan,
+                       const FileReport& file, bool drainsAfterMark) {
   LineCount count = checkText(source, block, plan, file);
+  if (count.endMarkLine != 0 && drainsAfterMark) source.drain(block, readBlockSize);
   if (count.outOfMemory) {
     // As for a line buffer that cannot be had: the report ends, with no total.
     if (!file.out.failed()) printNotEnoughMemory(file);
@@ -122,9 +147,16 @@ FileResult checkOpened(ByteSource& source, char* block, const RulePlan& plan,
   }
   if (!file.out.failed()) {
     if (count.readError != 0) printReadError(file, count.readError);
+    if (count.endMarkLine != 0) printEndMarkNotice(file, count.endMarkLine);
     printTotal(file, count.lines);
   }
   if (count.looksLikeUtf8) file.notes.hint({file.path, " looks like UTF-8; -8 reads it as UTF-8"});
+  if (count.pastedUtf8Line != 0) {
+    char number[24];
+    *formatNumber(number, count.pastedUtf8Line, 0) = '\0';
+    file.notes.hint({file.path, ": line ", number, " looks like UTF-8 inside a ",
+                     encodingName(plan.encoding()), " list; -V reports such lines"});
+  }
   if (count.badFlagLine != 0) {
     char number[24];
     *formatNumber(number, count.badFlagLine, 0) = '\0';
@@ -137,7 +169,8 @@ FileResult checkOpened(ByteSource& source, char* block, const RulePlan& plan,
     file.notes.hint(
         {file.path, ": the text ends at a Ctrl-Z on line ", number, "; the rest is not checked"});
   }
-  return FileResult{count.reported, count.readError != 0};
+  // A text cut short at a mark has lines that went unchecked: --fail must not say none.
+  return FileResult{count.reported || count.endMarkLine != 0, count.readError != 0};
 }
 
 }  // namespace
@@ -148,6 +181,7 @@ LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, const F
   ByteSource& source = plan.readsOpening() ? static_cast<ByteSource&>(opening) : guarded;
   ChunkReader reader(source, block, plan.reportsNothing());
   if (plan.walkFindsEndMark()) reader.leaveEndMarkToWalk();
+  if (!plan.endsAtMark()) reader.readMarkAsByte();
   if (plan.reportsNothing()) {
     LineCount count = countLines(reader);
     count.endMarkLine = endMarkLine(reader, count.lines);
@@ -179,6 +213,7 @@ LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, const F
   LineCount count{checker.lines(), reader.readError(), checker.reported()};
   count.badFlagLine = checker.badFlagLine();
   count.looksLikeUtf8 = sniffer.found();
+  count.pastedUtf8Line = sniffer.pastedLine();
   count.endMarkLine = endMarkLine(reader, count.lines);
   count.outOfMemory = checker.outOfMemory();
   return count;
@@ -192,10 +227,16 @@ LineCount checkText(ByteSource& source, char* block, const RulePlan& plan, Repor
 
 namespace {
 
+// Whether reads of the open file may take long: then a report that can no longer be
+// written is found first, not after them.
+bool readsLong(const platform::FileFacts& facts) {
+  return facts.size < 0 || static_cast<std::uint64_t>(facts.size) > readBlockSize;
+}
+
 // Prints the header, allocates the line buffer, opens the file (standard input when
 // `path` is null, which stays open) and checks it; the report says what failed.
 FileResult checkSource(const FileReport& file, const char* path, const RulePlan& plan,
-                       bool shortReadEnds) {
+                       const ShortReadFolder& folder) {
   printFileStart(file);
   if (file.out.failed()) return FileResult{false, false};
   char* allocation = static_cast<char*>(platform::allocateMemory(readBlockAllocation));
@@ -209,8 +250,12 @@ FileResult checkSource(const FileReport& file, const char* path, const RulePlan&
     platform::releaseMemory(allocation);
     return FileResult{false, true};
   }
+  platform::FileFacts facts = platform::factsOfOpenFile(descriptor);
+  if (readsLong(facts)) file.out.flush();
+  bool shortReadEnds = folder.trusted && facts.device == folder.device;
   FileSource source(descriptor, file.out, shortReadEnds);
-  FileResult result = checkOpened(source, alignToPage(allocation), plan, file);
+  // A second "-" must find standard input at its end, not after the mark.
+  FileResult result = checkOpened(source, alignToPage(allocation), plan, file, path == nullptr);
   if (path != nullptr) platform::closeFile(descriptor);
   platform::releaseMemory(allocation);
   return result;
@@ -264,7 +309,7 @@ bool chooseDictionaryReading(const char* path, const FileReport& file, const Rul
 
 // A dictionary in the plan of its own encoding and flags.
 FileResult checkDictionary(const FileReport& file, const char* path, const RulePlan& plan,
-                           bool shortReadEnds) {
+                           const ShortReadFolder& folder) {
   InputEncoding encoding;
   FlagKind flags;
   if (!chooseDictionaryReading(path, file, plan, encoding, flags)) {
@@ -273,25 +318,29 @@ FileResult checkDictionary(const FileReport& file, const char* path, const RuleP
   RulePlan own = plan.forDictionary(encoding, flags);
   FileReport read = file;
   read.encoding = encoding;
-  return checkSource(read, path, own, shortReadEnds);
+  return checkSource(read, path, own, folder);
 }
 
 }  // namespace
 
 FileResult checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out,
-                     const Diagnostics& notes, bool shortReadEnds) {
+                     const Diagnostics& notes, const ShortReadFolder& folder) {
   // Reading the growing report would write more of it without end.
   if (platform::isStandardOutput(path)) {
     notes.error({path, ": input file is also the output; not checked"});
     return FileResult{false, true};
   }
   FileReport file{out, notes, plan.format(), plan.encoding(), name, path};
-  if (plan.readsDictionary()) return checkDictionary(file, path, plan, shortReadEnds);
-  return checkSource(file, path, plan, shortReadEnds);
+  if (plan.readsDictionary()) return checkDictionary(file, path, plan, folder);
+  return checkSource(file, path, plan, folder);
 }
 
 FileResult checkStandardInput(const RulePlan& plan, ReportOutput& out, const Diagnostics& notes) {
+  if (platform::readsStandardOutput(platform::standardInput())) {
+    notes.error({standardInputName, ": input file is also the output; not checked"});
+    return FileResult{false, true};
+  }
   FileReport file{out, notes, plan.format(), plan.encoding(), standardInputName, standardInputName};
-  if (plan.readsDictionary()) return checkDictionary(file, nullptr, plan, false);
-  return checkSource(file, nullptr, plan, false);
+  if (plan.readsDictionary()) return checkDictionary(file, nullptr, plan, {});
+  return checkSource(file, nullptr, plan, {});
 }

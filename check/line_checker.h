@@ -18,14 +18,20 @@ inline constexpr char standardInputName[] = "(standard input)";
 
 // What one file's check found.
 struct FileResult {
-  bool reported;  // an entry was printed
+  bool reported;  // an entry was printed, or a 0x1A ended the text before the file did
   bool troubled;  // the file could not be checked whole: not opened, not read, no buffer
 };
 
+// A folder whose plain files end where a read first comes up short: those on its own
+// device, not one mounted into it.
+struct ShortReadFolder {
+  bool trusted = false;
+  std::uint64_t device = 0;
+};
+
 // Prints the name, then the report and the total of the file at `path`. A file that is
-// the standard output itself is not checked: an error says so instead. With
-// `shortReadEnds`, the file ends where a read first comes up short.
+// the standard output itself is not checked: an error says so instead.
 FileResult checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out,
-                     const Diagnostics& notes, bool shortReadEnds = false);
+                     const Diagnostics& notes, const ShortReadFolder& folder = {});
 // The same for standard input, read in text mode like a file and never closed.
 FileResult checkStandardInput(const RulePlan& plan, ReportOutput& out, const Diagnostics& notes);

@@ -294,6 +294,20 @@ void printMachineTotal(ReportOutput& out, ReportFormat format, const char* path,
   writer.lineEnd();
 }
 
+void printMachineNotice(ReportOutput& out, ReportFormat format, const char* path,
+                        std::int64_t line, const char* message) {
+  if (format != ReportFormat::json) return;
+  TextWriter writer(out, Escape::none);
+  writer.plain("{\"type\":\"notice\",\"path\":");
+  putJsonPath(writer, path);
+  writer.plain(",\"line\":");
+  writer.number(line);
+  writer.plain(",\"message\":");
+  putJsonString(writer, message, std::strlen(message), InputEncoding::Utf8);
+  writer.plain("}");
+  writer.lineEnd();
+}
+
 void printMachineError(ReportOutput& out, ReportFormat format, const char* path,
                        const char* message) {
   if (format != ReportFormat::json && format != ReportFormat::github) return;

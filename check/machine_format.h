@@ -29,6 +29,9 @@ void printMachineEntry(ReportOutput& out, ReportFormat format, const MachineEntr
 // A file's total: a JSON object; the other two show none.
 void printMachineTotal(ReportOutput& out, ReportFormat format, const char* path,
                        std::int64_t lines);
+// A fact about line `line` of the file that is no entry: JSON only.
+void printMachineNotice(ReportOutput& out, ReportFormat format, const char* path,
+                        std::int64_t line, const char* message);
 // A file that could not be checked whole, on standard output: JSON and GitHub only.
 void printMachineError(ReportOutput& out, ReportFormat format, const char* path,
                        const char* message);

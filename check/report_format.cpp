@@ -212,6 +212,11 @@ void printMachineFailure(const FileReport& file, const char* message, int errorN
 
 }  // namespace
 
+void printEndMarkNotice(const FileReport& file, std::int64_t line) {
+  printMachineNotice(file.out, file.format, file.path, line,
+                     "the text ends at a Ctrl-Z; the rest is not checked");
+}
+
 void printNotEnoughMemory(const FileReport& file) {
   if (file.format == ReportFormat::report) return printNotEnoughMemory(file.out);
   printMachineFailure(file, "Not enough memory", 0);

@@ -83,6 +83,9 @@ void printTotal(ReportOutput& out, std::int64_t lines);
 // "\n\n*** %12ld line(s) total\n\n", or what the file's format shows instead.
 void printTotal(const FileReport& file, std::int64_t lines);
 
+// That a 0x1A ended the text on line `line`, in the formats that carry notices: JSON.
+void printEndMarkNotice(const FileReport& file, std::int64_t line);
+
 // Failures, each "\a\n" first.
 void printNotEnoughMemory(ReportOutput& out);
 void printCannotOpen(ReportOutput& out, int errorNumber);

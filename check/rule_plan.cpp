@@ -85,6 +85,7 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     sets_.starts = makeByteSet(starts);
   }
   sets_.anywhere = findNeededBytes();
+  sets_.endsAtMark = endsTextAtMark(encoding_);
   kernel_ = windowKernel(scanPath, sets_);
 }
 

@@ -100,8 +100,10 @@ class RulePlan {
   // need not look for it there.
   // Not when a file's walk may become another.
   bool walkFindsEndMark() const {
-    return walk() == Walk::windows && !looksOnlyAtOpening() && !judgesLineEnds();
+    return endsAtMark() && walk() == Walk::windows && !looksOnlyAtOpening() && !judgesLineEnds();
   }
+  // True when a 0x1A ends the text in the plan's reading.
+  bool endsAtMark() const { return sets_.endsAtMark; }
   // What the window walk's kernel looks for: the first bytes of the lines that a
   // first-character rule may report, and the bytes that a chunk rule needs, anywhere.
   const ScanSets& scanSets() const { return sets_; }

@@ -57,6 +57,19 @@ std::uint32_t codePointOf(const char* bytes, int length) {
   return code;
 }
 
+const char* findHighByte(const char* bytes, std::size_t count) {
+  std::size_t at = 0;
+  for (; count - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  for (; at < count; ++at) {
+    if (static_cast<unsigned char>(bytes[at]) >= 0x80) return bytes + at;
+  }
+  return nullptr;
+}
+
 const char* findContinuationByte(const char* bytes, std::size_t count) {
   std::size_t at = 0;
   // Eight bytes at a time: a continuation byte is a zero byte of the word's top two

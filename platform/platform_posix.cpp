@@ -224,7 +224,7 @@ const char* searchErrorText() {
   return std::strerror(lastSearchErrno);
 }
 
-bool endsAtShortRead(const char* folder) {
+bool endsAtShortRead(const char* folder, std::uint64_t& device) {
   // Local file systems whose reads of a regular file come up short only at its end.
   static constexpr unsigned long local[] = {
       0xEF53,      // ext2, ext3, ext4
@@ -236,10 +236,20 @@ bool endsAtShortRead(const char* folder) {
       0x2FC12FC1,  // zfs
       0x794C7630,  // overlayfs, over one of these
   };
+  const char* path = folder[0] != '\0' ? folder : ".";
   struct statfs system;
-  if (statfs(folder[0] != '\0' ? folder : ".", &system) != 0) return false;
+  struct stat status;
+  if (statfs(path, &system) != 0 || stat(path, &status) != 0) return false;
+  device = static_cast<std::uint64_t>(status.st_dev);
   unsigned long type = static_cast<unsigned long>(system.f_type) & 0xFFFFFFFFu;
   return std::find(std::begin(local), std::end(local), type) != std::end(local);
+}
+
+FileFacts factsOfOpenFile(int file) {
+  struct stat status;
+  if (fstat(file, &status) != 0) return FileFacts{-1, 0};
+  std::int64_t size = S_ISREG(status.st_mode) ? static_cast<std::int64_t>(status.st_size) : -1;
+  return FileFacts{size, static_cast<std::uint64_t>(status.st_dev)};
 }
 
 int openForReading(const char* path) {
@@ -302,20 +312,43 @@ void writeStandardError(const char* bytes, std::size_t count) {
 
 const char nativeLineEnd[] = "\n";
 
-bool isStandardOutput(const char* path) {
-  // Standard output is looked at once: a pipe, a terminal or /dev/null costs no call
-  // per file after that.
-  static const struct Output {
-    bool regular;
-    struct stat status;
-  } output = [] {
+bool standardOutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
+namespace {
+
+// Standard output is looked at once: a pipe, a terminal or /dev/null costs no call per
+// file after that.
+struct Output {
+  bool regular;
+  struct stat status;
+};
+const Output& standardOutput() {
+  static const Output output = [] {
     Output found{};
     found.regular = fstat(STDOUT_FILENO, &found.status) == 0 && S_ISREG(found.status.st_mode);
     return found;
   }();
-  struct stat file;
-  return output.regular && stat(path, &file) == 0 && file.st_dev == output.status.st_dev &&
+  return output;
+}
+
+bool isOutput(const struct stat& file) {
+  const Output& output = standardOutput();
+  return output.regular && file.st_dev == output.status.st_dev &&
          file.st_ino == output.status.st_ino;
+}
+
+}  // namespace
+
+bool readsStandardOutput(int file) {
+  struct stat status;
+  return standardOutput().regular && fstat(file, &status) == 0 && isOutput(status);
+}
+
+bool isStandardOutput(const char* path) {
+  struct stat file;
+  return standardOutput().regular && stat(path, &file) == 0 && isOutput(file);
 }
 
 bool writeStandardOutput(const char* bytes, std::size_t count) {

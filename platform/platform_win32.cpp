@@ -44,8 +44,19 @@ const char* searchErrorText() {
 }
 
 // A short read is trusted nowhere here: the second read stays.
-bool endsAtShortRead(const char*) {
+bool endsAtShortRead(const char*, std::uint64_t& device) {
+  device = 0;
   return false;
+}
+
+FileFacts factsOfOpenFile(int file) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+    return FileFacts{-1, 0};
+  }
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handle, &size)) return FileFacts{-1, 0};
+  return FileFacts{static_cast<std::int64_t>(size.QuadPart), 0};
 }
 
 int openForReading(const char* path) {
@@ -112,6 +123,20 @@ bool fileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& identity) {
 }
 
 }  // namespace
+
+bool standardOutputIsTerminal() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+bool readsStandardOutput(int file) {
+  BY_HANDLE_FILE_INFORMATION output, input;
+  return fileIdentity(GetStdHandle(STD_OUTPUT_HANDLE), output) &&
+         fileIdentity(reinterpret_cast<HANDLE>(_get_osfhandle(file)), input) &&
+         input.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
+         input.nFileIndexHigh == output.nFileIndexHigh &&
+         input.nFileIndexLow == output.nFileIndexLow;
+}
 
 bool isStandardOutput(const char* path) {
   BY_HANDLE_FILE_INFORMATION output, file;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -11,8 +12,14 @@ namespace platform {
 int openForReading(const char* path);
 // True when a read of a plain file in `folder` ("" for the current one) that comes up
 // short marks its end, so that no second read is needed: a local file system known to
-// behave so. One call per folder.
-bool endsAtShortRead(const char* folder);
+// behave so, and the folder's own device, on which alone that holds. One call per folder.
+bool endsAtShortRead(const char* folder, std::uint64_t& device);
+// What an open file's status tells before it is read.
+struct FileFacts {
+  std::int64_t size;     // -1 when it has none that can be known: a pipe, a terminal
+  std::uint64_t device;  // 0 where the platform does not say
+};
+FileFacts factsOfOpenFile(int file);
 // readBytes() when the input has nothing yet and a read would wait for it: a FIFO or
 // a terminal whose writer has not written.
 constexpr long readWouldWait = -2;
@@ -38,6 +45,10 @@ void writeStandardError(const char* bytes, std::size_t count);
 // The line end of this platform's text files, for what is written without the report's
 // own CR LF: "\n", or "\r\n" on Windows.
 extern const char nativeLineEnd[];
+// True when standard output is a terminal.
+bool standardOutputIsTerminal();
+// True when the open file is the regular file that standard output writes to.
+bool readsStandardOutput(int file);
 // True when the file at `path` is the regular file that standard output writes to.
 bool isStandardOutput(const char* path);
 

@@ -97,6 +97,7 @@ struct Avx2Kernel {
     SetProbe<A> anywhere;
     __m256i lineFeed = _mm256_set1_epi8('\n');
     __m256i mark = _mm256_set1_epi8(0x1A);
+    __m256i marksOn;  // all ones where a 0x1A ends the scan, else none
     // LFs among the bytes one before each window's: the byte before the batch counts
     // as an LF when it starts after one.
     __m256i tallies = _mm256_setzero_si256();
@@ -106,6 +107,7 @@ struct Avx2Kernel {
     QUIBRA_AVX2_INLINE Pass(const ScanSets& sets, BatchStart start, BatchMasks& into)
         : starts(sets.starts),
           anywhere(sets.anywhere),
+          marksOn(_mm256_set1_epi8(sets.endsAtMark ? -1 : 0)),
           lineFeedBefore(start.afterLineFeed ? 1 : 0),
           masks(into, start) {}
 
@@ -127,8 +129,8 @@ struct Avx2Kernel {
                                  __m256i second, __m256i beforeFirst, __m256i beforeSecond) {
       __m256i firstAfter = _mm256_cmpeq_epi8(beforeFirst, lineFeed);
       __m256i secondAfter = _mm256_cmpeq_epi8(beforeSecond, lineFeed);
-      __m256i firstMarks = _mm256_cmpeq_epi8(first, mark);
-      __m256i secondMarks = _mm256_cmpeq_epi8(second, mark);
+      __m256i firstMarks = _mm256_and_si256(_mm256_cmpeq_epi8(first, mark), marksOn);
+      __m256i secondMarks = _mm256_and_si256(_mm256_cmpeq_epi8(second, mark), marksOn);
       __m256i found = _mm256_or_si256(_mm256_and_si256(starts.test(first), firstAfter),
                                       _mm256_and_si256(starts.test(second), secondAfter));
       found = _mm256_or_si256(found, _mm256_or_si256(firstMarks, secondMarks));

@@ -18,7 +18,7 @@ struct PortableKernel {
         if (sets.starts.has[byte]) starts |= bit;
         if (A != SetTest::none && sets.anywhere.has[byte]) anywhere |= bit;
         if (byte == '\n') lineFeeds |= bit;
-        if (byte == 0x1A) marks |= bit;
+        if (byte == 0x1A && sets.endsAtMark) marks |= bit;
       }
       if (!masks.addNext(lineFeeds, starts, anywhere, marks, countBits(lineFeeds))) return;
     }

@@ -38,6 +38,7 @@ ByteSet makeByteSet(const bool (&has)[256]);
 struct ScanSets {
   ByteSet starts;    // bytes that make a line a candidate when they start it
   ByteSet anywhere;  // bytes that make a line a candidate wherever they stand
+  bool endsAtMark = true;  // a 0x1A ends the scan; otherwise it is a byte like any other
 };
 
 // The masks of one window; bit i stands for its byte i.

@@ -36,6 +36,7 @@ struct Sse2Kernel {
         if (comparesMembers(A))
           anywhere |= bits16(compareChain(chunk, sets.anywhere)) << (16 * part);
       }
+      if (!sets.endsAtMark) marks = 0;
       if (A == SetTest::twoTables || A == SetTest::threeTables) {
         for (std::size_t index = 0; index < windowSize; ++index) {
           if (sets.anywhere.has[static_cast<unsigned char>(bytes[index])])

@@ -77,6 +77,7 @@ struct Ssse3Kernel {
         members |= bits16(starts.test(chunk)) << shift;
         if (A != SetTest::none) found |= bits16(anywhere.test(chunk)) << shift;
       }
+      if (!sets.endsAtMark) marks = 0;
       if (!masks.addNext(lineFeeds, members, found, marks, __builtin_popcountll(lineFeeds))) return;
     }
     masks.finish();

@@ -117,6 +117,19 @@ def wrong_parameter(position, text):
     return b"\a\nWrong Parameter #%d [%s]" % (position, text)
 
 
+# Why an argument is a wrong parameter, on standard error.
+LONG_WORD = "an option word holds at most 10 characters"
+NO_LONG_OPTION = "no such long option; --help lists them"
+NO_FORMAT = "no such format; --help lists them"
+NO_ENCODING = "no such encoding"
+MISPLACED = "option words come before the patterns"
+LONG_PATTERN = "a pattern holds at most 259 characters"
+
+
+def why(position, reason):
+    return b"quibra: argument #%d: %s\n" % (position, reason.encode())
+
+
 def usage():
     with open(os.path.join(HERE, "expected", "usage.txt"), "rb") as handle:
         return handle.read().replace(b"\r\n", b"\n")
@@ -138,20 +151,19 @@ def all_cases():
 def command_line_cases():
     words = {"d.txt": b"Abc\n"}
     return [
-        Case("no arguments: usage", [], usage()),
-        Case("help word ?", ["?"], usage()),
-        Case("help word /?", ["/?"], usage()),
-        Case("help word -?", ["-?"], usage()),
-        # Here ? matches the folder "." alone: no file, and no folder worth a hint.
+        *[Case(f"usage: {' '.join(words) or 'no arguments'}, and the way to --help", words,
+               usage(), stderr=b"quibra: --help lists every rule and option\n")
+          for words in ([], ["?"], ["/?"], ["-?"])],
+        # Here ? matches the folder "." alone, which is no match of a wildcard.
         Case("? before the last argument is a pattern", ["?", "*.txt"], report(b"d.txt", 1),
-             words, platforms=("posix",)),
+             words, platforms=("posix",), stderr=no_match(b"?")),
         Case("/? before the last argument is a pattern", ["/?", "*.txt"], report(b"d.txt", 1),
-             words, platforms=("posix",) if not glob.glob("/?") else ()),
+             words, platforms=("posix",) if not glob.glob("/?") else (), stderr=no_match(b"/?")),
         Case("-? before the pattern is accepted", ["-?", "d.txt"], report(b"d.txt", 1), words),
         Case("a lone - reads standard input, then the pattern", ["-", "d.txt"],
              report(b"(standard input)", 0) + report(b"d.txt", 1), words),
         Case("a word of 12 characters is a wrong parameter", ["-CCCCCCCCCCC", "d.txt"],
-             wrong_parameter(0, b"-CCCCCCCCCCC"), words, status=254),
+             wrong_parameter(0, b"-CCCCCCCCCCC"), words, status=254, stderr=why(0, LONG_WORD)),
         Case("a word of 11 characters is taken", ["-CCCCCCCCCC", "d.txt"],
              report(b"d.txt", 1, entry(1, b"Abc", "uppecase")), words),
         Case("words that do not begin with - are patterns", ["-C", "x", "y", "d.txt"],
@@ -198,9 +210,9 @@ def finder_cases():
         Case("a pattern of 259 characters is searched", ["-C", "p" * 259], b"", {},
              stderr=no_match(b"p" * 259)),
         Case("a pattern of 260 characters is a wrong parameter", ["-C", "p" * 260],
-             wrong_parameter(1, b"p" * 260), {}, status=254),
+             wrong_parameter(1, b"p" * 260), {}, status=254, stderr=why(1, LONG_PATTERN)),
         Case("a single over-long pattern is position 0", ["q" * 300], wrong_parameter(0, b"q" * 300),
-             {}, status=254),
+             {}, status=254, stderr=why(0, LONG_PATTERN)),
         Case("names with a blank and bytes above 0x7F", ["*.txt"],
              report(b"my words.txt", 1) + report(b"\xc0\xe1.txt", 1),
              {"my words.txt": b"a\n", "\xc0\xe1.txt".encode("latin-1").decode("utf-8", "surrogateescape"): b"b\n"},
@@ -510,9 +522,10 @@ def output_cases():
     files = {"a.txt": b"Abc\n", "b.txt": b"Bcd\n"}
     return [
         Case("output to a full disk", ["-C", "*.txt"], b"", files, status=255, output="full"),
-        Case("usage screen to a full disk", [], b"", status=255, output="full"),
+        Case("usage screen to a full disk", [], b"", status=255, output="full",
+             stderr=b"quibra: --help lists every rule and option\n"),
         Case("wrong parameter to a full disk", ["-CCCCCCCCCCCC", "*.txt"], b"", status=255,
-             output="full"),
+             output="full", stderr=why(0, LONG_WORD)),
         Case("a large report to a full disk", ["-e", "words.txt"], b"", {"words.txt": words},
              status=255, output="full"),
         Case("standard output closed", ["-C", "*.txt"], b"", files, status=255, output="closed",
@@ -565,7 +578,9 @@ def utf8_cases():
                     entry(3, u("éclair"), "uppecase"), entry(4, u("Apple"), "uppecase"),
                     entry(5, u("Ωmega"), "uppecase"), entry(6, b"\xc0\x80x", "uppecase")),
              {"u.txt": letters},
-             stderr=reset_hint(1, b"8") + b"quibra: u.txt looks like UTF-8; -8 reads it as UTF-8\n"),
+             # Its last line is no UTF-8, so -8 alone would not read it right.
+             stderr=reset_hint(1, b"8")
+             + b"quibra: u.txt: line 1 looks like UTF-8 inside a windows-1251 list; -V reports such lines\n"),
         Case("utf-8: V finds every ill-formed form, one byte one character", ["-8V", "u.txt"],
              report(b"u.txt", 9, entry8(1, b"\x80abc", "wrong encoding"),
                     entry8(2, b"\xc0\x80", "wrong encoding"),
@@ -778,15 +793,20 @@ def pattern_cases():
         Case("-- alone is an option word", ["--", "-C", "a.txt"],
              report(b"a.txt", 1, entry(1, b"Abc", "uppecase")), words),
         Case("an option word after a pattern is a wrong parameter", ["a.txt", "-C", "b.txt"],
-             wrong_parameter(1, b"-C"), words, status=254),
+             wrong_parameter(1, b"-C"), words, status=254, stderr=why(1, MISPLACED)),
         Case("a long option after a pattern is a wrong parameter", ["a.txt", "--fail", "b.txt"],
-             wrong_parameter(1, b"--fail"), words, status=254),
+             wrong_parameter(1, b"--fail"), words, status=254, stderr=why(1, MISPLACED)),
         Case("a word over 11 characters before the patterns", ["-C", "-CCCCCCCCCCCC", "a.txt"],
-             wrong_parameter(1, b"-CCCCCCCCCCCC"), words, status=254),
+             wrong_parameter(1, b"-CCCCCCCCCCCC"), words, status=254, stderr=why(1, LONG_WORD)),
         Case("every argument is checked before any search", ["-C", "a.txt", "p" * 300],
-             wrong_parameter(2, b"p" * 300), words, status=254),
-        Case("the last argument may begin with -", ["a.txt", "-C"],
-             report(b"a.txt", 1) + report(b"-C", 1), {"a.txt": b"x\n", "-C": b"y\n"}),
+             wrong_parameter(2, b"p" * 300), words, status=254, stderr=why(2, LONG_PATTERN)),
+        Case("a single pattern may begin with -", ["-C", "-C"],
+             report(b"-C", 1), {"a.txt": b"x\n", "-C": b"y\n"}),
+        Case("among several patterns, the last may not begin with -", ["a.txt", "-8T"],
+             wrong_parameter(1, b"-8T"), {"a.txt": b"x\n", "-8T": b"y\n"}, status=254,
+             stderr=why(1, MISPLACED)),
+        Case("among several patterns, a lone - is standard input", ["a.txt", "-"],
+             report(b"a.txt", 1) + report(b"(standard input)", 0), {"a.txt": b"x\n"}),
         Case("a - alone among the patterns is standard input", ["a.txt", "-", "b.txt"],
              report(b"a.txt", 1) + report(b"(standard input)", 0) + report(b"b.txt", 2), words),
     ]
@@ -802,10 +822,12 @@ def option_cases():
         Case("--version before a later wrong word wins", ["--version", "-CCCCCCCCCCCC", "x"],
              b"quibra 1.0.0\nMIT License, Copyright (c) 2026 The Quibra authors\n", native=True),
         Case("a wrong word before --help wins", ["-CCCCCCCCCCCC", "--help", "x"],
-             wrong_parameter(0, b"-CCCCCCCCCCCC"), status=254),
+             wrong_parameter(0, b"-CCCCCCCCCCCC"), status=254, stderr=why(0, LONG_WORD)),
         *[Case(f"{word} is no long option", [word, "a.txt"], wrong_parameter(0, word.encode()),
-               words, status=254)
-          for word in ["--hlep", "--format=xml", "--format=", "--formats", "--Fail"]],
+               words, status=254, stderr=why(0, reason))
+          for word, reason in [("--hlep", NO_LONG_OPTION), ("--format=xml", NO_FORMAT),
+                               ("--format=", NO_FORMAT), ("--formats", NO_LONG_OPTION),
+                               ("--Fail", NO_LONG_OPTION), ("--encoding=", NO_ENCODING)]],
         Case("--C and --Cw are still option words", ["--C", "--Cw", "a.txt"],
              report(b"a.txt", 1, entry(1, b"Abc", "uppecase", "non whitespace")), words),
         Case("--help as the last of several arguments is a pattern", ["-C", "--help"],
@@ -817,7 +839,7 @@ def option_cases():
              report(b"a.txt", 1, entry(1, b"Abc", "uppecase")), words),
         Case("a wrong parameter is the same whatever the format",
              ["--format=json", "-CCCCCCCCCCCC", "x"], wrong_parameter(1, b"-CCCCCCCCCCCC"),
-             status=254),
+             status=254, stderr=why(1, LONG_WORD)),
     ]
 
 
@@ -974,7 +996,7 @@ def fail_cases():
              + report(b"b.txt", 1), {"a.lnk": ("link", "missing"), "b.txt": b"x\n"}, status=2,
              platforms=("posix",)),
         Case("--fail: a wrong parameter stays -2", ["--fail", "-CCCCCCCCCCCC", "a.txt"],
-             wrong_parameter(1, b"-CCCCCCCCCCCC"), words, status=254),
+             wrong_parameter(1, b"-CCCCCCCCCCCC"), words, status=254, stderr=why(1, LONG_WORD)),
         Case("--fail: the report's own file gives 2", ["--fail", "-C", "*.txt"],
              report(b"a.txt", 1), {"a.txt": b"abc\n"}, output="file r.txt", status=2,
              stderr=b"quibra: r.txt: input file is also the output; not checked\n",
@@ -1011,10 +1033,16 @@ def hint_cases():
         Case("hint: only a rule that reads the code page looks for UTF-8", ["-w", "u.txt"],
              report(b"u.txt", 2, entry(1, "Ёжик".encode(), "non whitespace"),
                     entry(2, "заяц".encode(), "non whitespace")), {"u.txt": utf8_list}),
-        Case("hint: a UTF-8 line after legacy ones, one of them with a byte that continues UTF-8",
+        Case("hint: a UTF-8 line pasted into a Windows-1251 list names its line",
              ["-C", "u.txt"], report(b"u.txt", 4, entry(4, "ёж".encode(), "uppecase")),
              {"u.txt": "абв\nвсё\n".encode("cp1251") + b"x\n" + "ёж\n".encode()},
-             stderr=b"quibra: u.txt looks like UTF-8; -8 reads it as UTF-8\n"),
+             stderr=b"quibra: u.txt: line 4 looks like UTF-8 inside a windows-1251 list; -V reports such lines\n"),
+        Case("hint: the UTF-8 hint only when no line is ill-formed UTF-8", ["-@C", "u.txt"],
+             report(b"u.txt", 4),
+             {"u.txt": b"x\n" + "Ёж\n".encode() + b"\xe9t\xe9\n" + "ёж\n".encode()},
+             stderr=b"quibra: u.txt: line 2 looks like UTF-8 inside a cp866 list; -V reports such lines\n"),
+        Case("hint: ill-formed lines alone give none", ["-C", "u.txt"],
+             report(b"u.txt", 2), {"u.txt": "абв\nвсё\n".encode("cp1251")}),
         Case("hint: only lines within the first 64 KiB count", ["-C", "u.txt"],
              report(b"u.txt", 2, entry(2, "Ёж".encode(), "uppecase")),
              {"u.txt": b"x" * 65536 + b"\n" + "Ёж\n".encode()}),
@@ -1188,7 +1216,8 @@ def whole_file_model(data, utf8=False):
     """D, F and I as the rules describe them: {letter: [(line, first)]} of a file's bytes."""
     if utf8 and data.startswith(b"\xef\xbb\xbf"):
         data = data[3:]
-    text = data.split(b"\x1a")[0]
+    # A Ctrl-Z ends the text in the classic code pages; UTF-8 reads it as a byte.
+    text = data if utf8 else data.split(b"\x1a")[0]
     found = {"D": [], "F": [], "I": []}
     seen, first_end, number, ends = {}, None, 0, text.count(b"\n")
     for line in text.split(b"\n"):
@@ -1435,12 +1464,11 @@ def decoded_rules(line, codec, scripts, opens):
 
 
 def text_mode_lines(data, codec):
-    """The lines of a file as text mode reads them, without their line ends: a UTF-8 byte
-    order mark skipped, the text ended at a Ctrl-Z."""
+    """The lines of a file as a decoded reading takes them, without their line ends: a
+    UTF-8 byte order mark skipped, a Ctrl-Z a byte like any other."""
     if codec == "utf-8" and data.startswith(b"\xef\xbb\xbf"):
         data = data[3:]
-    text = data.split(b"\x1a")[0]
-    lines = text.split(b"\n")
+    lines = data.split(b"\n")
     ended = len(lines) - 1  # the lines that an LF ends
     if lines and lines[-1] == b"":
         lines.pop()
@@ -1612,7 +1640,7 @@ def encoding_cases():
              {"k.txt": "Ґанок\nганок\n".encode("koi8_u")},
              stderr=b"quibra: --encoding=koi8-u wins over the code page of option word #0\n"),
         Case("encoding: an unknown name is a wrong parameter", ["--encoding=latin11", "a.txt"],
-             wrong_parameter(0, b"--encoding=latin11"), status=254),
+             wrong_parameter(0, b"--encoding=latin11"), status=254, stderr=why(0, NO_ENCODING)),
         Case("encoding: every encoding against a model in Python", [], b"", custom=decoded_oracle,
              platforms=("posix",)),
         Case("encoding: every character's class and script against Python's", [], b"",

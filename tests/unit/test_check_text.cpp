@@ -38,12 +38,13 @@ bool isLoner(char letter) {
   return std::strchr("VBDFI", letter) != nullptr;
 }
 
-// The text as text mode reads it: CR LF is LF, 0x1A ends the text. `pairedLineFeeds`
-// gets the positions of the LFs that were CR LF pairs.
-std::string translate(const std::string& raw, std::vector<bool>& pairedLineFeeds) {
+// The text as text mode reads it: CR LF is LF, 0x1A ends the text in the classic code
+// pages. `pairedLineFeeds` gets the positions of the LFs that were CR LF pairs.
+std::string translate(const std::string& raw, std::vector<bool>& pairedLineFeeds,
+                      bool endsAtMark) {
   std::string text;
   for (std::size_t index = 0; index < raw.size(); ++index) {
-    if (raw[index] == 0x1A) break;
+    if (raw[index] == 0x1A && endsAtMark) break;
     bool pair = raw[index] == '\r' && index + 1 < raw.size() && raw[index + 1] == '\n';
     if (pair) ++index;
     text += raw[index];
@@ -353,7 +354,9 @@ std::string modelReport(const std::string& raw, const std::string& options,
               raw.compare(0, 2, "\xFE\xFF") == 0;
   bool skipsMark = encoding == InputEncoding::Utf8 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0;
   std::vector<bool> paired;
-  std::string text = translate(skipsMark ? raw.substr(3) : raw, paired), out;
+  std::string text =
+      translate(skipsMark ? raw.substr(3) : raw, paired, endsTextAtMark(encoding));
+  std::string out;
   std::string on = switchedOn(options);
   bool dollar = options.find('$') != std::string::npos;
   long long lines = 0;

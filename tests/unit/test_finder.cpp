@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <string>
 #include <vector>
@@ -127,10 +128,52 @@ TEST_F(FinderTest, OnlyAFileOfItsOwnIsPlain) {
   EXPECT_EQ(plain, (std::vector<std::string>{".hidden.txt", "a.txt", "b.txt"}));
 }
 
+// The type of the file system that holds `folder`, or 0 when it cannot be asked.
+unsigned long fileSystemOf(const char* folder) {
+  struct statfs system;
+  if (statfs(folder, &system) != 0) return 0;
+  return static_cast<unsigned long>(system.f_type) & 0xFFFFFFFFu;
+}
+
 TEST(Platform, AShortReadIsNoEndOnFileSystemsThatMakeTheirFilesUp) {
-  EXPECT_FALSE(platform::endsAtShortRead("/proc/"));
-  EXPECT_FALSE(platform::endsAtShortRead("/sys/"));
-  EXPECT_FALSE(platform::endsAtShortRead("/nonexistent-folder-for-quibra/"));
+  static constexpr struct {
+    const char* folder;
+    unsigned long type;
+  } madeUp[] = {{"/proc/", 0x9FA0}, {"/sys/", 0x62656572}};
+  std::uint64_t device = 0;
+  EXPECT_FALSE(platform::endsAtShortRead("/nonexistent-folder-for-quibra/", device));
+  std::string skipped;
+  for (const auto& system : madeUp) {
+    // A chroot may leave them unmounted: then the folder is a plain one.
+    if (fileSystemOf(system.folder) != system.type) {
+      skipped += std::string(" ") + system.folder;
+      continue;
+    }
+    EXPECT_FALSE(platform::endsAtShortRead(system.folder, device)) << system.folder;
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "not mounted with their own file system here:" << skipped;
+}
+
+TEST(Platform, AShortReadIsTrustedOnlyOnTheFoldersOwnDevice) {
+  TempFolder folder;
+  folder.write("a.txt", "x\n");
+  std::string path = folder.path() + "/";
+  std::uint64_t device = 0;
+  if (!platform::endsAtShortRead(path.c_str(), device)) {
+    GTEST_SKIP() << "the temporary folder is on no file system known to end at a short read";
+  }
+  int file = platform::openForReading((path + "a.txt").c_str());
+  ASSERT_GE(file, 0);
+  platform::FileFacts facts = platform::factsOfOpenFile(file);
+  platform::closeFile(file);
+  EXPECT_EQ(facts.size, 2);
+  EXPECT_EQ(facts.device, device);
+  // What is mounted from elsewhere has a device of its own.
+  int mounted = platform::openForReading("/proc/self/status");
+  if (mounted >= 0) {
+    EXPECT_NE(platform::factsOfOpenFile(mounted).device, device);
+    platform::closeFile(mounted);
+  }
 }
 
 }  // namespace
