@@ -7,6 +7,7 @@
 #
 #   tests/fresh_debian.sh [FOLDER]      both commands (FOLDER: where the system goes)
 #   ONLY_FIRST=1 tests/fresh_debian.sh  the first command only
+#   QUICK=1 tests/fresh_debian.sh       the first command, then tests/run_quick.sh
 #   MIRROR=URL tests/fresh_debian.sh    a Debian mirror other than this machine's own
 #   MOUNTS_ONLY=1 tests/fresh_debian.sh mount and unmount only, in a new folder
 #   KEEP=1 tests/fresh_debian.sh        keep the folder it made
@@ -95,14 +96,20 @@ chroot "$system" env DEBIAN_FRONTEND=noninteractive sh -c \
 rm -rf "$system/root/quibra"
 git clone -q "$root" "$system/root/quibra"
 before="$(chroot "$system" dpkg-query -W -f '${Installed-Size}\n' | awk '{n++; s+=$1} END {print n, s}')"
+# What apt downloads stays in its cache: the growth of the cache is the download.
+fetched_before="$(du -sk "$system/var/cache/apt/archives" | cut -f1)"
 
 echo "== the first command: bash examples/run.sh"
 chroot "$system" sh -c 'cd /root/quibra && bash examples/run.sh'
-if [ -z "${ONLY_FIRST:-}" ]; then
+if [ -n "${QUICK:-}" ]; then
+  echo "== the lighter command: bash tests/run_quick.sh"
+  chroot "$system" sh -c 'cd /root/quibra && bash tests/run_quick.sh </dev/null'
+elif [ -z "${ONLY_FIRST:-}" ]; then
   echo "== the second command: bash tests/run_all.sh"
   chroot "$system" sh -c 'cd /root/quibra && bash tests/run_all.sh </dev/null'
 fi
 after="$(chroot "$system" dpkg-query -W -f '${Installed-Size}\n' | awk '{n++; s+=$1} END {print n, s}')"
 read -r count_before kib_before <<<"$before"
 read -r count_after kib_after <<<"$after"
-echo "== the commands installed $((count_after - count_before)) packages, $(( (kib_after - kib_before) / 1024 )) MB"
+fetched_after="$(du -sk "$system/var/cache/apt/archives" | cut -f1)"
+echo "== the commands installed $((count_after - count_before)) packages, $(( (kib_after - kib_before) / 1024 )) MB, from $(( (fetched_after - fetched_before) / 1024 )) MB of downloads"

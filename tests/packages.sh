@@ -45,6 +45,8 @@ grep -qx /usr/local/bin/quibra "$work/build/install_manifest.txt" || fail "the m
 check_examples "the installed quibra" "$work/dest/usr/local/bin/quibra"
 DESTDIR="$work/dest" cmake --build "$work/build" --target uninstall >/dev/null
 left="$(cd "$work/dest" && find . ! -type d)"
+# The folder that the install made for the program alone goes with its files.
+[ ! -e "$work/dest/usr/local/share/doc/quibra" ] || left="$left share/doc/quibra/"
 if [ -z "$left" ]; then
   echo "uninstall leaves nothing behind: passed"
 else

@@ -9,20 +9,11 @@ cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 
 . tests/need_packages.sh
-need_packages cmake make g++ python3 libgtest-dev clang libclang-rt-14-dev \
+need_packages "${core_test_packages[@]}" clang libclang-rt-14-dev \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 \
-  dpkg-dev file mandoc man-db manpages-dev unzip hunspell-ru lintian \
-  hunspell-uk hunspell-ne hunspell-gd hunspell-kk hunspell-da wamerican wukrainian \
-  hunspell-el hunspell-pl hunspell-lt hunspell-bs myspell-eo myspell-sq myspell-et myspell-fo \
-  myspell-ga wnorwegian wswedish unicode-data
+  dpkg-dev file mandoc man-db manpages-dev unzip lintian
 
-echo "== the generated tables against a fresh run of their generator"
-python3 check/tables/make_tables.py --check
-
-echo "== unit and end-to-end tests"
-cmake -S . -B build -DQUIBRA_TESTS_REQUIRED=ON >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure
+QUIBRA_PACKAGES_READY=1 bash tests/run_quick.sh
 
 echo "== the same under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DQUIBRA_SANITIZE=ON -DQUIBRA_TESTS_REQUIRED=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null

@@ -72,11 +72,14 @@ def start(program, case, cwd, errors):
     the descriptor to read its output from (None when nothing can be read)."""
     options = dict(cwd=cwd, stderr=errors,
                    stdin=subprocess.DEVNULL if case.stdin is None else subprocess.PIPE)
+    if case.stdin_file is not None:
+        options["stdin"] = open(os.path.join(cwd, case.stdin_file), "rb")  # closed with the run
     if case.output == "full":
         with open("/dev/full", "wb") as full:
             return subprocess.Popen(program + case.args, stdout=full, **options), None
-    if case.output.startswith("file "):
-        with open(os.path.join(cwd, case.output[5:]), "wb") as report:
+    if case.output.startswith(("file ", "append ")):
+        name = case.output.split(" ", 1)[1]
+        with open(os.path.join(cwd, name), "ab" if case.output.startswith("append") else "wb") as report:
             return subprocess.Popen(program + case.args, stdout=report, **options), None
     if case.output == "closed":
         return subprocess.Popen(program + case.args, preexec_fn=lambda: os.close(1),
@@ -120,8 +123,8 @@ def run_case(program, case, platform_name):
                 process.communicate()
         elapsed = time.monotonic() - started
         stdout = early + (stdout or b"")
-        if case.output.startswith("file "):
-            with open(os.path.join(cwd, case.output[5:]), "rb") as report:
+        if case.output.startswith(("file ", "append ")):
+            with open(os.path.join(cwd, case.output.split(" ", 1)[1]), "rb") as report:
                 stdout = report.read()
         completed = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
     expected = case.expected_for(platform_name)
