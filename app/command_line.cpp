@@ -413,7 +413,7 @@ bool chooseScanPathFromEnvironment() {
   const char* name = std::getenv("QUIBRA_SCAN_PATH");
   if (name == nullptr || chooseScanPath(name)) return true;
   Diagnostics(false).error({"QUIBRA_SCAN_PATH=", name,
-                            " is no scan path this processor runs (portable, sse2, ssse3, avx2)"});
+                            " is no scan path this processor runs (", scanPathNames(), ")"});
   return false;
 }
 

@@ -1,11 +1,60 @@
-// Owns the choice of instruction set, made once when the program starts, and the scans
-// over ranges that the reader and the walk call.
+// Owns the dispatch table of the scan paths, the choice among them, made once when the
+// program starts, and the scans over ranges that the reader and the walk call.
 #include <cstring>
-#include <initializer_list>
 
 #include "kernels.h"
 
 namespace {
+
+// The built paths, narrowest first, each with what it needs of the processor.
+const ScanImplementation* const implementations[] = {
+    &portableScans,
+#ifdef QUIBRA_X86_VECTORS
+    &sse2Scans,
+    &ssse3Scans,
+#endif
+#ifdef QUIBRA_AVX2
+    &avx2Scans,
+#endif
+#ifdef QUIBRA_NEON
+    &neonScans,
+#endif
+};
+constexpr std::size_t implementationCount = sizeof implementations / sizeof implementations[0];
+
+struct PathList {
+  ScanPath paths[implementationCount];
+  char names[128];
+};
+
+const PathList& pathList() {
+  static const PathList list = [] {
+    PathList made{};
+    for (std::size_t row = 0; row < implementationCount; ++row) {
+      made.paths[row] = implementations[row]->path;
+      if (!implementations[row]->runsHere()) continue;
+      if (made.names[0] != '\0') std::strcat(made.names, ", ");
+      std::strcat(made.names, implementations[row]->name);
+    }
+    return made;
+  }();
+  return list;
+}
+
+// The row of a built path; the portable one for a path that is not built.
+const ScanImplementation& implementationOf(ScanPath path) {
+  for (const ScanImplementation* row : implementations) {
+    if (row->path == path) return *row;
+  }
+  return portableScans;
+}
+
+bool isBuilt(ScanPath path) {
+  for (const ScanImplementation* row : implementations) {
+    if (row->path == path) return true;
+  }
+  return false;
+}
 
 // A set's test by its size: none for an empty set, compares for up to three members.
 SetTest testFor(const ByteSet& set) {
@@ -22,49 +71,38 @@ SetTest testFor(const ByteSet& set) {
   return set.twoTablesSuffice ? SetTest::twoTables : SetTest::threeTables;
 }
 
-struct WidestPath {
-  ByteCounter counter;
-  ReadScanner reader;
-};
-
 // Set at most once, before the first scan, by chooseScanPath.
 ScanPath& chosen() {
   static ScanPath path = widestScanPath();
   return path;
 }
 
-const WidestPath& widest() {
-  static const WidestPath path{byteCounter(chosenScanPath()), readScanner(chosenScanPath())};
-  return path;
+const ScanImplementation& chosenImplementation() {
+  static const ScanImplementation& row = implementationOf(chosenScanPath());
+  return row;
 }
 
 }  // namespace
 
+ScanPaths builtScanPaths() {
+  return ScanPaths{pathList().paths, implementationCount};
+}
+
+const char* scanPathNames() {
+  return pathList().names;
+}
+
 bool runsScanPath(ScanPath path) {
-  switch (path) {
-    case ScanPath::portable:
-      return true;
-#ifdef QUIBRA_X86_VECTORS
-    case ScanPath::sse2:
-      return true;  // every x86-64 processor has it
-    case ScanPath::ssse3:
-      return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-#endif
-#ifdef QUIBRA_AVX2
-    case ScanPath::avx2:
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-#endif
-    default:
-      return false;
-  }
+  return isBuilt(path) && implementationOf(path).runsHere();
 }
 
 ScanPath widestScanPath() {
   static const ScanPath widest = [] {
-    for (ScanPath path : {ScanPath::avx2, ScanPath::ssse3, ScanPath::sse2}) {
-      if (runsScanPath(path)) return path;
+    ScanPath found = ScanPath::portable;
+    for (const ScanImplementation* row : implementations) {
+      if (row->runsHere()) found = row->path;
     }
-    return ScanPath::portable;
+    return found;
   }();
   return widest;
 }
@@ -74,9 +112,9 @@ ScanPath chosenScanPath() {
 }
 
 bool chooseScanPath(const char* name) {
-  for (ScanPath path : {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2}) {
-    if (std::strcmp(name, scanPathName(path)) == 0 && runsScanPath(path)) {
-      chosen() = path;
+  for (const ScanImplementation* row : implementations) {
+    if (std::strcmp(name, row->name) == 0 && row->runsHere()) {
+      chosen() = row->path;
       return true;
     }
   }
@@ -84,75 +122,27 @@ bool chooseScanPath(const char* name) {
 }
 
 const char* scanPathName(ScanPath path) {
-  switch (path) {
-    case ScanPath::portable:
-      return "portable";
-    case ScanPath::sse2:
-      return "sse2";
-    case ScanPath::ssse3:
-      return "ssse3";
-    case ScanPath::avx2:
-      return "avx2";
-  }
-  return "?";
+  return implementationOf(path).name;
 }
 
 WindowKernel windowKernel(ScanPath path, const ScanSets& sets) {
-  SetTest starts = testFor(sets.starts), anywhere = testFor(sets.anywhere);
-  switch (path) {
-#ifdef QUIBRA_X86_VECTORS
-    case ScanPath::sse2:
-      return sse2Kernel(starts, anywhere);
-    case ScanPath::ssse3:
-      return ssse3Kernel(starts, anywhere);
-#endif
-#ifdef QUIBRA_AVX2
-    case ScanPath::avx2:
-      return avx2Kernel(starts, anywhere);
-#endif
-    default:
-      return portableKernel(starts, anywhere);
-  }
+  return implementationOf(path).kernel(testFor(sets.starts), testFor(sets.anywhere));
 }
 
 ByteCounter byteCounter(ScanPath path) {
-  switch (path) {
-#ifdef QUIBRA_AVX2
-    case ScanPath::avx2:
-      return avx2Counter();
-#endif
-#ifdef QUIBRA_X86_VECTORS
-    case ScanPath::sse2:
-    case ScanPath::ssse3:
-      return sse2Counter();
-#endif
-    default:
-      return portableCounter();
-  }
+  return implementationOf(path).counter;
 }
 
 ReadScanner readScanner(ScanPath path) {
-  switch (path) {
-#ifdef QUIBRA_AVX2
-    case ScanPath::avx2:
-      return avx2ReadScanner();
-#endif
-#ifdef QUIBRA_X86_VECTORS
-    case ScanPath::sse2:
-    case ScanPath::ssse3:
-      return sse2ReadScanner();
-#endif
-    default:
-      return portableReadScanner();
-  }
+  return implementationOf(path).reader;
 }
 
 std::size_t countByte(const char* bytes, std::size_t count, char byte) {
-  return widest().counter(bytes, count, byte);
+  return chosenImplementation().counter(bytes, count, byte);
 }
 
 ReadText scanRead(const char* bytes, std::size_t count) {
-  return widest().reader(bytes, count);
+  return chosenImplementation().reader(bytes, count);
 }
 
 const char* findLastByte(const char* bytes, std::size_t count, char byte) {

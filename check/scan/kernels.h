@@ -1,8 +1,6 @@
-// What each instruction set's file gives the dispatcher: its kernels by set test, its
-// counter and its read scanner.
+// What each instruction set's file gives the dispatcher: one implementation of the scans,
+// built from the one kernel in kernel.inc over that file's vector layer.
 #pragma once
-
-#include <type_traits>
 
 #include "scan.h"
 
@@ -19,28 +17,46 @@ constexpr int comparedMembers(SetTest test) {
   return test == SetTest::compareOne ? 1 : test == SetTest::compareTwo ? 2 : 3;
 }
 
-// A path's kernel for the tests of the `starts` and `anywhere` sets.
-using KernelTable = WindowKernel (*)(SetTest starts, SetTest anywhere);
+// One row of the dispatch table: a path's name, whether this processor runs it, and
+// its scans.
+struct ScanImplementation {
+  ScanPath path;
+  const char* name;
+  bool (*runsHere)();
+  WindowKernel (*kernel)(SetTest starts, SetTest anywhere);
+  ByteCounter counter;
+  ReadScanner reader;
+};
 
-WindowKernel portableKernel(SetTest starts, SetTest anywhere);
-ByteCounter portableCounter();
-ReadScanner portableReadScanner();
-
+extern const ScanImplementation portableScans;
 #if defined(__x86_64__)
 #define QUIBRA_X86_VECTORS 1
 // GCC on MinGW-w64 does not align the stack for 32-byte vectors.
 #if !defined(__MINGW64__)
 #define QUIBRA_AVX2 1
 #endif
-WindowKernel sse2Kernel(SetTest starts, SetTest anywhere);
-ByteCounter sse2Counter();
-ReadScanner sse2ReadScanner();
-WindowKernel ssse3Kernel(SetTest starts, SetTest anywhere);
+extern const ScanImplementation sse2Scans;
+extern const ScanImplementation ssse3Scans;
 #endif
 #ifdef QUIBRA_AVX2
-WindowKernel avx2Kernel(SetTest starts, SetTest anywhere);
-ByteCounter avx2Counter();
-ReadScanner avx2ReadScanner();
+extern const ScanImplementation avx2Scans;
+#endif
+#if defined(__aarch64__)
+#define QUIBRA_NEON 1
+extern const ScanImplementation neonScans;
+#endif
+
+// Builds the functions between the two marks for the named instruction sets, whatever
+// the compiler's own; the layer's intrinsics then inline into the one kernel.
+#define QUIBRA_STRINGIFY(text) #text
+#if defined(__clang__)
+#define QUIBRA_TARGET_REGION(features) \
+  _Pragma(QUIBRA_STRINGIFY(clang attribute push(__attribute__((target(features))), apply_to = function)))
+#define QUIBRA_END_TARGET_REGION _Pragma("clang attribute pop")
+#else
+#define QUIBRA_TARGET_REGION(features) \
+  _Pragma("GCC push_options") _Pragma(QUIBRA_STRINGIFY(GCC target(features)))
+#define QUIBRA_END_TARGET_REGION _Pragma("GCC pop_options")
 #endif
 
 // Turns windows' raw member masks into the batch's loud windows; inlined into every
@@ -55,65 +71,64 @@ class MaskAssembler {
     into_.endMark = noEndMark;
   }
 
-  // True when the next window is loud whatever it holds.
-  __attribute__((always_inline)) bool isOpen() const { return open_; }
-
-  // Adds window `index`, whose 64 bytes before hold `previous` LFs. `startMembers` may
-  // have bits anywhere; only those just after an LF count. A kernel that knows a window
-  // to be quiet, and the batch not open, may leave it out.
-  __attribute__((always_inline)) void add(std::uint32_t index, std::uint64_t lineFeeds,
-                                          std::uint64_t startMembers, std::uint64_t anywhere,
-                                          std::uint64_t previous, std::uint32_t lineFeedsBefore) {
-    std::uint64_t starts = startMembers & ((lineFeeds << 1) | (previous >> 63));
-    std::uint64_t members = starts | anywhere;
-    if (members != 0 || open_) {
-      into_.loud[into_.loudCount++] =
-          WindowMasks{lineFeeds, starts, anywhere, previous, index, lineFeedsBefore};
-    }
-    // A member after the window's last LF keeps the next one loud.
-    open_ = lineFeeds == 0 ? open_ || members != 0 : members > bitsUpToHighest(lineFeeds);
-  }
-
-  // Adds window `index`, which holds the `marks`, the batch's first 0x1A among them,
-  // as far as the first, and ends the batch there.
-  __attribute__((always_inline)) void addLast(std::uint32_t index, std::uint64_t lineFeeds,
-                                              std::uint64_t startMembers, std::uint64_t anywhere,
-                                              std::uint64_t previous, std::uint32_t lineFeedsBefore,
-                                              std::uint64_t marks) {
-    int mark = lowestBit(marks);
-    std::uint64_t before = (std::uint64_t{1} << mark) - 1;
-    lineFeeds &= before;
-    add(index, lineFeeds, startMembers & before, anywhere & before, previous, lineFeedsBefore);
-    into_.endMark =
-        index * static_cast<std::uint32_t>(windowSize) + static_cast<std::uint32_t>(mark);
-    into_.lineFeedCount = lineFeedsBefore + static_cast<std::uint32_t>(countBits(lineFeeds));
-    into_.lastLineFeeds = lineFeeds;
-  }
-
-  // Adds the next window, for kernels that find every window's masks; false when its
-  // 0x1A ended the batch.
+  // Adds the next window: its LFs, members of the start set wherever they stand (only
+  // those just after an LF count), members of the other set, and its 0x1A bytes; false
+  // when the first of those ended the batch.
   __attribute__((always_inline)) bool addNext(std::uint64_t lineFeeds, std::uint64_t startMembers,
-                                              std::uint64_t anywhere, std::uint64_t marks,
-                                              int lineFeedCount) {
+                                              std::uint64_t anywhere, std::uint64_t marks) {
     if (marks != 0) {
-      addLast(window_, lineFeeds, startMembers, anywhere, previous_, before_, marks);
+      // Nothing from the first mark on is in the masks.
+      int mark = lowestBit(marks);
+      std::uint64_t before = (std::uint64_t{1} << mark) - 1;
+      lineFeeds &= before;
+      add(lineFeeds, startMembers & before, anywhere & before);
+      into_.endMark = window_ * static_cast<std::uint32_t>(windowSize) +
+                      static_cast<std::uint32_t>(mark);
+      into_.lineFeedCount = before_ + static_cast<std::uint32_t>(countBits(lineFeeds));
+      into_.lastLineFeeds = lineFeeds;
       return false;
     }
-    add(window_++, lineFeeds, startMembers, anywhere, previous_, before_);
+    add(lineFeeds, startMembers, anywhere);
     previous_ = lineFeeds;
-    before_ += static_cast<std::uint32_t>(lineFeedCount);
+    before_ += static_cast<std::uint32_t>(countBits(lineFeeds));
+    ++window_;
     return true;
+  }
+  // True when the next window is loud whatever it holds.
+  __attribute__((always_inline)) bool isOpen() const { return open_; }
+  // Steps over the next window, known to hold no member and no mark while none is open;
+  // the kernel tallies its LFs itself.
+  __attribute__((always_inline)) void skipQuiet() { ++window_; }
+  // Takes in what the kernel tallied over the windows it stepped over: their LFs, and the
+  // LFs of the last of them.
+  __attribute__((always_inline)) void catchUp(std::uint32_t lineFeeds, std::uint64_t last) {
+    before_ += lineFeeds;
+    previous_ = last;
   }
   // Whether the byte before the next window is an LF: where its line starts are.
   __attribute__((always_inline)) bool afterLineFeed() const { return (previous_ >> 63) != 0; }
 
-  // Closes a batch whose windows were added with addNext, and no 0x1A ended.
+  // Closes a batch that no 0x1A ended.
   __attribute__((always_inline)) void finish() {
     into_.lineFeedCount = before_;
     into_.lastLineFeeds = previous_;
   }
 
  private:
+  // A window is loud when it holds a member, or when one stands before it with no LF
+  // after it; only loud windows get their masks.
+  __attribute__((always_inline)) void add(std::uint64_t lineFeeds, std::uint64_t startMembers,
+                                          std::uint64_t anywhere) {
+    std::uint64_t starts = startMembers & ((lineFeeds << 1) | (previous_ >> 63));
+    std::uint64_t members = starts | anywhere;
+    if (members != 0 || open_) {
+      into_.loud[into_.loudCount++] =
+          WindowMasks{lineFeeds, starts, anywhere, previous_, window_, before_};
+    }
+    // A member after the window's last LF keeps the next one loud.
+    open_ = lineFeeds == 0 ? open_ || members != 0 : members > bitsUpToHighest(lineFeeds);
+  }
+
   BatchMasks& into_;
   bool open_;
   std::uint64_t previous_;

@@ -1,54 +1,74 @@
-// Owns the kernels that any processor runs, one byte at a time.
+// Owns the vector layer that any processor runs: a window is 64 bytes in memory, and
+// each operation a loop over them.
 #include <cstring>
 
 #include "kernels.h"
 
-namespace {
+namespace portable {
 
-template <SetTest S, SetTest A>
-struct PortableKernel {
-  static void scan(const char* bytes, std::size_t count, BatchStart start, const ScanSets& sets,
-                   BatchMasks& into) {
-    MaskAssembler masks(into, start);
-    for (std::size_t window = 0; window < count; ++window, bytes += windowSize) {
-      std::uint64_t lineFeeds = 0, starts = 0, anywhere = 0, marks = 0;
-      for (std::size_t index = 0; index < windowSize; ++index) {
-        unsigned char byte = static_cast<unsigned char>(bytes[index]);
-        std::uint64_t bit = std::uint64_t{1} << index;
-        if (sets.starts.has[byte]) starts |= bit;
-        if (A != SetTest::none && sets.anywhere.has[byte]) anywhere |= bit;
-        if (byte == '\n') lineFeeds |= bit;
-        if (byte == 0x1A && sets.endsAtMark) marks |= bit;
-      }
-      if (!masks.addNext(lineFeeds, starts, anywhere, marks, countBits(lineFeeds))) return;
+struct Layer {
+  static constexpr bool looksUp = false;
+  struct Bytes {
+    std::uint8_t byte[windowSize];
+  };
+  static Bytes load(const char* at) {
+    Bytes loaded;
+    std::memcpy(loaded.byte, at, windowSize);
+    return loaded;
+  }
+  static Bytes splat(std::uint8_t value) {
+    Bytes all;
+    std::memset(all.byte, value, windowSize);
+    return all;
+  }
+  static Bytes zero() { return splat(0); }
+  static Bytes equal(const Bytes& a, const Bytes& b) {
+    Bytes flags;
+    for (std::size_t i = 0; i < windowSize; ++i) flags.byte[i] = a.byte[i] == b.byte[i] ? 0xFF : 0;
+    return flags;
+  }
+  static Bytes either(const Bytes& a, const Bytes& b) {
+    Bytes joined;
+    for (std::size_t i = 0; i < windowSize; ++i) joined.byte[i] = a.byte[i] | b.byte[i];
+    return joined;
+  }
+  static Bytes both(const Bytes& a, const Bytes& b) {
+    Bytes met;
+    for (std::size_t i = 0; i < windowSize; ++i) met.byte[i] = a.byte[i] & b.byte[i];
+    return met;
+  }
+  static std::uint64_t topBits(const Bytes& a) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < windowSize; ++i) bits |= static_cast<std::uint64_t>(a.byte[i] >> 7) << i;
+    return bits;
+  }
+  static bool anySet(const Bytes& a) {
+    std::uint8_t joined = 0;
+    for (std::size_t i = 0; i < windowSize; ++i) joined |= a.byte[i];
+    return joined != 0;
+  }
+  static Bytes addOnes(const Bytes& tallies, const Bytes& flags) {
+    Bytes added;
+    for (std::size_t i = 0; i < windowSize; ++i) {
+      added.byte[i] = static_cast<std::uint8_t>(tallies.byte[i] + (flags.byte[i] & 1));
     }
-    masks.finish();
+    return added;
+  }
+  static std::uint64_t sum(const Bytes& tallies) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < windowSize; ++i) total += tallies.byte[i];
+    return total;
   }
 };
 
-std::size_t countPortable(const char* bytes, std::size_t count, char byte) {
-  std::size_t found = 0;
-  for (std::size_t index = 0; index < count; ++index) found += bytes[index] == byte;
-  return found;
+#include "kernel.inc"
+
+bool runsHere() {
+  return true;
 }
 
-ReadText scanReadPortable(const char* bytes, std::size_t count) {
-  const void* mark = std::memchr(bytes, 0x1A, count);
-  std::size_t length =
-      mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - bytes) : count;
-  return ReadText{length, countPortable(bytes, length, '\n')};
-}
+}  // namespace portable
 
-}  // namespace
-
-WindowKernel portableKernel(SetTest starts, SetTest anywhere) {
-  return kernelFor<PortableKernel>(starts, anywhere);
-}
-
-ByteCounter portableCounter() {
-  return countPortable;
-}
-
-ReadScanner portableReadScanner() {
-  return scanReadPortable;
-}
+const ScanImplementation portableScans = {ScanPath::portable, "portable", portable::runsHere,
+                                          portable::kernel, portable::countByte,
+                                          portable::scanRead};

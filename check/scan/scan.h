@@ -89,17 +89,28 @@ struct ReadText {
 using ReadScanner = ReadText (*)(const char* bytes, std::size_t count);
 
 // The instruction sets that a kernel may use, the widest last.
-enum class ScanPath { portable, sse2, ssse3, avx2 };
+enum class ScanPath { portable, sse2, ssse3, avx2, neon };
+// The paths built into this program for its processor family, narrowest first: the
+// rows of the dispatch table, which the tests and the benchmark go through.
+struct ScanPaths {
+  const ScanPath* first;
+  std::size_t count;
+  const ScanPath* begin() const { return first; }
+  const ScanPath* end() const { return first + count; }
+};
+ScanPaths builtScanPaths();
 // The widest path that this processor runs.
 ScanPath widestScanPath();
 // The path that the checker uses: the widest, unless one was chosen before any scan.
 ScanPath chosenScanPath();
-// Chooses the path by its name (portable, sse2, ssse3, avx2), once, before any scan;
-// false, and nothing chosen, for a name that is none or a path this processor cannot run.
+// Chooses the path by its name, once, before any scan; false, and nothing chosen, for a
+// name that is none or a path this processor cannot run.
 bool chooseScanPath(const char* name);
 // True when this processor runs `path`.
 bool runsScanPath(ScanPath path);
 const char* scanPathName(ScanPath path);
+// The names of the paths that this processor runs, "portable, sse2, ...".
+const char* scanPathNames();
 
 // The kernel of a path for the sets: each set's test is chosen by its size, and an
 // empty `anywhere` set is not tested at all.

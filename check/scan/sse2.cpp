@@ -1,120 +1,82 @@
-// Owns the kernels of SSE2, the baseline of every x86-64 processor.
+// Owns the vector layer of SSE2, the baseline of every x86-64 processor: a window is four
+// 16-byte registers. It has no byte shuffle, so sets are read by table.
 #include "kernels.h"
 
 #ifdef QUIBRA_X86_VECTORS
 
 #include <emmintrin.h>
 
-namespace {
+namespace sse2 {
 
-std::uint64_t bits16(__m128i mask) {
-  return static_cast<std::uint16_t>(_mm_movemask_epi8(mask));
-}
+struct Layer {
+  static constexpr bool looksUp = false;
+  struct Bytes {
+    __m128i part[4];
+  };
 
-// Bytes equal to one of the set's (at most three) members.
-__m128i compareChain(__m128i chunk, const ByteSet& set) {
-  __m128i found = _mm_setzero_si128();
-  for (int member = 0; member < set.memberCount; ++member) {
-    found = _mm_or_si128(
-        found, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(set.members[member]))));
-  }
-  return found;
-}
-
-template <SetTest S, SetTest A>
-struct Sse2Kernel {
-  static void scan(const char* bytes, std::size_t count, BatchStart start, const ScanSets& sets,
-                   BatchMasks& into) {
-    MaskAssembler masks(into, start);
-    const __m128i lineFeed = _mm_set1_epi8('\n'), mark = _mm_set1_epi8(0x1A);
-    for (std::size_t window = 0; window < count; ++window, bytes += windowSize) {
-      std::uint64_t lineFeeds = 0, anywhere = 0, marks = 0;
-      for (int part = 0; part < 4; ++part) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
-        lineFeeds |= bits16(_mm_cmpeq_epi8(chunk, lineFeed)) << (16 * part);
-        marks |= bits16(_mm_cmpeq_epi8(chunk, mark)) << (16 * part);
-        if (comparesMembers(A))
-          anywhere |= bits16(compareChain(chunk, sets.anywhere)) << (16 * part);
-      }
-      if (!sets.endsAtMark) marks = 0;
-      if (A == SetTest::twoTables || A == SetTest::threeTables) {
-        for (std::size_t index = 0; index < windowSize; ++index) {
-          if (sets.anywhere.has[static_cast<unsigned char>(bytes[index])])
-            anywhere |= std::uint64_t{1} << index;
-        }
-      }
-      // No byte shuffle in SSE2: the set is looked up at each line start.
-      std::uint64_t starts = 0;
-      for (std::uint64_t at = (lineFeeds << 1) | (masks.afterLineFeed() ? 1 : 0); at != 0;
-           at &= at - 1) {
-        int index = lowestBit(at);
-        if (sets.starts.has[static_cast<unsigned char>(bytes[index])])
-          starts |= std::uint64_t{1} << index;
-      }
-      if (!masks.addNext(lineFeeds, starts, anywhere, marks, countBits(lineFeeds))) return;
+  static Bytes load(const char* at) {
+    Bytes loaded;
+    for (int i = 0; i < 4; ++i) {
+      loaded.part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
     }
-    masks.finish();
+    return loaded;
+  }
+  static Bytes splat(std::uint8_t value) {
+    __m128i all = _mm_set1_epi8(static_cast<char>(value));
+    return Bytes{{all, all, all, all}};
+  }
+  static Bytes zero() { return splat(0); }
+  static Bytes equal(const Bytes& a, const Bytes& b) {
+    Bytes flags;
+    for (int i = 0; i < 4; ++i) flags.part[i] = _mm_cmpeq_epi8(a.part[i], b.part[i]);
+    return flags;
+  }
+  static Bytes either(const Bytes& a, const Bytes& b) {
+    Bytes joined;
+    for (int i = 0; i < 4; ++i) joined.part[i] = _mm_or_si128(a.part[i], b.part[i]);
+    return joined;
+  }
+  static Bytes both(const Bytes& a, const Bytes& b) {
+    Bytes met;
+    for (int i = 0; i < 4; ++i) met.part[i] = _mm_and_si128(a.part[i], b.part[i]);
+    return met;
+  }
+  static std::uint64_t topBits(const Bytes& a) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+      bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(a.part[i]))} << (16 * i);
+    }
+    return bits;
+  }
+  static bool anySet(const Bytes& a) {
+    __m128i joined = _mm_or_si128(_mm_or_si128(a.part[0], a.part[1]), _mm_or_si128(a.part[2], a.part[3]));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(joined, _mm_setzero_si128())) != 0xFFFF;
+  }
+  static Bytes addOnes(const Bytes& tallies, const Bytes& flags) {
+    Bytes added;
+    for (int i = 0; i < 4; ++i) added.part[i] = _mm_sub_epi8(tallies.part[i], flags.part[i]);
+    return added;
+  }
+  static std::uint64_t sum(const Bytes& tallies) {
+    std::uint64_t total = 0;
+    for (int i = 0; i < 4; ++i) {
+      __m128i sums = _mm_sad_epu8(tallies.part[i], _mm_setzero_si128());
+      total += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+               static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+    return total;
   }
 };
 
-// Byte-wide tallies of `wanted`, summed before they overflow.
-struct Tally {
-  __m128i counts = _mm_setzero_si128();
-  int rounds = 0;
-  std::size_t total = 0;
-  void add(__m128i equal) {
-    counts = _mm_sub_epi8(counts, equal);
-    if (++rounds == 255) flush();
-  }
-  void flush() {
-    __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-    total += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    counts = _mm_setzero_si128();
-    rounds = 0;
-  }
-};
+#include "kernel.inc"
 
-std::size_t countSse2(const char* bytes, std::size_t count, char byte) {
-  const __m128i wanted = _mm_set1_epi8(byte);
-  Tally tally;
-  std::size_t index = 0;
-  for (; count - index >= 16; index += 16) {
-    tally.add(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index)), wanted));
-  }
-  tally.flush();
-  for (; index < count; ++index) tally.total += bytes[index] == byte;
-  return tally.total;
+bool runsHere() {
+  return true;  // every x86-64 processor has it
 }
 
-ReadText scanReadSse2(const char* bytes, std::size_t count) {
-  const __m128i lineFeed = _mm_set1_epi8('\n'), mark = _mm_set1_epi8(0x1A);
-  Tally tally;
-  std::size_t index = 0;
-  for (; count - index >= 16; index += 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, mark)) != 0) break;
-    tally.add(_mm_cmpeq_epi8(chunk, lineFeed));
-  }
-  tally.flush();
-  // The last bytes, or the 16 that hold the mark, one at a time.
-  for (; index < count && bytes[index] != 0x1A; ++index) tally.total += bytes[index] == '\n';
-  return ReadText{index, tally.total};
-}
+}  // namespace sse2
 
-}  // namespace
-
-WindowKernel sse2Kernel(SetTest starts, SetTest anywhere) {
-  return kernelFor<Sse2Kernel>(starts, anywhere);
-}
-
-ByteCounter sse2Counter() {
-  return countSse2;
-}
-
-ReadScanner sse2ReadScanner() {
-  return scanReadSse2;
-}
+const ScanImplementation sse2Scans = {ScanPath::sse2, "sse2", sse2::runsHere, sse2::kernel,
+                                      sse2::countByte, sse2::scanRead};
 
 #endif  // QUIBRA_X86_VECTORS

@@ -1,93 +1,119 @@
-// Owns the kernels of SSSE3, whose byte shuffle looks a set up 16 bytes at a time.
+// Owns the vector layer of SSSE3, whose byte shuffle looks a set up 16 bytes at a time: a
+// window is four 16-byte registers.
 #include "kernels.h"
 
 #ifdef QUIBRA_X86_VECTORS
 
 #include <immintrin.h>
 
-#define QUIBRA_SSSE3 __attribute__((target("ssse3,popcnt"), always_inline)) inline
+QUIBRA_TARGET_REGION("ssse3,popcnt")
+namespace ssse3 {
 
-namespace {
+struct Layer {
+  static constexpr bool looksUp = true;
+  struct Bytes {
+    __m128i part[4];
+  };
+  using Table = __m128i;
 
-QUIBRA_SSSE3 std::uint64_t bits16(__m128i mask) {
-  return static_cast<std::uint16_t>(_mm_movemask_epi8(mask));
-}
-
-// A set's test, 16 bytes at a time: its nibble tables, or its members compared.
-template <SetTest T>
-struct SetProbe {
-  __m128i below80, from80, highBit;
-  __m128i lowRows, highRows;
-  __m128i members[3];
-
-  QUIBRA_SSSE3 explicit SetProbe(const ByteSet& set) {
-    below80 = _mm_load_si128(reinterpret_cast<const __m128i*>(set.lowBelow80));
-    from80 = _mm_load_si128(reinterpret_cast<const __m128i*>(set.lowFrom80));
-    highBit = _mm_load_si128(reinterpret_cast<const __m128i*>(set.highBit));
-    lowRows = _mm_load_si128(reinterpret_cast<const __m128i*>(set.lowRows));
-    highRows = _mm_load_si128(reinterpret_cast<const __m128i*>(set.highRows));
-    for (int member = 0; member < 3; ++member) {
-      members[member] = _mm_set1_epi8(static_cast<char>(set.members[member]));
-    }
+  static Table table(const std::uint8_t (&entries)[16]) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries));
   }
-
-  // All ones in the bytes that are members.
-  QUIBRA_SSSE3 __m128i test(__m128i chunk) const {
-    if (T == SetTest::none) return _mm_setzero_si128();
-    if (comparesMembers(T)) {
-      __m128i found = _mm_setzero_si128();
-      for (int member = 0; member < comparedMembers(T); ++member) {
-        found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, members[member]));
-      }
-      return found;
+  static Bytes load(const char* at) {
+    Bytes made;
+    for (int i = 0; i < 4; ++i) made.part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+    return made;
+  }
+  static Bytes splat(std::uint8_t value) {
+    __m128i all = _mm_set1_epi8(static_cast<char>(value));
+    return Bytes{{all, all, all, all}};
+  }
+  static Bytes zero() { return splat(0); }
+  static Bytes equal(const Bytes& a, const Bytes& b) {
+    Bytes made;
+    for (int i = 0; i < 4; ++i) made.part[i] = _mm_cmpeq_epi8(a.part[i], b.part[i]);
+    return made;
+  }
+  static Bytes either(const Bytes& a, const Bytes& b) {
+    Bytes made;
+    for (int i = 0; i < 4; ++i) made.part[i] = _mm_or_si128(a.part[i], b.part[i]);
+    return made;
+  }
+  static Bytes both(const Bytes& a, const Bytes& b) {
+    Bytes made;
+    for (int i = 0; i < 4; ++i) made.part[i] = _mm_and_si128(a.part[i], b.part[i]);
+    return made;
+  }
+  static Bytes flipTop(const Bytes& a) {
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+    Bytes made;
+    for (int i = 0; i < 4; ++i) made.part[i] = _mm_xor_si128(a.part[i], top);
+    return made;
+  }
+  static Bytes highNibbles(const Bytes& a) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    Bytes made;
+    for (int i = 0; i < 4; ++i) made.part[i] = _mm_and_si128(_mm_srli_epi16(a.part[i], 4), low);
+    return made;
+  }
+  static Bytes lowNibbles(const Bytes& a) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    Bytes made;
+    for (int i = 0; i < 4; ++i) made.part[i] = _mm_and_si128(a.part[i], low);
+    return made;
+  }
+  // A shuffle index with its top bit set gives 0.
+  static Bytes lookUp(const Table& table, const Bytes& a) {
+    Bytes made;
+    for (int i = 0; i < 4; ++i) made.part[i] = _mm_shuffle_epi8(table, a.part[i]);
+    return made;
+  }
+  static std::uint64_t topBits(const Bytes& a) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+      bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(a.part[i]))} << (16 * i);
     }
-    __m128i highNibbles = _mm_and_si128(_mm_srli_epi16(chunk, 4), _mm_set1_epi8(0x0F));
-    __m128i low, high;
-    if (T == SetTest::twoTables) {
-      low = _mm_shuffle_epi8(lowRows, _mm_and_si128(chunk, _mm_set1_epi8(0x0F)));
-      high = _mm_shuffle_epi8(highRows, highNibbles);
-    } else {
-      // A shuffle index with its top bit set gives 0, so each table answers for one half.
-      low = _mm_or_si128(
-          _mm_shuffle_epi8(below80, chunk),
-          _mm_shuffle_epi8(from80, _mm_xor_si128(chunk, _mm_set1_epi8(static_cast<char>(0x80)))));
-      high = _mm_shuffle_epi8(highBit, highNibbles);
+    return bits;
+  }
+  static std::uint64_t nonZero(const Bytes& a) {
+    Bytes zeros;
+    for (int i = 0; i < 4; ++i) zeros.part[i] = _mm_cmpeq_epi8(a.part[i], _mm_setzero_si128());
+    return ~topBits(zeros);
+  }
+  static bool anySet(const Bytes& a) {
+    __m128i joined = _mm_or_si128(_mm_or_si128(a.part[0], a.part[1]), _mm_or_si128(a.part[2], a.part[3]));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(joined, _mm_setzero_si128())) != 0xFFFF;
+  }
+  static Bytes addOnes(const Bytes& tallies, const Bytes& flags) {
+    Bytes made;
+    for (int i = 0; i < 4; ++i) made.part[i] = _mm_sub_epi8(tallies.part[i], flags.part[i]);
+    return made;
+  }
+  static std::uint64_t sum(const Bytes& tallies) {
+    std::uint64_t total = 0;
+    for (int i = 0; i < 4; ++i) {
+      __m128i sums = _mm_sad_epu8(tallies.part[i], _mm_setzero_si128());
+      total += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+               static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
-    __m128i outside = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
-    return _mm_xor_si128(outside, _mm_set1_epi8(-1));
+    return total;
   }
 };
 
-template <SetTest S, SetTest A>
-struct Ssse3Kernel {
-  __attribute__((target("ssse3,popcnt"))) static void scan(const char* bytes, std::size_t count,
-                                                           BatchStart start, const ScanSets& sets,
-                                                           BatchMasks& into) {
-    const SetProbe<S> starts(sets.starts);
-    const SetProbe<A> anywhere(sets.anywhere);
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    MaskAssembler masks(into, start);
-    for (std::size_t window = 0; window < count; ++window, bytes += windowSize) {
-      std::uint64_t lineFeeds = 0, members = 0, found = 0, marks = 0;
-      for (int part = 0; part < 4; ++part) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
-        int shift = 16 * part;
-        lineFeeds |= bits16(_mm_cmpeq_epi8(chunk, lineFeed)) << shift;
-        marks |= bits16(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x1A))) << shift;
-        members |= bits16(starts.test(chunk)) << shift;
-        if (A != SetTest::none) found |= bits16(anywhere.test(chunk)) << shift;
-      }
-      if (!sets.endsAtMark) marks = 0;
-      if (!masks.addNext(lineFeeds, members, found, marks, __builtin_popcountll(lineFeeds))) return;
-    }
-    masks.finish();
-  }
-};
+#include "kernel.inc"
 
-}  // namespace
+}  // namespace ssse3
+QUIBRA_END_TARGET_REGION
 
-WindowKernel ssse3Kernel(SetTest starts, SetTest anywhere) {
-  return kernelFor<Ssse3Kernel>(starts, anywhere);
+namespace ssse3 {
+
+bool runsHere() {
+  return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
 }
+
+}  // namespace ssse3
+
+const ScanImplementation ssse3Scans = {ScanPath::ssse3, "ssse3", ssse3::runsHere, ssse3::kernel,
+                                       ssse3::countByte, ssse3::scanRead};
 
 #endif  // QUIBRA_X86_VECTORS

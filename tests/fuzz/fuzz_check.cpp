@@ -92,7 +92,7 @@ Report check(const FuzzInput& input, std::vector<std::size_t> pieces, ScanPath p
 std::int64_t expectedLines(const std::string& file, InputEncoding encoding) {
   bool mark = encoding == InputEncoding::Utf8 && file.compare(0, 3, "\xEF\xBB\xBF") == 0;
   std::string text = file.substr(mark ? 3 : 0);
-  text = text.substr(0, text.find('\x1A'));
+  if (endsTextAtMark(encoding)) text = text.substr(0, text.find('\x1A'));
   std::int64_t lines = 0;
   for (char byte : text) lines += byte == '\n';
   if (!text.empty() && text.back() != '\n') ++lines;
@@ -158,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(whole.text == pieces.text, "the report does not depend on the read sizes");
   require(whole.count.lines == pieces.count.lines, "nor the line total");
   // One other scan path per input, in turn, so that each run stays quick.
-  const ScanPath paths[] = {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2};
-  ScanPath other = paths[size % 4];
+  ScanPaths paths = builtScanPaths();
+  ScanPath other = paths.first[size % paths.count];
   if (other != widestScanPath() && runsScanPath(other)) {
     Report scanned = check(input, input.pieces, other);
     require(scanned.text == whole.text, "every scan path gives the same report");

@@ -513,7 +513,7 @@ void expectModelReports(const std::vector<std::string>& selections, bool utf8, i
     InputEncoding encoding = encodings[round % encodings.size()];
     std::string expected = modelReport(raw, options, encoding);
     std::vector<std::size_t> pieces = {1 + random() % 70000, 1 + random() % 7, 1 + random() % 300};
-    for (ScanPath path : {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2}) {
+    for (ScanPath path : builtScanPaths()) {
       if (!runsScanPath(path)) continue;
       EXPECT_EQ(firstDifference(realReport(raw, options, encoding, {}, path), expected), "")
           << "round " << round << ", options " << options << ", " << scanPathName(path);
@@ -610,7 +610,7 @@ TEST(CheckText, TheOpeningLineIsCheckedOnce) {
                                "\xFF\xFE\n\n", "a\n"};
   for (const char* text : texts) {
     for (const char* options : {"BZr", "BC", "BMe", "BK"}) {
-      for (ScanPath path : {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2}) {
+      for (ScanPath path : builtScanPaths()) {
         if (!runsScanPath(path)) continue;
         EXPECT_EQ(realReport(text, options, InputEncoding::Win1251, {}, path),
                   modelReport(text, options, InputEncoding::Win1251))

@@ -10,7 +10,6 @@
 
 namespace {
 
-const ScanPath paths[] = {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2};
 
 // The masks as their definition says, one byte at a time, up to the first 0x1A.
 BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
@@ -102,7 +101,7 @@ TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
                                    BatchStart{false, true}, BatchStart{true, true}}) {
             const char* from = bytes.data() + offset;
             BatchMasks expected = plainMasks(from, count, start, sets);
-            for (ScanPath path : paths) {
+            for (ScanPath path : builtScanPaths()) {
               if (!runsScanPath(path)) continue;
               BatchMasks found;
               windowKernel(path, sets)(from, count, start, sets, found);
@@ -141,7 +140,7 @@ TEST(ByteScan, ReadsStopAtTheFirstEndMarkAndCountTheLineFeedsBefore) {
     std::size_t lineFeeds = 0;
     for (std::size_t index = 0; index < mark && index < read.size(); ++index)
       lineFeeds += read[index] == '\n';
-    for (ScanPath path : paths) {
+    for (ScanPath path : builtScanPaths()) {
       if (!runsScanPath(path)) continue;
       for (std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{33}}) {
         if (offset > mark) continue;
@@ -159,7 +158,7 @@ TEST(ByteScan, ReadsStopAtTheFirstEndMarkAndCountTheLineFeedsBefore) {
 TEST(ByteScan, EveryPathCountsEveryOccurrenceAtAnyAlignment) {
   std::string bytes;
   for (int index = 0; index < 70000; ++index) bytes += (index % 7 == 0) ? '\n' : 'a';
-  for (ScanPath path : {ScanPath::portable, ScanPath::sse2, ScanPath::ssse3, ScanPath::avx2}) {
+  for (ScanPath path : builtScanPaths()) {
     if (!runsScanPath(path)) continue;
     for (std::size_t offset = 0; offset < 70; ++offset) {
       // Lengths around the 255-round tallies of 16 and of 64 bytes, and short ones.
