@@ -1,7 +1,7 @@
 # Sourced: need_packages PACKAGE... makes sure the Debian packages are installed,
 # installing the missing ones as root or through sudo; where that cannot be done, it
-# says in one line what to install and returns 1. A package named name:i386 adds the
-# i386 architecture first.
+# says in one line what to install and returns 1. A package named name:i386 or
+# name:arm64 adds that architecture first.
 need_packages() {
   local missing=() package
   if ! command -v dpkg >/dev/null || ! command -v apt-get >/dev/null; then
@@ -25,9 +25,12 @@ need_packages() {
   # console program among it, and they would bring services (systemd, dbus, gpg-agent)
   # and several hundred megabytes that no test uses.
   local quiet=(-y -q -o Dpkg::Use-Pty=0 --no-install-recommends)
-  case " ${missing[*]}" in
-    *:i386*) "${as_root[@]}" dpkg --add-architecture i386 ;;
-  esac
+  local architecture
+  for architecture in i386 arm64; do
+    case " ${missing[*]}" in
+      *:$architecture*) "${as_root[@]}" dpkg --add-architecture "$architecture" ;;
+    esac
+  done
   if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null ||
      ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install "${quiet[@]}" \
          "${missing[@]}" >/dev/null; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and end-to-end suite, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a fuzz run of the checker, the
-# Windows build's end-to-end cases under Wine, the install, manual page and packages,
+# AddressSanitizer and UndefinedBehaviorSanitizer, a fuzz run of the checker, the arm64
+# build's tests under qemu, the Windows build's end-to-end cases under Wine, the install,
+# manual page and packages,
 # and the fresh-machine script's clean-up. Installs what the tests need first where it is missing (as root, or through
 # sudo). FUZZ_SECONDS sets the fuzz run's length.
 set -euo pipefail
@@ -11,7 +12,8 @@ jobs="$(nproc)"
 . tests/need_packages.sh
 need_packages "${core_test_packages[@]}" clang libclang-rt-14-dev \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 \
-  dpkg-dev file mandoc man-db manpages-dev unzip lintian
+  dpkg-dev file mandoc man-db manpages-dev unzip lintian \
+  g++-aarch64-linux-gnu qemu-user-static libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64
 
 QUIBRA_PACKAGES_READY=1 bash tests/run_quick.sh
 
@@ -38,6 +40,8 @@ else
   exit 1
 fi
 rm -rf "$corpus" "$log"
+
+bash tests/arm64.sh
 
 echo "== the Windows build under Wine"
 bash tests/windows.sh

@@ -1845,18 +1845,26 @@ def dictionary_cases():
 
 
 def unknown_scan_path(program, cwd):
-    """A scan path that is none ends the run with -1 before anything is read or printed."""
+    """A scan path that is none, or that this processor cannot run, ends the run with -1
+    before anything is read or printed; the message lists the paths it runs."""
+    import re
     with open(os.path.join(cwd, "a.txt"), "wb") as handle:
         handle.write(b"Abc\n")
-    run = subprocess.run(program + ["-C", "a.txt"], cwd=cwd, capture_output=True,
-                         stdin=subprocess.DEVNULL,
-                         env=dict(os.environ, QUIBRA_SCAN_PATH="avx512"))
-    expected = (b"quibra: QUIBRA_SCAN_PATH=avx512 is no scan path this processor runs "
-                b"(portable, sse2, ssse3, avx2)\n")
-    problems = []
-    if run.returncode != 255 or run.stdout != b"" or run.stderr != expected:
-        problems.append(f"status {run.returncode}, output {run.stdout[:60]!r}, "
-                        f"standard error {run.stderr[:120]!r}")
+    problems, names, runs = [], ["avx512"], None
+    while names:
+        name = names.pop(0)
+        run = subprocess.run(program + ["-C", "a.txt"], cwd=cwd, capture_output=True,
+                             stdin=subprocess.DEVNULL, env=dict(os.environ, QUIBRA_SCAN_PATH=name))
+        found = re.fullmatch(rb"quibra: QUIBRA_SCAN_PATH=" + name.encode()
+                             + rb" is no scan path this processor runs \((portable(, [a-z0-9]+)*)\)\n",
+                             run.stderr)
+        if run.returncode != 255 or run.stdout != b"" or not found:
+            problems.append(f"{name}: status {run.returncode}, output {run.stdout[:60]!r}, "
+                            f"standard error {run.stderr[:120]!r}")
+        elif runs is None:
+            # Then a real path that this processor does not run, from the other family.
+            runs = found.group(1).decode().split(", ")
+            names = [next(path for path in ("neon", "avx2", "ssse3", "sse2") if path not in runs)]
     return problems
 
 
