@@ -217,48 +217,42 @@ void LineWalk::stepWindow(const char* window, std::uint64_t lineFeeds, std::uint
   }
   std::uint64_t closed = bitsUpToHighest(lineFeeds);
   if (pending_ || (interesting & closed) != 0) {
-    visitWindow(window, lineFeeds, starts, (anywhere & closed) != 0, pending_);
+    visitWindow(window, lineFeeds, starts, anywhere, pending_);
   }
   lineStart_ = window + highestBit(lineFeeds) + 1;
   pending_ = interesting > closed;
 }
 
-// Checks the lines that end in the window: all of them when an "anywhere" byte is among
-// them, else the first one if it was left pending and those that start with a candidate.
+// Checks the lines that end in the window and may be reported: whole, one that holds
+// an "anywhere" byte and the first when it was left pending; by its first character,
+// one that starts with a candidate. The others are counted.
 void LineWalk::visitWindow(const char* window, std::uint64_t lineFeeds, std::uint64_t starts,
-                           bool anywhereInLines, bool firstLineOpen) {
-  std::uint64_t ends = lineFeeds;
-  if (anywhereInLines) {
-    for (; ends != 0; ends &= ends - 1) checkLine(window + lowestBit(ends) + 1);
-    return;
+                           std::uint64_t anywhere, bool firstLineOpen) {
+  std::uint64_t from = 0;  // the bits before the next line's first byte
+  bool open = firstLineOpen;
+  for (std::uint64_t ends = lineFeeds; ends != 0; ends &= ends - 1) {
+    std::uint64_t upToEnd = ends ^ (ends - 1);  // up to the LF and through it
+    std::uint64_t line = upToEnd & ~from;
+    const char* lineEnd = window + lowestBit(ends) + 1;
+    if (open || (anywhere & line) != 0) {
+      checkLine(lineEnd);
+    } else {
+      if ((starts & line) != 0) checkCandidate(lineEnd);
+      ++lines_;
+      lineStart_ = lineEnd;
+    }
+    open = false;
+    from = upToEnd;
   }
-  if (firstLineOpen) {
-    int first = lowestBit(ends);
-    checkLine(window + first + 1);
-    ends &= ends - 1;
-    // A candidate up to that LF started the line just checked: the opening line, which
-    // is left pending in the window where it starts.
-    starts &= ~std::uint64_t{0} << first << 1;
-  }
-  if (starts != 0) checkCandidates(window, ends, starts);
 }
 
-// Checks the lines that end at `ends` and start with a candidate byte. They start and end
-// in the window, so they are short and, with no "anywhere" byte among them, only their
-// first character can make a rule hold.
-void LineWalk::checkCandidates(const char* window, std::uint64_t ends, std::uint64_t candidates) {
-  if (ends == 0) return;
-  // Every candidate up to the last LF starts one of these lines; those after it start
-  // the line still open.
-  std::uint64_t picks = candidates & bitsUpToHighest(ends);
-  for (; picks != 0; picks &= picks - 1) {
-    int start = lowestBit(picks);
-    std::uint64_t before = (std::uint64_t{1} << start) - 1;
-    const char* lineEnd = window + lowestBit(ends & ~before) + 1;
-    Chunk chunk = chunkOfLine(window + start, lineEnd);
-    RuleSet held = candidateRules(chunk);
-    if (held != 0) entries_.print(lines_ + 1 + countBits(ends & before), chunk, held);
-  }
+// Checks the line from lineStart_ to lineEnd, which starts with a candidate byte: it
+// starts and ends in the window, so it is short and, with no "anywhere" byte in it, only
+// its first character can make a rule hold.
+void LineWalk::checkCandidate(const char* lineEnd) {
+  Chunk chunk = chunkOfLine(lineStart_, lineEnd);
+  RuleSet held = candidateRules(chunk);
+  if (held != 0) entries_.print(lines_ + 1, chunk, held);
 }
 
 // Every line may be reported: each is checked.

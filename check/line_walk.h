@@ -57,8 +57,8 @@ class LineWalk {
   void stepWindow(const char* window, std::uint64_t lineFeeds, std::uint64_t starts,
                   std::uint64_t anywhere);
   void visitWindow(const char* window, std::uint64_t lineFeeds, std::uint64_t starts,
-                   bool anywhereInLines, bool firstLineOpen);
-  void checkCandidates(const char* window, std::uint64_t ends, std::uint64_t candidates);
+                   std::uint64_t anywhere, bool firstLineOpen);
+  void checkCandidate(const char* lineEnd);
   void checkEveryLine(const char* end);
   void checkEveryLineAhead(const char* end);
   void checkLinesWithAt(const char* end);

@@ -199,6 +199,75 @@ void findMixCandidates(InputEncoding encoding, bool (&needed)[256]) {
   }
 }
 
+namespace {
+
+// Both ways round: a byte of `one` beside a byte of `other`.
+void addBothWays(const bool (&one)[256], const bool (&other)[256], CandidatePairs& pairs) {
+  for (int byte = 0; byte < 256; ++byte) {
+    // An LF ends a line and stands in no chunk's text.
+    bool inOne = byte != '\n' && one[byte], inOther = byte != '\n' && other[byte];
+    pairs.first[0][byte] = pairs.second[1][byte] = inOne;
+    pairs.second[0][byte] = pairs.first[1][byte] = inOther;
+  }
+  pairs.count = 2;
+}
+
+// In a decoded single-byte encoding whose letters are of two scripts at most: a word
+// that mixes them has a letter of one beside a letter of the other, or beside a part
+// of the word without a script of its own, which therefore counts on both sides.
+bool findDecodedMixPairs(InputEncoding encoding, CandidatePairs& pairs) {
+  const WordPart* parts = wordPartsOf(encoding);
+  int scripts[2] = {0, 0};
+  for (int byte = 0; byte < 256; ++byte) {
+    int script = parts[byte].script;
+    if (script == 0 || script == scripts[0] || script == scripts[1]) continue;
+    if (scripts[1] != 0) return false;
+    (scripts[0] == 0 ? scripts[0] : scripts[1]) = script;
+  }
+  bool one[256], other[256];
+  for (int byte = 0; byte < 256; ++byte) {
+    const WordPart& part = parts[byte];
+    bool noScript = !part.endsWord && part.script == 0;
+    one[byte] = noScript || (part.script != 0 && part.script == scripts[0]);
+    other[byte] = noScript || (part.script != 0 && part.script == scripts[1]);
+  }
+  addBothWays(one, other, pairs);
+  return true;
+}
+
+}  // namespace
+
+bool findMixPairs(InputEncoding encoding, CandidatePairs& pairs) {
+  if (encoding == InputEncoding::Utf8) return false;
+  if (isSingleByteDecoded(encoding)) return findDecodedMixPairs(encoding, pairs);
+  // A word of the classic pages is a run of letters, so a mixed one has an English
+  // letter beside a Russian one.
+  bool english[256], russian[256];
+  for (int byte = 0; byte < 256; ++byte) {
+    unsigned char code = static_cast<unsigned char>(byte);
+    english[byte] = isEnglishLetter(code);
+    russian[byte] = isRussianLetter(toWin1251(code, encoding));
+  }
+  addBothWays(english, russian, pairs);
+  return true;
+}
+
+bool findUtf8FormPairs(InputEncoding encoding, CandidatePairs& pairs) {
+  if (encoding == InputEncoding::Utf8) return false;
+  for (int byte = 0; byte < 256; ++byte) {
+    pairs.first[0][byte] = byte >= 0xC2 && byte <= 0xF4;
+    pairs.second[0][byte] = byte >= 0x80 && byte <= 0xBF;
+  }
+  pairs.count = 1;
+  return true;
+}
+
+void findUnassignedBytes(InputEncoding encoding, bool (&needed)[256]) {
+  for (int byte = 0; byte < 256; ++byte) {
+    needed[byte] = isSingleByteDecoded(encoding) && isUnassignedByte(static_cast<unsigned char>(byte), encoding);
+  }
+}
+
 bool mixesScripts(const Chunk& chunk, InputEncoding encoding) {
   if (isDecoded(encoding)) return mixesUnicodeScripts(chunk, encoding);
   bool english = false, russian = false;

@@ -44,6 +44,21 @@ bool mixesScripts(const Chunk& chunk, InputEncoding encoding);
 // letters of all its scripts but the one with the most letters, in a single-byte
 // encoding; in UTF-8 the lead bytes of the characters beyond Latin.
 void findMixCandidates(InputEncoding encoding, bool (&needed)[256]);
+// Bytes side by side without which a rule cannot hold for a line: a byte of first[k]
+// just before one of second[k], for some k.
+struct CandidatePairs {
+  int count = 0;
+  bool first[2][256] = {};
+  bool second[2][256] = {};
+};
+// The pairs of a mix, a letter of one script beside one of another, either way round;
+// false for an encoding in which no two sets say it (UTF-8, or three scripts).
+bool findMixPairs(InputEncoding encoding, CandidatePairs& pairs);
+// The pairs of the UTF-8 form of a character beyond ASCII, a lead byte before a
+// continuation byte, in an encoding of one byte a character; false in UTF-8.
+bool findUtf8FormPairs(InputEncoding encoding, CandidatePairs& pairs);
+// The bytes that a decoded single-byte encoding leaves unassigned.
+void findUnassignedBytes(InputEncoding encoding, bool (&needed)[256]);
 // Its bytes do not fit the code page: ill-formed UTF-8 in a UTF-8 file; in a classic
 // code page, the UTF-8 form of Cyrillic or Latin-1 text; in a decoded single-byte
 // encoding, a byte it leaves unassigned, or the UTF-8 form of letters.

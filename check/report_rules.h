@@ -31,6 +31,9 @@ using CharacterClass = bool (*)(std::uint32_t codePoint);
 // The bytes of which a line must hold one for a chunk rule to hold, in an encoding.
 using CandidateBytes = void (*)(InputEncoding encoding, bool (&needed)[256]);
 using ChunkTest = bool (*)(const Chunk& chunk, InputEncoding encoding);
+// The bytes side by side of which a line must hold a pair for a chunk rule to hold, in
+// an encoding; false where the rule has no such test there.
+using PairFinder = bool (*)(InputEncoding encoding, CandidatePairs& pairs);
 // A rule that judges the chunk of line `line` against the file's chunks before it.
 using MemoryTest = bool (*)(const Chunk& chunk, std::int64_t line, FileMemory& memory);
 
@@ -49,6 +52,9 @@ struct RuleRow {
   CharacterClass characterClass = nullptr;
   // A chunk rule that reads the code page: what it needs in decoded reading instead.
   CandidateBytes decodedNeeds = nullptr;
+  // A chunk rule's vector test of its candidates, the pairs of bytes that a line must
+  // hold besides what it needs; where it has one, only such lines are read.
+  PairFinder candidatePairs = nullptr;
 };
 
 inline constexpr RuleRow ruleTable[] = {
@@ -96,7 +102,8 @@ inline constexpr RuleRow ruleTable[] = {
     {'s', 'S', "non str. marker", nullptr, hasStringMarker, isAtSign, negated | readsWord,
      "the line holds no '@#$' marker"},
     {'V', 0, "wrong encoding", nullptr, hasWrongEncoding, nullptr, readsCut,
-     "the bytes do not fit the code page"},
+     "the bytes do not fit the code page", nullptr, nullptr, findUnassignedBytes,
+     findUtf8FormPairs},
     {'T', 't', "trailing blank", nullptr, endsWithBlank, isBlank, endsLine,
      "the last character before the line end is a blank or a tab"},
     {'t', 'T', "non trailing blank", nullptr, endsWithBlank, nullptr, negated | endsLine,
@@ -113,7 +120,7 @@ inline constexpr RuleRow ruleTable[] = {
      "the line holds no control byte"},
     {'X', 'x', "mixed script", nullptr, mixesScripts, isEnglishLetter, readsCodePage | readsWord,
      "a word mixes English and Russian letters, or scripts when decoded", nullptr, nullptr,
-     findMixCandidates},
+     findMixCandidates, findMixPairs},
     {'x', 'X', "non mixed script", nullptr, mixesScripts, nullptr, negated | readsCodePage | readsWord,
      "no word mixes English and Russian letters"},
     {'B', 0, "byte order mark", nullptr, followsByteOrderMark, nullptr, readsCut | opensTextOnly,

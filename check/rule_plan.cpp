@@ -56,7 +56,9 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     if (row.memoryTest != nullptr && row.needs != nullptr) needing_ |= ruleBit(rule);
     if (row.chunkTest != nullptr && rule != overLongRule) {
       chunkRules_ |= ruleBit(rule);
-      if (row.needs != nullptr && (row.flags & negated) == 0) needing_ |= ruleBit(rule);
+      if ((row.flags & negated) == 0 && addsPairs(row)) pairing_ |= ruleBit(rule);
+      if ((row.needs != nullptr || (pairing_ & ruleBit(rule)) != 0) && (row.flags & negated) == 0)
+        needing_ |= ruleBit(rule);
       if ((row.flags & readsCut) != 0) needsCutContext_ = true;
       if ((row.flags & opensTextOnly) != 0) openingRules_ |= ruleBit(rule);
       if ((row.flags & closesTextOnly) != 0) closingRules_ |= ruleBit(rule);
@@ -89,12 +91,27 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
   kernel_ = windowKernel(scanPath, sets_);
 }
 
+bool RulePlan::addsPairs(const RuleRow& row) {
+  CandidatePairs pairs;
+  if (row.candidatePairs == nullptr || !row.candidatePairs(encoding_, pairs)) return false;
+  if (sets_.pairCount + pairs.count > mostPairs) return false;
+  for (int pair = 0; pair < pairs.count; ++pair) {
+    sets_.pairs[sets_.pairCount++] = BytePair{makeByteSet(pairs.first[pair]), makeByteSet(pairs.second[pair])};
+  }
+  needsOnlyAt_ = false;
+  return true;
+}
+
 ByteSet RulePlan::findNeededBytes() {
   bool needed[256] = {};
   for (RuleSet rules = needing_; rules != 0; rules &= rules - 1) {
     const RuleRow& row = ruleTable[lowestBit(rules)];
     bool candidates[256];
-    if (isDecoded(encoding_) && row.decodedNeeds != nullptr) {
+    bool paired = (pairing_ & (rules & -rules)) != 0;
+    if (paired && (!isDecoded(encoding_) || row.decodedNeeds == nullptr)) {
+      // Its pairs are its candidates; only a decoded reading adds bytes of its own.
+      continue;
+    } else if (isDecoded(encoding_) && row.decodedNeeds != nullptr) {
       row.decodedNeeds(encoding_, candidates);
     } else {
       for (int byte = 0; byte < 256; ++byte) candidates[byte] = row.needs(static_cast<unsigned char>(byte));

@@ -94,6 +94,8 @@ class MaskAssembler {
     ++window_;
     return true;
   }
+  // True when the next window is the batch's first.
+  __attribute__((always_inline)) bool opensBatch() const { return window_ == 0; }
   // True when the next window is loud whatever it holds.
   __attribute__((always_inline)) bool isOpen() const { return open_; }
   // Steps over the next window, known to hold no member and no mark while none is open;

@@ -34,10 +34,20 @@ struct ByteSet {
 // The set of the values for which `has` is true.
 ByteSet makeByteSet(const bool (&has)[256]);
 
+// Two bytes side by side that make a line a candidate: one of `first` just before one of
+// `second`. The kernel marks the second; before a batch's first byte it takes a member
+// of `first` to stand.
+struct BytePair {
+  ByteSet first, second;
+};
+constexpr int mostPairs = 2;
+
 // What a plan asks the kernels to find besides the LFs.
 struct ScanSets {
   ByteSet starts;    // bytes that make a line a candidate when they start it
   ByteSet anywhere;  // bytes that make a line a candidate wherever they stand
+  BytePair pairs[mostPairs];
+  int pairCount = 0;
   bool endsAtMark = true;  // a 0x1A ends the scan; otherwise it is a byte like any other
 };
 

@@ -24,8 +24,9 @@ BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
     WindowMasks found{0, 0, 0, previous, static_cast<std::uint32_t>(window), masks.lineFeedCount};
     bool loud = open;
     for (std::size_t at = 0; at < windowSize; ++at) {
-      unsigned char byte = static_cast<unsigned char>(bytes[window * windowSize + at]);
-      if (byte == 0x1A) {
+      std::size_t place = window * windowSize + at;
+      unsigned char byte = static_cast<unsigned char>(bytes[place]);
+      if (byte == 0x1A && sets.endsAtMark) {
         masks.endMark = static_cast<std::uint32_t>(window * windowSize + at);
         break;
       }
@@ -33,6 +34,11 @@ BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
       bool member = false;
       if (lineStart && sets.starts.has[byte]) found.starts |= bit, member = true;
       if (sets.anywhere.has[byte]) found.anywhere |= bit, member = true;
+      for (int pair = 0; pair < sets.pairCount; ++pair) {
+        // Before the batch's first byte, a first one is taken to stand.
+        bool after = place == 0 || sets.pairs[pair].first.has[static_cast<unsigned char>(bytes[place - 1])];
+        if (after && sets.pairs[pair].second.has[byte]) found.anywhere |= bit, member = true;
+      }
       if (byte == '\n') found.lineFeeds |= bit, ++masks.lineFeedCount;
       loud = loud || member;
       open = (open || member) && byte != '\n';
@@ -92,8 +98,16 @@ TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
   for (const std::string& alphabet : alphabets) {
     std::string bytes(batchWindows * windowSize + windowSize, '\0');
     for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
+    // Pairs of an English letter and a high byte, both ways round; and a 0x1A that is
+    // a byte like any other.
+    std::vector<int> letters = {'a', 'b', 'c', 'x', 'y'}, high = {0x80, 0xC0, 0xFF};
+    int choice = 0;
     for (const auto& [starts, anywhere] : selections) {
-      ScanSets sets{setOf(starts), setOf(anywhere)};
+      ScanSets sets{setOf(starts), setOf(anywhere), {}, 0, true};
+      sets.pairCount = choice % 3;
+      sets.pairs[0] = BytePair{setOf(letters), setOf(high)};
+      sets.pairs[1] = BytePair{setOf(high), setOf(letters)};
+      sets.endsAtMark = choice++ % 4 != 3;
       for (std::size_t offset = 0; offset < windowSize; offset += 7) {
         for (std::size_t count :
              {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{64}}) {
@@ -107,7 +121,8 @@ TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
               windowKernel(path, sets)(from, count, start, sets, found);
               EXPECT_EQ(difference(found, expected), "")
                   << scanPathName(path) << ", offset " << offset << ", " << count << " windows, "
-                  << starts.size() << "/" << anywhere.size() << " members, start "
+                  << starts.size() << "/" << anywhere.size() << " members, " << sets.pairCount
+                  << " pairs, ends at a mark " << sets.endsAtMark << ", start "
                   << start.afterLineFeed << start.openLoud;
             }
           }
