@@ -1109,6 +1109,10 @@ def unreadable_folder(program, cwd):
         os.chmod(os.path.dirname(cwd), 0o755)
         os.chmod(cwd, 0o755)
         as_nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
+        # The program, or its emulator's reading of it, may be out of nobody's reach.
+        if subprocess.run(as_nobody + program + ["--version"], cwd=cwd, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=60).returncode != 0:
+            return None
     runs = []
     try:
         runs.append(subprocess.run(as_nobody + program + ["-C", "locked/*.txt"], cwd=cwd,
