@@ -259,8 +259,9 @@ ShortReadFolder shortReadsOf(const char* pattern) {
 
 // Checks every matching entry that is not a directory, then ends the search; false when
 // the search ran out of memory, which ends the run.
-bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan, ReportOutput& out,
-                  const Diagnostics& notes, RunTally& tally) {
+bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
+                  ReportPrinter& printer, const Diagnostics& notes, RunTally& tally) {
+  const ReportOutput& out = printer.out();
   char path[FileFinder::pathCapacity];
   char firstFolder[FileFinder::pathCapacity] = "";
   bool matchedAny = false, checkedAny = false;
@@ -283,7 +284,7 @@ bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
       askedShortReads = true;
       folder = shortReads;
     }
-    tally.add(checkFile(finder.entryName(), path, plan, out, notes, folder));
+    tally.add(checkFile(finder.entryName(), path, plan, printer, notes, folder));
   }
   finder.close();
   if (finder.outcome() == FileFinder::Outcome::outOfMemory) return false;
@@ -328,6 +329,23 @@ int runStatus(const RunSettings& settings, const RunTally& tally) {
   return tally.troubled ? 2 : tally.reported ? 1 : 0;
 }
 
+// Checks each pattern's files, or standard input, in the order given; returns false when
+// a search ran out of memory, which ends the run.
+bool checkPatterns(int count, const char* const* arguments, const CommandLine& line,
+                   FileFinder& finder, const RulePlan& plan, ReportPrinter& printer,
+                   const Diagnostics& notes, RunTally& tally) {
+  for (int position = line.firstPattern; position < count && !printer.out().failed(); ++position) {
+    const char* pattern = arguments[position];
+    if (isStandardInputPattern(pattern)) {
+      tally.add(checkStandardInput(plan, printer, notes));
+      continue;
+    }
+    finder.setPattern(pattern);
+    if (!checkMatches(finder, pattern, plan, printer, notes, tally)) return false;
+  }
+  return true;
+}
+
 int runPatterns(FileFinder& finder, int count, const char* const* arguments,
                 const CommandLine& line, ReportOutput& out) {
   RulePlan plan(line.settings.check);
@@ -335,18 +353,15 @@ int runPatterns(FileFinder& finder, int count, const char* const* arguments,
   notes.keepsOrderWith(out);
   hintAtReset(line, notes);
   hintAtOverruled(line, notes);
+  // The format's printer, chosen once for the run.
+  PrinterStorage storage;
+  ReportPrinter* printer = makePrinter(line.settings.check.format, storage, out, notes);
   RunTally tally;
-  for (int position = line.firstPattern; position < count && !out.failed(); ++position) {
-    const char* pattern = arguments[position];
-    if (isStandardInputPattern(pattern)) {
-      tally.add(checkStandardInput(plan, out, notes));
-      continue;
-    }
-    finder.setPattern(pattern);
-    // A search that failed for want of memory ends the run as a missing finder does.
-    if (!checkMatches(finder, pattern, plan, out, notes, tally)) return -1;
-  }
-  return runStatus(line.settings, tally);
+  // A search that failed for want of memory ends the run as a missing finder does.
+  bool searched = checkPatterns(count, arguments, line, finder, plan, *printer, notes, tally);
+  if (searched) printer->runEnds();
+  printer->~ReportPrinter();
+  return searched ? runStatus(line.settings, tally) : -1;
 }
 
 // The usage screen, and on standard error the way to the full help.

@@ -142,13 +142,15 @@ FileResult checkOpened(FileSource& source, char* block, const RulePlan& plan,
   if (count.endMarkLine != 0 && drainsAfterMark) source.drain(block, readBlockSize);
   if (count.outOfMemory) {
     // As for a line buffer that cannot be had: the report ends, with no total.
-    if (!file.out.failed()) printNotEnoughMemory(file);
+    if (!file.out.failed()) file.printer.failure(Failure::notEnoughMemory, 0);
     return FileResult{count.reported, true};
   }
   if (!file.out.failed()) {
-    if (count.readError != 0) printReadError(file, count.readError);
-    if (count.endMarkLine != 0) printEndMarkNotice(file, count.endMarkLine);
-    printTotal(file, count.lines);
+    if (count.readError != 0) file.printer.failure(Failure::readError, count.readError);
+    if (count.endMarkLine != 0) {
+      file.printer.notice(count.endMarkLine, "the text ends at a Ctrl-Z; the rest is not checked");
+    }
+    file.printer.total(count.lines);
   }
   if (count.looksLikeUtf8) file.notes.hint({file.path, " looks like UTF-8; -8 reads it as UTF-8"});
   if (count.pastedUtf8Line != 0) {
@@ -221,7 +223,9 @@ LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, const F
 
 LineCount checkText(ByteSource& source, char* block, const RulePlan& plan, ReportOutput& out) {
   Diagnostics quiet(true);
-  FileReport file{out, quiet, ReportFormat::report, plan.encoding(), "", ""};
+  ClassicReport report(out, quiet);
+  report.startsNameless(plan.encoding());
+  FileReport file{report, out, quiet, plan.encoding(), "", ""};
   return checkText(source, block, plan, file);
 }
 
@@ -237,16 +241,16 @@ bool readsLong(const platform::FileFacts& facts) {
 // `path` is null, which stays open) and checks it; the report says what failed.
 FileResult checkSource(const FileReport& file, const char* path, const RulePlan& plan,
                        const ShortReadFolder& folder) {
-  printFileStart(file);
+  file.printer.fileStarts(file.name, file.path, file.encoding);
   if (file.out.failed()) return FileResult{false, false};
   char* allocation = static_cast<char*>(platform::allocateMemory(readBlockAllocation));
   if (allocation == nullptr) {
-    printNotEnoughMemory(file);
+    file.printer.failure(Failure::notEnoughMemory, 0);
     return FileResult{false, true};
   }
   int descriptor = path != nullptr ? platform::openForReading(path) : platform::standardInput();
   if (descriptor < 0) {
-    printCannotOpen(file, errno);
+    file.printer.failure(Failure::cannotOpen, errno);
     platform::releaseMemory(allocation);
     return FileResult{false, true};
   }
@@ -323,24 +327,27 @@ FileResult checkDictionary(const FileReport& file, const char* path, const RuleP
 
 }  // namespace
 
-FileResult checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out,
-                     const Diagnostics& notes, const ShortReadFolder& folder) {
+FileResult checkFile(const char* name, const char* path, const RulePlan& plan,
+                     ReportPrinter& printer, const Diagnostics& notes,
+                     const ShortReadFolder& folder) {
   // Reading the growing report would write more of it without end.
   if (platform::isStandardOutput(path)) {
     notes.error({path, ": input file is also the output; not checked"});
     return FileResult{false, true};
   }
-  FileReport file{out, notes, plan.format(), plan.encoding(), name, path};
+  FileReport file{printer, printer.out(), notes, plan.encoding(), name, path};
   if (plan.readsDictionary()) return checkDictionary(file, path, plan, folder);
   return checkSource(file, path, plan, folder);
 }
 
-FileResult checkStandardInput(const RulePlan& plan, ReportOutput& out, const Diagnostics& notes) {
+FileResult checkStandardInput(const RulePlan& plan, ReportPrinter& printer,
+                              const Diagnostics& notes) {
   if (platform::readsStandardOutput(platform::standardInput())) {
     notes.error({standardInputName, ": input file is also the output; not checked"});
     return FileResult{false, true};
   }
-  FileReport file{out, notes, plan.format(), plan.encoding(), standardInputName, standardInputName};
+  FileReport file{printer, printer.out(), notes, plan.encoding(), standardInputName,
+                  standardInputName};
   if (plan.readsDictionary()) return checkDictionary(file, nullptr, plan, {});
   return checkSource(file, nullptr, plan, {});
 }

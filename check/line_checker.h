@@ -31,7 +31,9 @@ struct ShortReadFolder {
 
 // Prints the name, then the report and the total of the file at `path`. A file that is
 // the standard output itself is not checked: an error says so instead.
-FileResult checkFile(const char* name, const char* path, const RulePlan& plan, ReportOutput& out,
-                     const Diagnostics& notes, const ShortReadFolder& folder = {});
+FileResult checkFile(const char* name, const char* path, const RulePlan& plan,
+                     ReportPrinter& printer, const Diagnostics& notes,
+                     const ShortReadFolder& folder = {});
 // The same for standard input, read in text mode like a file and never closed.
-FileResult checkStandardInput(const RulePlan& plan, ReportOutput& out, const Diagnostics& notes);
+FileResult checkStandardInput(const RulePlan& plan, ReportPrinter& printer,
+                              const Diagnostics& notes);

@@ -15,7 +15,7 @@
 class LineWalk {
  public:
   LineWalk(const RulePlan& plan, const FileReport& file, bool byteOrderMark)
-      : plan_(plan), entries_(file), walk_(plan.walk()), byteOrderMark_(byteOrderMark) {
+      : plan_(plan), entries_{file.printer}, walk_(plan.walk()), byteOrderMark_(byteOrderMark) {
     if (plan.readsDictionary()) memory_.readEntries(plan.flags());
   }
   ~LineWalk();
@@ -66,7 +66,17 @@ class LineWalk {
   void countLinesUpTo(const char* position);
 
   const RulePlan& plan_;
-  EntryPrinter entries_;
+  // Hands the entries to the printer, and remembers that one was printed.
+  struct Entries {
+    ReportPrinter& printer;
+    bool printed = false;
+    void print(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts = {}) {
+      printer.entry(line, chunk, held, facts);
+      printed = true;
+    }
+    bool printedAny() const { return printed; }
+  };
+  Entries entries_;
   RulePlan::Walk walk_;  // the plan's, until the file's first line end chooses
   const bool byteOrderMark_;  // the file starts with one
   bool opening_ = true;       // no chunk has been checked yet

@@ -103,6 +103,11 @@ class TextWriter {
     makeRoom(24);
     at_ = formatNumber(at_, value, 0);
   }
+  // A line number, stepped up from the last one.
+  void number(NumberStepper& numbers, std::int64_t line) {
+    makeRoom(24);
+    at_ = numbers.put(at_, line, 0);
+  }
   void lineEnd() { plain(platform::nativeLineEnd); }
   // A character, escaped.
   void character(std::uint32_t code) {
@@ -182,15 +187,8 @@ std::size_t excerptLength(const Chunk& chunk, InputEncoding encoding) {
   return at;
 }
 
-// The labels of the held rules in table order, joined by ", ".
-void putLabels(TextWriter& writer, RuleSet held) {
-  for (bool first = true; held != 0; held &= held - 1, first = false) {
-    if (!first) writer.plain(", ");
-    writer.plain(ruleTable[lowestBit(held)].label);
-  }
-}
-
-// A path as JSON reads it: its bytes as UTF-8, each ill-formed one U+FFFD.
+// A JSON string of bytes in a code page: each character escaped, each ill-formed
+// UTF-8 byte U+FFFD.
 void putJsonString(TextWriter& writer, const char* bytes, std::size_t count,
                    InputEncoding encoding) {
   writer.plain("\"");
@@ -200,106 +198,140 @@ void putJsonString(TextWriter& writer, const char* bytes, std::size_t count,
   writer.plain("\"");
 }
 
-void putJsonPath(TextWriter& writer, const char* path) {
-  putJsonString(writer, path, std::strlen(path), InputEncoding::Utf8);
+// The form of a UTF-8 text, each character escaped for its place, into memory.
+std::size_t formText(const char* text, Escape escape, char* into) {
+  std::size_t length = 0;
+  for (std::size_t at = 0, count = std::strlen(text); at < count;) {
+    int taken;
+    std::uint32_t code = characterAt(text + at, count - at, taken);
+    length += formOf(code, escape, into + length);
+    at += static_cast<std::size_t>(taken);
+  }
+  return length;
 }
 
-void printJsonEntry(TextWriter& writer, const MachineEntry& entry) {
-  writer.plain("{\"type\":\"entry\",\"path\":");
-  putJsonPath(writer, entry.path);
-  writer.plain(",\"line\":");
-  writer.number(entry.line);
-  writer.plain(",\"rules\":\"");
-  // The count check has no letter, so none is written for it.
-  for (RuleSet held = entry.held; held != 0; held &= held - 1) {
-    char letter[2] = {ruleTable[lowestBit(held)].letter, '\0'};
-    writer.plain(letter);
+// Bytes of the program's own, appended as they are.
+std::size_t append(char* into, std::size_t length, const char* text) {
+  std::size_t count = std::strlen(text);
+  std::memcpy(into + length, text, count);
+  return length + count;
+}
+
+// The labels of the held rules in table order, joined by ", ".
+std::size_t joinLabels(RuleSet held, char* into) {
+  std::size_t length = 0;
+  for (bool first = true; held != 0; held &= held - 1, first = false) {
+    if (!first) length = append(into, length, ", ");
+    length = append(into, length, ruleTable[lowestBit(held)].label);
   }
-  writer.plain("\",\"labels\":[");
-  for (RuleSet held = entry.held; held != 0; held &= held - 1) {
-    writer.plain(held == entry.held ? "\"" : ",\"");
-    writer.plain(ruleTable[lowestBit(held)].label);
-    writer.plain("\"");
-  }
-  writer.plain("],\"text\":");
-  putJsonString(writer, entry.chunk.text, entry.chunk.textLength, entry.encoding);
-  if (entry.first != 0) {
-    writer.plain(",\"first\":");
-    writer.number(entry.first);
-  }
-  if (entry.count >= 0) {
-    writer.plain(",\"count\":");
-    writer.number(entry.count);
-  }
-  writer.plain("}");
+  return length;
 }
 
 }  // namespace
 
-bool formatNamed(const char* name, ReportFormat& format) {
-  static const struct {
-    const char* name;
-    ReportFormat format;
-  } names[] = {{"report", ReportFormat::report},
-               {"lines", ReportFormat::lines},
-               {"json", ReportFormat::json},
-               {"github", ReportFormat::github}};
-  for (const auto& known : names) {
-    if (std::strcmp(name, known.name) == 0) {
-      format = known.format;
-      return true;
-    }
-  }
-  return false;
+void MachinePrinter::fileStarts(const char*, const char* path, InputEncoding encoding) {
+  path_ = path;
+  encoding_ = encoding;
+  pathLength_ = formPath(path, pathForm_);
+  numbers_ = NumberStepper();
 }
 
-void printMachineEntry(ReportOutput& out, ReportFormat format, const MachineEntry& entry) {
-  TextWriter writer(out, Escape::none);
-  if (format == ReportFormat::json) {
-    printJsonEntry(writer, entry);
-    writer.lineEnd();
-    return;
+void MachinePrinter::prepareRules(RuleSet held) {
+  if (rulesPrepared_ && held == preparedHeld_) return;
+  rulesLength_ = formRules(held, rulesForm_);
+  preparedHeld_ = held;
+  rulesPrepared_ = true;
+}
+
+std::size_t MachinePrinter::failureWords(Failure failure, int errorNumber, char* into,
+                                         std::size_t capacity) {
+  std::size_t length = 0;
+  for (const char* part : {failureText(failure), errorNumber != 0 ? ": " : "",
+                           errorNumber != 0 ? platform::errorText(errorNumber) : ""}) {
+    std::size_t count = std::strlen(part);
+    if (count > capacity - 1 - length) count = capacity - 1 - length;
+    std::memcpy(into + length, part, count);
+    length += count;
   }
-  if (format == ReportFormat::github) {
-    writer.plain("::warning file=");
-    writer.escapeAs(Escape::githubProperty);
-    writer.escapedBytes(entry.path, std::strlen(entry.path));
-    writer.escapeAs(Escape::none);
-    writer.plain(",line=");
-    writer.number(entry.line);
-    writer.plain("::");
-  } else {
-    writer.plain(entry.path);
-    writer.plain(":");
-    writer.number(entry.line);
-    writer.plain(": ");
-  }
-  putLabels(writer, entry.held);
+  into[length] = '\0';
+  return length;
+}
+
+std::size_t LinesPrinter::formPath(const char* path, char* into) const {
+  return append(into, 0, path);
+}
+
+std::size_t LinesPrinter::formRules(RuleSet held, char* into) const {
+  return joinLabels(held, into);
+}
+
+void LinesPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts) {
+  prepareRules(held);
+  TextWriter writer(out_, Escape::none);
+  writer.plain(pathForm_, pathLength_);
+  writer.plain(":");
+  writer.number(numbers_, line);
   writer.plain(": ");
-  writer.escapeAs(format == ReportFormat::github ? Escape::githubData : Escape::none);
-  writer.decoded(entry.chunk.text, excerptLength(entry.chunk, entry.encoding), entry.encoding);
-  writer.escapeAs(Escape::none);
+  writer.plain(rulesForm_, rulesLength_);
+  writer.plain(": ");
+  writer.decoded(chunk.text, excerptLength(chunk, encoding_), encoding_);
   writer.lineEnd();
 }
 
-void printMachineTotal(ReportOutput& out, ReportFormat format, const char* path,
-                       std::int64_t lines) {
-  if (format != ReportFormat::json) return;
-  TextWriter writer(out, Escape::none);
-  writer.plain("{\"type\":\"total\",\"path\":");
-  putJsonPath(writer, path);
-  writer.plain(",\"lines\":");
-  writer.number(lines);
+void LinesPrinter::failure(Failure failure, int errorNumber) {
+  char words[512];
+  failureWords(failure, errorNumber, words, sizeof words);
+  notes_.error({path_, ": ", words});
+}
+
+std::size_t JsonPrinter::formPath(const char* path, char* into) const {
+  into[0] = '"';
+  std::size_t length = 1 + formText(path, Escape::json, into + 1);
+  into[length] = '"';
+  return length + 1;
+}
+
+std::size_t JsonPrinter::formRules(RuleSet held, char* into) const {
+  std::size_t length = append(into, 0, ",\"rules\":\"");
+  // The count check has no letter, so none is written for it.
+  for (RuleSet rules = held; rules != 0; rules &= rules - 1) {
+    char letter = ruleTable[lowestBit(rules)].letter;
+    if (letter != 0) into[length++] = letter;
+  }
+  length = append(into, length, "\",\"labels\":[");
+  for (RuleSet rules = held; rules != 0; rules &= rules - 1) {
+    length = append(into, length, rules == held ? "\"" : ",\"");
+    length = append(into, length, ruleTable[lowestBit(rules)].label);
+    length = append(into, length, "\"");
+  }
+  return append(into, length, "],\"text\":");
+}
+
+void JsonPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) {
+  prepareRules(held);
+  TextWriter writer(out_, Escape::none);
+  writer.plain("{\"type\":\"entry\",\"path\":");
+  writer.plain(pathForm_, pathLength_);
+  writer.plain(",\"line\":");
+  writer.number(numbers_, line);
+  writer.plain(rulesForm_, rulesLength_);
+  putJsonString(writer, chunk.text, chunk.textLength, encoding_);
+  if (facts.first != 0) {
+    writer.plain(",\"first\":");
+    writer.number(facts.first);
+  }
+  if (facts.count >= 0) {
+    writer.plain(",\"count\":");
+    writer.number(facts.count);
+  }
   writer.plain("}");
   writer.lineEnd();
 }
 
-void printMachineNotice(ReportOutput& out, ReportFormat format, const char* path,
-                        std::int64_t line, const char* message) {
-  if (format != ReportFormat::json) return;
-  TextWriter writer(out, Escape::none);
+void JsonPrinter::notice(std::int64_t line, const char* message) {
+  TextWriter writer(out_, Escape::none);
   writer.plain("{\"type\":\"notice\",\"path\":");
-  putJsonPath(writer, path);
+  writer.plain(pathForm_, pathLength_);
   writer.plain(",\"line\":");
   writer.number(line);
   writer.plain(",\"message\":");
@@ -308,23 +340,71 @@ void printMachineNotice(ReportOutput& out, ReportFormat format, const char* path
   writer.lineEnd();
 }
 
-void printMachineError(ReportOutput& out, ReportFormat format, const char* path,
-                       const char* message) {
-  if (format != ReportFormat::json && format != ReportFormat::github) return;
-  TextWriter writer(out, Escape::none);
-  if (format == ReportFormat::json) {
-    writer.plain("{\"type\":\"error\",\"path\":");
-    putJsonPath(writer, path);
-    writer.plain(",\"message\":");
-    putJsonString(writer, message, std::strlen(message), InputEncoding::Utf8);
-    writer.plain("}");
-  } else if (format == ReportFormat::github) {
-    writer.plain("::error file=");
-    writer.escapeAs(Escape::githubProperty);
-    writer.escapedBytes(path, std::strlen(path));
-    writer.plain("::");
-    writer.escapeAs(Escape::githubData);
-    writer.escapedBytes(message, std::strlen(message));
+void JsonPrinter::total(std::int64_t lines) {
+  TextWriter writer(out_, Escape::none);
+  writer.plain("{\"type\":\"total\",\"path\":");
+  writer.plain(pathForm_, pathLength_);
+  writer.plain(",\"lines\":");
+  writer.number(lines);
+  writer.plain("}");
+  writer.lineEnd();
+}
+
+void JsonPrinter::failure(Failure failure, int errorNumber) {
+  char words[512];
+  std::size_t length = failureWords(failure, errorNumber, words, sizeof words);
+  TextWriter writer(out_, Escape::none);
+  writer.plain("{\"type\":\"error\",\"path\":");
+  writer.plain(pathForm_, pathLength_);
+  writer.plain(",\"message\":");
+  putJsonString(writer, words, length, InputEncoding::Utf8);
+  writer.plain("}");
+  writer.lineEnd();
+}
+
+std::size_t GithubPrinter::formPath(const char* path, char* into) const {
+  // Bytes above 0x7F stand as they are; the ASCII ones a property escapes are escaped.
+  std::size_t length = 0;
+  for (const char* at = path; *at != '\0'; ++at) {
+    unsigned char byte = static_cast<unsigned char>(*at);
+    if (byte < 0x80) {
+      length += formOf(byte, Escape::githubProperty, into + length);
+    } else {
+      into[length++] = static_cast<char>(byte);
+    }
   }
+  return length;
+}
+
+std::size_t GithubPrinter::formRules(RuleSet held, char* into) const {
+  return joinLabels(held, into);
+}
+
+void GithubPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts) {
+  prepareRules(held);
+  TextWriter writer(out_, Escape::none);
+  writer.plain("::warning file=");
+  writer.plain(pathForm_, pathLength_);
+  writer.plain(",line=");
+  writer.number(numbers_, line);
+  writer.plain("::");
+  writer.plain(rulesForm_, rulesLength_);
+  writer.plain(": ");
+  writer.escapeAs(Escape::githubData);
+  writer.decoded(chunk.text, excerptLength(chunk, encoding_), encoding_);
+  writer.escapeAs(Escape::none);
+  writer.lineEnd();
+}
+
+void GithubPrinter::failure(Failure failure, int errorNumber) {
+  char words[512];
+  std::size_t length = failureWords(failure, errorNumber, words, sizeof words);
+  TextWriter writer(out_, Escape::none);
+  writer.plain("::error file=");
+  writer.plain(pathForm_, pathLength_);
+  writer.plain("::");
+  writer.escapeAs(Escape::githubData);
+  writer.escapedBytes(words, length);
+  writer.escapeAs(Escape::none);
   writer.lineEnd();
 }

@@ -110,8 +110,8 @@ void printFileName(ReportOutput& out, const char* name) {
   out.lineFeed();
 }
 
-void EntryPrinter::printReportEntry(std::int64_t lineNumber, const Chunk& chunk, RuleSet held) {
-  char* into = putNumber(putLineFeed(out_.reserve(longestEntry)), lineNumber);
+void EntryPrinter::print(std::int64_t lineNumber, const Chunk& chunk, RuleSet held) {
+  char* into = numbers_.put(putLineFeed(out_.reserve(longestEntry)), lineNumber, numberWidth);
   std::memcpy(into, numberGap, sizeof numberGap - 1);
   into += sizeof numberGap - 1;
   into = countsCharacters_ ? putUtf8Excerpt(into, chunk) : putExcerpt(into, chunk);
@@ -124,113 +124,40 @@ void EntryPrinter::printReportEntry(std::int64_t lineNumber, const Chunk& chunk,
   out_.commit(into);
 }
 
-char* EntryPrinter::putNumber(char* into, std::int64_t lineNumber) {
-  std::int64_t step = lineNumber - number_;
-  // nextPower_ is 0 until the first number, so that one is spelled afresh.
-  bool stepsUp = step >= 0 && step <= 1000 && lineNumber < nextPower_;
-  if (!stepsUp) restartNumber(lineNumber);
-  std::size_t width = digitCount_ > numberWidth ? digitCount_ : numberWidth;
-  // The last number goes out first and is then stepped up in both places, digit by
-  // digit; reading digits just written in pieces would stall the processor.
-  copyShort(into, digits_ + sizeof digits_ - width, width);
-  char* end = into + width;
-  char& lastDigit = digits_[sizeof digits_ - 1];
-  if (stepsUp && step == 1 && lastDigit != '9') {
-    ++lastDigit;  // the usual case: the next line
-    ++end[-1];
-  } else if (stepsUp) {
-    carryStep(end, step);
-  }
-  number_ = lineNumber;
-  return end;
-}
-
-[[gnu::noinline]] void EntryPrinter::restartNumber(std::int64_t lineNumber) {
-  // Right-aligned in the whole field: the blanks before the digits pad them.
-  formatNumber(digits_, lineNumber, static_cast<int>(sizeof digits_));
-  digitCount_ = 0;
-  nextPower_ = 1;
-  while (digitCount_ < sizeof digits_ && digits_[sizeof digits_ - 1 - digitCount_] != ' ') {
-    ++digitCount_;
-    nextPower_ = nextPower_ > INT64_MAX / 10 ? INT64_MAX : nextPower_ * 10;
-  }
-}
-
-[[gnu::noinline]] void EntryPrinter::carryStep(char* shownEnd, std::int64_t step) {
-  char* kept = digits_ + sizeof digits_;
-  char* shown = shownEnd;
-  // Adds the step from the last digit up, carrying as on paper; it never needs a new
-  // digit, since the number stays below nextPower_.
-  for (std::int64_t carry = step; carry != 0;) {
-    std::int64_t sum = *--kept - '0' + carry;
-    char digit = static_cast<char>('0' + sum % 10);
-    *kept = digit;
-    *--shown = digit;
-    carry = sum / 10;
-  }
-}
-
 void printTotal(ReportOutput& out, std::int64_t lines) {
   out.text("\n\n*** ");
   out.number(lines, 12);
   out.text(" line(s) total\n\n");
 }
 
-void printFileStart(const FileReport& file) {
-  if (file.format == ReportFormat::report) printFileName(file.out, file.name);
+void ClassicReport::fileStarts(const char* name, const char*, InputEncoding encoding) {
+  printFileName(out_, name);
+  entries_.startFile(encoding);
 }
 
-void printTotal(const FileReport& file, std::int64_t lines) {
-  if (file.format == ReportFormat::report) {
-    printTotal(file.out, lines);
-  } else {
-    printMachineTotal(file.out, file.format, file.path, lines);
+void ClassicReport::entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts) {
+  entries_.print(line, chunk, held);
+}
+
+// The report tells where a Ctrl-Z ended the text in a hint on standard error alone.
+void ClassicReport::notice(std::int64_t, const char*) {}
+
+void ClassicReport::total(std::int64_t lines) {
+  printTotal(out_, lines);
+}
+
+void ClassicReport::failure(Failure failure, int errorNumber) {
+  switch (failure) {
+    case Failure::notEnoughMemory:
+      return printNotEnoughMemory(out_);
+    case Failure::cannotOpen:
+      return printCannotOpen(out_, errorNumber);
+    case Failure::readError:
+      return printReadError(out_, errorNumber);
   }
 }
 
-namespace {
-
-// A failure of the file in a machine-readable format: `message` is the report's text
-// without its bell and line feeds.
-void printMachineFailure(const FileReport& file, const char* message, int errorNumber) {
-  char text[512];
-  std::size_t length = 0;
-  for (const char* part : {message, errorNumber != 0 ? ": " : "",
-                           errorNumber != 0 ? platform::errorText(errorNumber) : ""}) {
-    std::size_t count = std::strlen(part);
-    if (count > sizeof text - 1 - length) count = sizeof text - 1 - length;
-    std::memcpy(text + length, part, count);
-    length += count;
-  }
-  text[length] = '\0';
-  if (file.format == ReportFormat::lines) {
-    file.notes.error({file.path, ": ", text});
-  } else {
-    printMachineError(file.out, file.format, file.path, text);
-  }
-}
-
-}  // namespace
-
-void printEndMarkNotice(const FileReport& file, std::int64_t line) {
-  printMachineNotice(file.out, file.format, file.path, line,
-                     "the text ends at a Ctrl-Z; the rest is not checked");
-}
-
-void printNotEnoughMemory(const FileReport& file) {
-  if (file.format == ReportFormat::report) return printNotEnoughMemory(file.out);
-  printMachineFailure(file, "Not enough memory", 0);
-}
-
-void printCannotOpen(const FileReport& file, int errorNumber) {
-  if (file.format == ReportFormat::report) return printCannotOpen(file.out, errorNumber);
-  printMachineFailure(file, "Cannot open file", errorNumber);
-}
-
-void printReadError(const FileReport& file, int errorNumber) {
-  if (file.format == ReportFormat::report) return printReadError(file.out, errorNumber);
-  printMachineFailure(file, "Read error", errorNumber);
-}
+void ClassicReport::runEnds() {}
 
 void printNotEnoughMemory(ReportOutput& out) {
   printFailure(out, "Not enough memory\n");

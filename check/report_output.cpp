@@ -1,7 +1,11 @@
 // Owns the output buffer and the one place where a LF goes out as CR LF.
 #include "report_output.h"
 
+#include <cstdint>
+
 #include <cstring>
+
+#include "bytes.h"
 
 void ReportOutput::text(const char* text) {
   this->text(text, std::strlen(text));
@@ -69,3 +73,50 @@ char* formatNumber(char* into, std::int64_t value, int width) {
   std::memcpy(into, start, static_cast<std::size_t>(count));
   return into + count;
 }
+
+char* NumberStepper::put(char* into, std::int64_t lineNumber, std::size_t minimum) {
+  std::int64_t step = lineNumber - number_;
+  // nextPower_ is 0 until the first number, so that one is spelled afresh.
+  bool stepsUp = step >= 0 && step <= 1000 && lineNumber < nextPower_;
+  if (!stepsUp) restart(lineNumber);
+  std::size_t width = digitCount_ > minimum ? digitCount_ : minimum;
+  // The last number goes out first and is then stepped up in both places, digit by
+  // digit; reading digits just written in pieces would stall the processor.
+  copyShort(into, digits_ + sizeof digits_ - width, width);
+  char* end = into + width;
+  char& lastDigit = digits_[sizeof digits_ - 1];
+  if (stepsUp && step == 1 && lastDigit != '9') {
+    ++lastDigit;  // the usual case: the next line
+    ++end[-1];
+  } else if (stepsUp) {
+    carryStep(end, step);
+  }
+  number_ = lineNumber;
+  return end;
+}
+
+[[gnu::noinline]] void NumberStepper::restart(std::int64_t lineNumber) {
+  // Right-aligned in the whole field: the blanks before the digits pad them.
+  formatNumber(digits_, lineNumber, static_cast<int>(sizeof digits_));
+  digitCount_ = 0;
+  nextPower_ = 1;
+  while (digitCount_ < sizeof digits_ && digits_[sizeof digits_ - 1 - digitCount_] != ' ') {
+    ++digitCount_;
+    nextPower_ = nextPower_ > INT64_MAX / 10 ? INT64_MAX : nextPower_ * 10;
+  }
+}
+
+[[gnu::noinline]] void NumberStepper::carryStep(char* shownEnd, std::int64_t step) {
+  char* kept = digits_ + sizeof digits_;
+  char* shown = shownEnd;
+  // Adds the step from the last digit up, carrying as on paper; it never needs a new
+  // digit, since the number stays below nextPower_.
+  for (std::int64_t carry = step; carry != 0;) {
+    std::int64_t sum = *--kept - '0' + carry;
+    char digit = static_cast<char>('0' + sum % 10);
+    *kept = digit;
+    *--shown = digit;
+    carry = sum / 10;
+  }
+}
+

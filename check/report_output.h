@@ -59,3 +59,23 @@ class ReportOutput {
 // Writes the decimal digits of a non-negative number, right-aligned in at least `width`
 // columns; returns the end of what it wrote (at most max(width, 20) bytes).
 char* formatNumber(char* into, std::int64_t value, int width);
+
+// Writes a file's line numbers, which mostly rise by a few: each is the last one
+// stepped up, digit by digit, where spelling it afresh would cost a division a digit.
+class NumberStepper {
+ public:
+  // Writes the number right-aligned in at least `width` columns; returns the end of what
+  // it wrote (at most max(width, 20) bytes).
+  char* put(char* into, std::int64_t number, std::size_t width);
+
+ private:
+  // Spells a number afresh in digits_.
+  void restart(std::int64_t number);
+  // Adds `step` to the number in digits_ and to its copy that ends at `shownEnd`.
+  void carryStep(char* shownEnd, std::int64_t step);
+
+  std::int64_t number_ = 0;
+  std::int64_t nextPower_ = 0;  // the least number with one digit more; 0: none spelled yet
+  char digits_[24];             // the last number, right-aligned in blanks
+  std::size_t digitCount_ = 0;
+};
