@@ -86,9 +86,20 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
 
   void escapeAs(Escape escape) { escape_ = escape; }
-  // Bytes of the program's own, written as they are.
-  void plain(const char* text) { plain(text, std::strlen(text)); }
+  // Bytes of the program's own, written as they are; a literal's length is known.
+  template <std::size_t size>
+  void plain(const char (&text)[size]) {
+    plain(text, size - 1);
+  }
   void plain(const char* text, std::size_t count) {
+    if (static_cast<std::size_t>(end_ - at_) >= count) {
+      std::memcpy(at_, text, count);
+      at_ += count;
+      return;
+    }
+    plainInPieces(text, count);
+  }
+  void plainInPieces(const char* text, std::size_t count) {
     while (count > 0) {
       makeRoom(1);
       std::size_t piece = static_cast<std::size_t>(end_ - at_);
@@ -108,7 +119,7 @@ class TextWriter {
     makeRoom(24);
     at_ = numbers.put(at_, line, 0);
   }
-  void lineEnd() { plain(platform::nativeLineEnd); }
+  void lineEnd() { plain(platform::nativeLineEnd, std::strlen(platform::nativeLineEnd)); }
   // A character, escaped.
   void character(std::uint32_t code) {
     makeRoom(longestForm);
