@@ -202,7 +202,7 @@ void findMixCandidates(InputEncoding encoding, bool (&needed)[256]) {
 namespace {
 
 // Both ways round: a byte of `one` beside a byte of `other`.
-void addBothWays(const bool (&one)[256], const bool (&other)[256], CandidatePairs& pairs) {
+void addBothWays(const bool (&one)[256], const bool (&other)[256], CandidateTests& pairs) {
   for (int byte = 0; byte < 256; ++byte) {
     // An LF ends a line and stands in no chunk's text.
     bool inOne = byte != '\n' && one[byte], inOther = byte != '\n' && other[byte];
@@ -215,7 +215,7 @@ void addBothWays(const bool (&one)[256], const bool (&other)[256], CandidatePair
 // In a decoded single-byte encoding whose letters are of two scripts at most: a word
 // that mixes them has a letter of one beside a letter of the other, or beside a part
 // of the word without a script of its own, which therefore counts on both sides.
-bool findDecodedMixPairs(InputEncoding encoding, CandidatePairs& pairs) {
+bool findDecodedMixPairs(InputEncoding encoding, CandidateTests& pairs) {
   const WordPart* parts = wordPartsOf(encoding);
   int scripts[2] = {0, 0};
   for (int byte = 0; byte < 256; ++byte) {
@@ -237,7 +237,7 @@ bool findDecodedMixPairs(InputEncoding encoding, CandidatePairs& pairs) {
 
 }  // namespace
 
-bool findMixPairs(InputEncoding encoding, CandidatePairs& pairs) {
+bool findMixPairs(InputEncoding encoding, CandidateTests& pairs) {
   if (encoding == InputEncoding::Utf8) return false;
   if (isSingleByteDecoded(encoding)) return findDecodedMixPairs(encoding, pairs);
   // A word of the classic pages is a run of letters, so a mixed one has an English
@@ -252,13 +252,16 @@ bool findMixPairs(InputEncoding encoding, CandidatePairs& pairs) {
   return true;
 }
 
-bool findUtf8FormPairs(InputEncoding encoding, CandidatePairs& pairs) {
-  if (encoding == InputEncoding::Utf8) return false;
-  for (int byte = 0; byte < 256; ++byte) {
-    pairs.first[0][byte] = byte >= 0xC2 && byte <= 0xF4;
-    pairs.second[0][byte] = byte >= 0x80 && byte <= 0xBF;
+bool findWrongEncodingCandidates(InputEncoding encoding, CandidateTests& tests) {
+  if (encoding == InputEncoding::Utf8) {
+    tests.illFormedUtf8 = true;
+    return true;
   }
-  pairs.count = 1;
+  for (int byte = 0; byte < 256; ++byte) {
+    tests.first[0][byte] = byte >= 0xC2 && byte <= 0xF4;
+    tests.second[0][byte] = byte >= 0x80 && byte <= 0xBF;
+  }
+  tests.count = 1;
   return true;
 }
 

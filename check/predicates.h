@@ -44,19 +44,22 @@ bool mixesScripts(const Chunk& chunk, InputEncoding encoding);
 // letters of all its scripts but the one with the most letters, in a single-byte
 // encoding; in UTF-8 the lead bytes of the characters beyond Latin.
 void findMixCandidates(InputEncoding encoding, bool (&needed)[256]);
-// Bytes side by side without which a rule cannot hold for a line: a byte of first[k]
-// just before one of second[k], for some k.
-struct CandidatePairs {
+// What a line must hold for a rule to hold, as the kernel's vector tests find it: bytes
+// side by side, a byte of first[k] just before one of second[k], for some k; or an
+// ill-formed UTF-8 sequence.
+struct CandidateTests {
   int count = 0;
   bool first[2][256] = {};
   bool second[2][256] = {};
+  bool illFormedUtf8 = false;
 };
 // The pairs of a mix, a letter of one script beside one of another, either way round;
 // false for an encoding in which no two sets say it (UTF-8, or three scripts).
-bool findMixPairs(InputEncoding encoding, CandidatePairs& pairs);
-// The pairs of the UTF-8 form of a character beyond ASCII, a lead byte before a
-// continuation byte, in an encoding of one byte a character; false in UTF-8.
-bool findUtf8FormPairs(InputEncoding encoding, CandidatePairs& pairs);
+bool findMixPairs(InputEncoding encoding, CandidateTests& pairs);
+// The candidates of wrong encoding: in UTF-8 an ill-formed sequence; in an encoding of
+// one byte a character, the pairs of the UTF-8 form of a character beyond ASCII, a lead
+// byte before a continuation byte.
+bool findWrongEncodingCandidates(InputEncoding encoding, CandidateTests& tests);
 // The bytes that a decoded single-byte encoding leaves unassigned.
 void findUnassignedBytes(InputEncoding encoding, bool (&needed)[256]);
 // Its bytes do not fit the code page: ill-formed UTF-8 in a UTF-8 file; in a classic

@@ -31,9 +31,9 @@ using CharacterClass = bool (*)(std::uint32_t codePoint);
 // The bytes of which a line must hold one for a chunk rule to hold, in an encoding.
 using CandidateBytes = void (*)(InputEncoding encoding, bool (&needed)[256]);
 using ChunkTest = bool (*)(const Chunk& chunk, InputEncoding encoding);
-// The bytes side by side of which a line must hold a pair for a chunk rule to hold, in
-// an encoding; false where the rule has no such test there.
-using PairFinder = bool (*)(InputEncoding encoding, CandidatePairs& pairs);
+// The vector tests of what a line must hold for a chunk rule to hold, in an encoding;
+// false where the rule has none there.
+using CandidateFinder = bool (*)(InputEncoding encoding, CandidateTests& tests);
 // A rule that judges the chunk of line `line` against the file's chunks before it.
 using MemoryTest = bool (*)(const Chunk& chunk, std::int64_t line, FileMemory& memory);
 
@@ -52,9 +52,9 @@ struct RuleRow {
   CharacterClass characterClass = nullptr;
   // A chunk rule that reads the code page: what it needs in decoded reading instead.
   CandidateBytes decodedNeeds = nullptr;
-  // A chunk rule's vector test of its candidates, the pairs of bytes that a line must
-  // hold besides what it needs; where it has one, only such lines are read.
-  PairFinder candidatePairs = nullptr;
+  // A chunk rule's vector tests of its candidates, besides the bytes that it needs;
+  // where it has them, only the lines they find are read.
+  CandidateFinder candidates = nullptr;
 };
 
 inline constexpr RuleRow ruleTable[] = {
@@ -103,7 +103,7 @@ inline constexpr RuleRow ruleTable[] = {
      "the line holds no '@#$' marker"},
     {'V', 0, "wrong encoding", nullptr, hasWrongEncoding, nullptr, readsCut,
      "the bytes do not fit the code page", nullptr, nullptr, findUnassignedBytes,
-     findUtf8FormPairs},
+     findWrongEncodingCandidates},
     {'T', 't', "trailing blank", nullptr, endsWithBlank, isBlank, endsLine,
      "the last character before the line end is a blank or a tab"},
     {'t', 'T', "non trailing blank", nullptr, endsWithBlank, nullptr, negated | endsLine,

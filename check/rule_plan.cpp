@@ -56,7 +56,7 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     if (row.memoryTest != nullptr && row.needs != nullptr) needing_ |= ruleBit(rule);
     if (row.chunkTest != nullptr && rule != overLongRule) {
       chunkRules_ |= ruleBit(rule);
-      if ((row.flags & negated) == 0 && addsPairs(row)) pairing_ |= ruleBit(rule);
+      if ((row.flags & negated) == 0 && addsCandidateTests(row)) pairing_ |= ruleBit(rule);
       if ((row.needs != nullptr || (pairing_ & ruleBit(rule)) != 0) && (row.flags & negated) == 0)
         needing_ |= ruleBit(rule);
       if ((row.flags & readsCut) != 0) needsCutContext_ = true;
@@ -91,13 +91,15 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
   kernel_ = windowKernel(scanPath, sets_);
 }
 
-bool RulePlan::addsPairs(const RuleRow& row) {
-  CandidatePairs pairs;
-  if (row.candidatePairs == nullptr || !row.candidatePairs(encoding_, pairs)) return false;
-  if (sets_.pairCount + pairs.count > mostPairs) return false;
-  for (int pair = 0; pair < pairs.count; ++pair) {
-    sets_.pairs[sets_.pairCount++] = BytePair{makeByteSet(pairs.first[pair]), makeByteSet(pairs.second[pair])};
+bool RulePlan::addsCandidateTests(const RuleRow& row) {
+  CandidateTests tests;
+  if (row.candidates == nullptr || !row.candidates(encoding_, tests)) return false;
+  if (sets_.pairCount + tests.count > mostPairs) return false;
+  for (int pair = 0; pair < tests.count; ++pair) {
+    sets_.pairs[sets_.pairCount++] =
+        BytePair{makeByteSet(tests.first[pair]), makeByteSet(tests.second[pair])};
   }
+  sets_.illFormedUtf8 = sets_.illFormedUtf8 || tests.illFormedUtf8;
   needsOnlyAt_ = false;
   return true;
 }

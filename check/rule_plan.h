@@ -95,7 +95,7 @@ class RulePlan {
   // counts the others.
   bool looksOnlyAtOpening() const {
     return sets_.starts.memberCount == 0 && sets_.anywhere.memberCount == 0 &&
-           sets_.pairCount == 0 && !reportsOverLong();
+           sets_.pairCount == 0 && !sets_.illFormedUtf8 && !reportsOverLong();
   }
   // True when the walk's kernel finds the 0x1A in the spans of lines, so that the reader
   // need not look for it there.
@@ -122,9 +122,9 @@ class RulePlan {
   ByteSet findCandidates() const;
   // The bytes that the switched-on chunk rules need somewhere in a line.
   ByteSet findNeededBytes();
-  // Adds the rule's pairs of candidate bytes to the scan; false where it has none here,
-  // or no room is left for them.
-  bool addsPairs(const RuleRow& row);
+  // Adds the rule's vector tests of its candidates to the scan; false where it has none
+  // here, or no room is left for them.
+  bool addsCandidateTests(const RuleRow& row);
 
   CheckSettings settings_;
   ScanPath scanPath_;
@@ -144,7 +144,7 @@ class RulePlan {
   RuleSet switchedOn_ = 0;
   RuleSet chunkRules_ = 0;   // switched-on rules of the whole chunk, the over-long one apart
   RuleSet wordRules_ = 0;    // switched-on rules that read a dictionary entry's word
-  RuleSet pairing_ = 0;      // those among them whose candidates are pairs of bytes
+  RuleSet pairing_ = 0;      // those among them whose candidates the kernel's tests find
   RuleSet needing_ = 0;      // those among them that hold only for a chunk with a byte of
                              // their class: a line can only hold them with such a byte
   bool needsOnlyAt_ = true;  // and that class is "@" alone

@@ -37,6 +37,13 @@ struct Layer {
   static Bytes both(const Bytes& a, const Bytes& b) {
     return Bytes{_mm256_and_si256(a.low, b.low), _mm256_and_si256(a.high, b.high)};
   }
+  static Bytes exclusive(const Bytes& a, const Bytes& b) {
+    return Bytes{_mm256_xor_si256(a.low, b.low), _mm256_xor_si256(a.high, b.high)};
+  }
+  static Bytes subtractSaturated(const Bytes& a, std::uint8_t value) {
+    const __m256i all = _mm256_set1_epi8(static_cast<char>(value));
+    return Bytes{_mm256_subs_epu8(a.low, all), _mm256_subs_epu8(a.high, all)};
+  }
   static Bytes flipTop(const Bytes& a) {
     const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
     return Bytes{_mm256_xor_si256(a.low, top), _mm256_xor_si256(a.high, top)};

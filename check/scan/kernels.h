@@ -2,6 +2,8 @@
 // built from the one kernel in kernel.inc over that file's vector layer.
 #pragma once
 
+#include <cstring>
+
 #include "scan.h"
 
 // How a kernel tests a set's bytes: not at all, by comparing one to three members, or

@@ -41,6 +41,16 @@ struct Layer {
     for (int i = 0; i < 4; ++i) met.part[i] = vandq_u8(a.part[i], b.part[i]);
     return met;
   }
+  static Bytes exclusive(const Bytes& a, const Bytes& b) {
+    Bytes made;
+    for (int i = 0; i < 4; ++i) made.part[i] = veorq_u8(a.part[i], b.part[i]);
+    return made;
+  }
+  static Bytes subtractSaturated(const Bytes& a, std::uint8_t value) {
+    Bytes made;
+    for (int i = 0; i < 4; ++i) made.part[i] = vqsubq_u8(a.part[i], vdupq_n_u8(value));
+    return made;
+  }
   static Bytes flipTop(const Bytes& a) {
     Bytes flipped;
     for (int i = 0; i < 4; ++i) flipped.part[i] = veorq_u8(a.part[i], vdupq_n_u8(0x80));

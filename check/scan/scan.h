@@ -48,6 +48,10 @@ struct ScanSets {
   ByteSet anywhere;  // bytes that make a line a candidate wherever they stand
   BytePair pairs[mostPairs];
   int pairCount = 0;
+  // Ill-formed UTF-8 makes a line a candidate: the window is validated as a whole, its
+  // bytes before the batch taken as ASCII, and a lead among the batch's last three bytes
+  // taken to be cut short.
+  bool illFormedUtf8 = false;
   bool endsAtMark = true;  // a 0x1A ends the scan; otherwise it is a byte like any other
 };
 

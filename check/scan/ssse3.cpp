@@ -44,6 +44,17 @@ struct Layer {
     for (int i = 0; i < 4; ++i) made.part[i] = _mm_and_si128(a.part[i], b.part[i]);
     return made;
   }
+  static Bytes exclusive(const Bytes& a, const Bytes& b) {
+    Bytes made;
+    for (int i = 0; i < 4; ++i) made.part[i] = _mm_xor_si128(a.part[i], b.part[i]);
+    return made;
+  }
+  static Bytes subtractSaturated(const Bytes& a, std::uint8_t value) {
+    const __m128i all = _mm_set1_epi8(static_cast<char>(value));
+    Bytes made;
+    for (int i = 0; i < 4; ++i) made.part[i] = _mm_subs_epu8(a.part[i], all);
+    return made;
+  }
   static Bytes flipTop(const Bytes& a) {
     const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
     Bytes made;

@@ -622,3 +622,36 @@ TEST(CheckText, TheOpeningLineIsCheckedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every kind of ill-formed UTF-8, at every place of a window and across windows and
+// batches, makes its line a candidate on every path: the kernel's validation must find
+// at least what the exact test reports.
+TEST(CheckText, EveryIllFormedSequenceIsFoundWhereverItStands) {
+  const std::string faults[] = {"\x80",         "\xBF",         "\xC0\x80",     "\xC1\xBF",
+                                "\xC3",         "\xE0\x80\x80", "\xE0\x9F\xBF", "\xED\xA0\x80",
+                                "\xE2\x82",     "\xF0\x80\x80\x80", "\xF4\x90\x80\x80",
+                                "\xF5\x80\x80\x80", "\xFF",     "\xF0\x9F\x98", "\xC3\xA9\xA9"};
+  const std::string good = "\xD0\xB6\xD1\x91" "ab\xE2\x82\xAC";  // жё, ab, €
+  for (const std::string& fault : faults) {
+    // Near the text's start, and near the end of the kernel's first batch of windows.
+    for (std::size_t place : {0, 1, 2, 3, 5, 8, 60, 61, 62, 63, 64, 65, 66, 127, 128, 129,
+                              4090, 4093, 4094, 4095, 4096, 4097, 4100}) {
+      std::string line;
+      while (line.size() < place % 200) line += good;
+      std::string text = std::string(place / 200 * 200, '\n') + "ok\n" + line + fault + good +
+                         "\n" + good + "\n";
+      std::string expected = modelReport(text, "V", InputEncoding::Utf8);
+      ASSERT_NE(expected.find("wrong encoding"), std::string::npos) << ::testing::PrintToString(fault);
+      for (ScanPath path : builtScanPaths()) {
+        if (!runsScanPath(path)) continue;
+        EXPECT_EQ(realReport(text, "V", InputEncoding::Utf8, {}, path), expected)
+            << ::testing::PrintToString(fault) << " after " << place << " bytes, "
+            << scanPathName(path);
+      }
+    }
+  }
+}
+
+}  // namespace

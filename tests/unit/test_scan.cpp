@@ -103,7 +103,9 @@ TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
     std::vector<int> letters = {'a', 'b', 'c', 'x', 'y'}, high = {0x80, 0xC0, 0xFF};
     int choice = 0;
     for (const auto& [starts, anywhere] : selections) {
-      ScanSets sets{setOf(starts), setOf(anywhere), {}, 0, true};
+      ScanSets sets;
+      sets.starts = setOf(starts);
+      sets.anywhere = setOf(anywhere);
       sets.pairCount = choice % 3;
       sets.pairs[0] = BytePair{setOf(letters), setOf(high)};
       sets.pairs[1] = BytePair{setOf(high), setOf(letters)};
