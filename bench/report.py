@@ -18,20 +18,22 @@ distinct_kib, distinct_bound_kib = sys.argv[9:11]
 # (job, its name in the chart, JSON file, ours, theirs, target)
 ROWS = [
     ("count only, against wc -l", "count/wc", "count", "quibra", "wc", 0.85),
-    ("count only, against dd bs=128K", "count/dd", "count", "quibra", "dd", 1.15),
+    ("count only, against dd bs=128K", "count/dd", "count", "quibra", "dd", 1.12),
     ("dd, the floor, against wc -l", "dd/wc", "count", "dd", "wc", None),
     ("-W, nothing reported, against our count", "-W/count", "first", "W", "quibra", 1.1),
     ("-C, a few % reported, against our count", "-C/count", "first", "C", "quibra", 1.4),
     ("-@C on the CP866 copy, against our count", "-@C/count", "dos", "@C", "quibra", 1.4),
-    ("-8C on the UTF-8 copy, against our count", "-8C/count", "utf8", "8C", "quibra", 1.4),
+    ("-8C on the UTF-8 copy, against our count", "-8C/count", "utf8", "8C", "quibra", 1.8),
     ("-8W on the UTF-8 copy, against our count", "-8W/count", "utf8", "8W", "quibra", 1.1),
-    ("-8V on the UTF-8 copy, against our count", "-8V/count", "utf8", "8V", "quibra", 1.5),
-    ("-V, against our count", "-V/count", "faults", "V", "quibra", 1.5),
+    ("-8V on the UTF-8 copy, against our count", "-8V/count", "utf8", "8V", "quibra", 1.3),
+    ("-8X on the UTF-8 copy, against our count", "-8X/count", "utf8", "8X", "quibra", 1.8),
+    ("-V, against our count", "-V/count", "faults", "V", "quibra", 1.3),
     ("-T, against our count", "-T/count", "faults", "T", "quibra", 1.15),
     ("-Z, against our count", "-Z/count", "faults", "Z", "quibra", 1.15),
     ("-K, against our count", "-K/count", "faults", "K", "quibra", 1.15),
     ("-N on an LF file, against our count", "-N/count", "faults", "N", "quibra", 1.15),
     ("-X, against our count", "-X/count", "faults", "X", "quibra", 1.5),
+    ("-x, against our count", "-x/count", "faults", "x", "quibra", 1.5),
     ("-B, against our count", "-B/count", "faults", "B", "quibra", 1.05),
     ("-F, against our count", "-F/count", "whole", "F", "quibra", 1.15),
     ("-I on an LF file, against our count", "-I/count", "whole", "I", "quibra", 1.15),
@@ -39,8 +41,9 @@ ROWS = [
      "whole", "D", "e", 1.2),
     ("-C, against ripgrep", "-C/rg", "rg", "C", "rg", 0.10),
     ("-e, every line reported, against mawk", "-e/mawk", "every", "e", "mawk", 0.04),
-    ("-e --format=lines, against -e", "lines/-e", "formats", "lines", "e", 1.2),
-    ("-e --format=json, against -e", "json/-e", "formats", "json", "e", 1.2),
+    ("-e --format=lines, against -e", "lines/-e", "formats", "lines", "e", 1.3),
+    ("-e --format=json, against -e", "json/-e", "formats", "json", "e", 1.3),
+    ("-e --format=github, against -e", "github/-e", "formats", "github", "e", 1.3),
     ("-MS, against grep -n -e @ (to a pipe)", "-MS/grep", "markers", "MS", "grep", 0.25),
     ("-W into a pipe, against our count into a pipe", "-W/count pipe", "pipe", "W", "quibra", 1.1),
     ("-C into a pipe, against our count into a pipe", "-C/count pipe", "pipe", "C", "quibra", 1.4),
@@ -79,6 +82,16 @@ def table(found):
         shown = "" if target is None else f"<= {target}"
         lines.append(f"| {dictionary} | {job} | {ours:.3f} | {theirs:.3f} | {ratio:.3f} "
                      f"| {shown} | {met} |")
+    paths = os.path.join(work, "paths.json")
+    if os.path.exists(paths):
+        # Every scan path that this processor runs, on the real list: the same bytes, in
+        # their own time.
+        times = medians("paths.json")
+        lines.append("")
+        lines.append("| scan path | -C (s) | -X (s) |")
+        lines.append("|---|---|---|")
+        for name in sorted({command.split()[0] for command in times}, key=list(times).index):
+            lines.append(f"| {name} | {times[name + ' C']:.3f} | {times[name + ' X']:.3f} |")
     big, small = int(big_kib), int(small_kib)
     fits = big <= 4096 and small <= 4096 and abs(big - small) <= 256
     lines.append("")

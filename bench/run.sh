@@ -85,17 +85,18 @@ time_dictionary() {
     -n "quibra" "$quibra $dos" -n "@C" "$quibra -@C $dos"
   timed -N -w 2 -r "$runs" --export-json "$name-utf8.json" \
     -n "quibra" "$quibra $utf8" -n "8C" "$quibra -8C $utf8" -n "8W" "$quibra -8W $utf8" \
-    -n "8V" "$quibra -8V $utf8"
+    -n "8V" "$quibra -8V $utf8" -n "8X" "$quibra -8X $utf8"
   timed -N -w 2 -r "$runs" --export-json "$name-faults.json" \
     -n "quibra" "$quibra $file" -n "V" "$quibra -V $file" -n "T" "$quibra -T $file" \
     -n "Z" "$quibra -Z $file" -n "K" "$quibra -K $file" -n "N" "$quibra -N $file" \
-    -n "X" "$quibra -X $file" -n "B" "$quibra -B $file"
+    -n "X" "$quibra -X $file" -n "x" "$quibra -x $file" -n "B" "$quibra -B $file"
   timed -N -w 1 -r 2 --export-json "$name-whole.json" \
     -n "quibra" "$quibra $file" -n "F" "$quibra -F $file" -n "I" "$quibra -I $file" \
     -n "e" "$quibra -e $file" -n "D" "$quibra -D $file"
   timed -N -w 1 -r 2 --export-json "$name-formats.json" \
     -n "e" "$quibra -e $file" -n "lines" "$quibra --format=lines -e $file" \
-    -n "json" "$quibra --format=json -e $file"
+    -n "json" "$quibra --format=json -e $file" \
+    -n "github" "$quibra --format=github -e $file"
   # The report into a pipe, as a script reads it.
   timed -w 2 -r "$runs" --output=pipe --export-json "$name-pipe.json" \
     -n "quibra" "$quibra $file" -n "W" "$quibra -W $file" -n "C" "$quibra -C $file"
@@ -121,6 +122,15 @@ cat distinct.txt > /dev/null
 timed -N -w 1 -r 3 --export-json distinct.json \
   -n "quibra" "$quibra distinct.txt" -n "D" "$quibra -D distinct.txt" \
   -n "sort" "sh -c 'LC_ALL=C sort distinct.txt | uniq -d'"
+echo "== timing each scan path that this processor runs, on the real list"
+# The names come from the program's own table: the message for a name that is none lists them.
+paths="$(QUIBRA_SCAN_PATH=none "$quibra" 2>&1 >/dev/null | sed -n 's/.*runs (\(.*\))$/\1/p' | tr -d ,)"
+path_commands=()
+for path in $paths; do
+  path_commands+=(-n "$path C" "env QUIBRA_SCAN_PATH=$path $quibra -C real.txt"
+                  -n "$path X" "env QUIBRA_SCAN_PATH=$path $quibra -X real.txt")
+done
+timed -N -w 1 -r 3 --export-json paths.json "${path_commands[@]}"
 echo "== timing 20,000 small files"
 timed -w 2 -r "$runs" --export-json many.json \
   -n "C" "$quibra -C 'many/*'" -n "wc" "wc -l many/*"

@@ -2,7 +2,8 @@
 // tested and their labels printed. Everything else about the rules is derived from it.
 //
 // A new first-byte rule is one row here (a letter and its partner, both ways round)
-// and one byte class in predicates.h; a rule of the whole chunk is a row and a test.
+// and one byte class in predicates.h; a rule of the whole chunk is a row and a test, and
+// where the kernel can find its candidates, the vector test that names them.
 #pragma once
 
 #include <cstdint>
