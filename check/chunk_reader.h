@@ -128,12 +128,12 @@ class OpeningSource : public ByteSource {
 struct LineCount {
   std::int64_t lines;
   int readError;
-  bool reported = false;         // an entry was printed for one of its chunks
-  bool looksLikeUtf8 = false;    // its lines near its start are UTF-8 text, read in a legacy page
+  bool reported = false;       // an entry was printed for one of its chunks
+  bool looksLikeUtf8 = false;  // its lines near its start are UTF-8 text, read in a legacy page
   std::int64_t pastedUtf8Line = 0;  // or only this one and others, among legacy lines
-  std::int64_t endMarkLine = 0;  // the line on which a 0x1A ended the text early, or 0
-  bool outOfMemory = false;      // a rule that remembers the file could not, and the check ended
-  std::int64_t badFlagLine = 0;  // a dictionary's first line whose numeric flags are no numbers
+  std::int64_t endMarkLine = 0;     // the line on which a 0x1A ended the text early, or 0
+  bool outOfMemory = false;         // a rule that remembers the file could not, and the check ended
+  std::int64_t badFlagLine = 0;     // a dictionary's first line whose numeric flags are no numbers
 };
 
 // Counts the lines of the translated text: its LFs, and a last line without one.

@@ -77,7 +77,7 @@ class LineWalk {
     bool printedAny() const { return printed; }
   };
   Entries entries_;
-  RulePlan::Walk walk_;  // the plan's, until the file's first line end chooses
+  RulePlan::Walk walk_;       // the plan's, until the file's first line end chooses
   const bool byteOrderMark_;  // the file starts with one
   bool opening_ = true;       // no chunk has been checked yet
   char carried_[CutContext::width];
@@ -86,8 +86,8 @@ class LineWalk {
   const char* lineStart_ = nullptr;  // the start of the line not yet counted
   bool pending_ = false;             // the open line may be reported
   FileMemory memory_;
-  bool afterPiece_ = false;   // the last chunk was a full piece of its line
-  bool inComment_ = false;    // the line going on is a dictionary's comment
+  bool afterPiece_ = false;      // the last chunk was a full piece of its line
+  bool inComment_ = false;       // the line going on is a dictionary's comment
   std::int64_t nonEntries_ = 0;  // a dictionary's empty and comment lines after line 1
   char* countLine_ = nullptr;    // a copy of line 1's first chunk, for its entry
   Chunk countChunk_{nullptr, 0, false, true};

@@ -25,7 +25,8 @@ class MachinePrinter : public ReportPrinter {
   // The rules of `held` as the format writes them, into `into`; returns its length.
   virtual std::size_t formRules(RuleSet held, char* into) const = 0;
   // The failure's words, and the system's reason after them when there is one.
-  static std::size_t failureWords(Failure failure, int errorNumber, char* into, std::size_t capacity);
+  static std::size_t failureWords(Failure failure, int errorNumber, char* into,
+                                  std::size_t capacity);
   // The rules' form for `held`, made again only when the set changes.
   void prepareRules(RuleSet held);
 

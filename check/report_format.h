@@ -7,8 +7,8 @@
 #include "chunk.h"
 #include "diagnostics.h"
 #include "input_code_pages.h"
-#include "report_printer.h"
 #include "report_output.h"
+#include "report_printer.h"
 #include "report_rules.h"
 
 // Where one file's report goes: its printer, and the file as the printer names it.

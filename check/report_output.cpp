@@ -2,7 +2,6 @@
 #include "report_output.h"
 
 #include <cstdint>
-
 #include <cstring>
 
 #include "bytes.h"
@@ -119,4 +118,3 @@ char* NumberStepper::put(char* into, std::int64_t lineNumber, std::size_t minimu
     carry = sum / 10;
   }
 }
-

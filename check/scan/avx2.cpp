@@ -74,11 +74,13 @@ struct Layer {
     return !_mm256_testz_si256(joined, joined);
   }
   static Bytes addOnes(const Bytes& tallies, const Bytes& flags) {
-    return Bytes{_mm256_sub_epi8(tallies.low, flags.low), _mm256_sub_epi8(tallies.high, flags.high)};
+    return Bytes{_mm256_sub_epi8(tallies.low, flags.low),
+                 _mm256_sub_epi8(tallies.high, flags.high)};
   }
   static std::uint64_t sum(const Bytes& tallies) {
     const __m256i none = _mm256_setzero_si256();
-    __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(tallies.low, none), _mm256_sad_epu8(tallies.high, none));
+    __m256i sums =
+        _mm256_add_epi64(_mm256_sad_epu8(tallies.low, none), _mm256_sad_epu8(tallies.high, none));
     __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(halves) +
                                       _mm_cvtsi128_si64(_mm_srli_si128(halves, 8)));
@@ -98,7 +100,7 @@ bool runsHere() {
 
 }  // namespace avx2
 
-const ScanImplementation avx2Scans = {ScanPath::avx2, "avx2", avx2::runsHere, avx2::kernel,
-                                      avx2::countByte, avx2::scanRead};
+const ScanImplementation avx2Scans = {ScanPath::avx2, "avx2",          avx2::runsHere,
+                                      avx2::kernel,   avx2::countByte, avx2::scanRead};
 
 #endif  // QUIBRA_AVX2

@@ -10,8 +10,7 @@ namespace {
 const ScanImplementation* const implementations[] = {
     &portableScans,
 #ifdef QUIBRA_X86_VECTORS
-    &sse2Scans,
-    &ssse3Scans,
+    &sse2Scans,     &ssse3Scans,
 #endif
 #ifdef QUIBRA_AVX2
     &avx2Scans,

@@ -53,7 +53,8 @@ extern const ScanImplementation neonScans;
 #define QUIBRA_STRINGIFY(text) #text
 #if defined(__clang__)
 #define QUIBRA_TARGET_REGION(features) \
-  _Pragma(QUIBRA_STRINGIFY(clang attribute push(__attribute__((target(features))), apply_to = function)))
+  _Pragma(QUIBRA_STRINGIFY(            \
+      clang attribute push(__attribute__((target(features))), apply_to = function)))
 #define QUIBRA_END_TARGET_REGION _Pragma("clang attribute pop")
 #else
 #define QUIBRA_TARGET_REGION(features) \
@@ -84,8 +85,8 @@ class MaskAssembler {
       std::uint64_t before = (std::uint64_t{1} << mark) - 1;
       lineFeeds &= before;
       add(lineFeeds, startMembers & before, anywhere & before);
-      into_.endMark = window_ * static_cast<std::uint32_t>(windowSize) +
-                      static_cast<std::uint32_t>(mark);
+      into_.endMark =
+          window_ * static_cast<std::uint32_t>(windowSize) + static_cast<std::uint32_t>(mark);
       into_.lineFeedCount = before_ + static_cast<std::uint32_t>(countBits(lineFeeds));
       into_.lastLineFeeds = lineFeeds;
       return false;

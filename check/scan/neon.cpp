@@ -18,7 +18,8 @@ struct Layer {
   static Table table(const std::uint8_t (&entries)[16]) { return vld1q_u8(entries); }
   static Bytes load(const char* at) {
     Bytes loaded;
-    for (int i = 0; i < 4; ++i) loaded.part[i] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(at) + 16 * i);
+    for (int i = 0; i < 4; ++i)
+      loaded.part[i] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(at) + 16 * i);
     return loaded;
   }
   static Bytes splat(std::uint8_t value) {
@@ -70,16 +71,20 @@ struct Layer {
   // kernel expects, and one below it its low nibble's entry.
   static Bytes lookUp(const Table& table, const Bytes& a) {
     Bytes found;
-    for (int i = 0; i < 4; ++i) found.part[i] = vqtbl1q_u8(table, vandq_u8(a.part[i], vdupq_n_u8(0x8F)));
+    for (int i = 0; i < 4; ++i)
+      found.part[i] = vqtbl1q_u8(table, vandq_u8(a.part[i], vdupq_n_u8(0x8F)));
     return found;
   }
   // Each byte keeps the bit of its place in eight, and three pairwise additions gather
   // eight bytes' bits into one.
   static std::uint64_t topBits(const Bytes& a) {
-    static const std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    static const std::uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                             1, 2, 4, 8, 16, 32, 64, 128};
     const uint8x16_t weight = vld1q_u8(weights);
     uint8x16_t parts[4];
-    for (int i = 0; i < 4; ++i) parts[i] = vandq_u8(vreinterpretq_u8_s8(vshrq_n_s8(vreinterpretq_s8_u8(a.part[i]), 7)), weight);
+    for (int i = 0; i < 4; ++i)
+      parts[i] =
+          vandq_u8(vreinterpretq_u8_s8(vshrq_n_s8(vreinterpretq_s8_u8(a.part[i]), 7)), weight);
     uint8x16_t sums = vpaddq_u8(vpaddq_u8(parts[0], parts[1]), vpaddq_u8(parts[2], parts[3]));
     sums = vpaddq_u8(sums, sums);
     return vgetq_lane_u64(vreinterpretq_u64_u8(sums), 0);
@@ -113,7 +118,7 @@ bool runsHere() {
 
 }  // namespace neon
 
-const ScanImplementation neonScans = {ScanPath::neon, "neon", neon::runsHere, neon::kernel,
-                                      neon::countByte, neon::scanRead};
+const ScanImplementation neonScans = {ScanPath::neon, "neon",          neon::runsHere,
+                                      neon::kernel,   neon::countByte, neon::scanRead};
 
 #endif  // QUIBRA_NEON

@@ -39,7 +39,8 @@ struct Layer {
   }
   static std::uint64_t topBits(const Bytes& a) {
     std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < windowSize; ++i) bits |= static_cast<std::uint64_t>(a.byte[i] >> 7) << i;
+    for (std::size_t i = 0; i < windowSize; ++i)
+      bits |= static_cast<std::uint64_t>(a.byte[i] >> 7) << i;
     return bits;
   }
   static bool anySet(const Bytes& a) {
@@ -69,6 +70,6 @@ bool runsHere() {
 
 }  // namespace portable
 
-const ScanImplementation portableScans = {ScanPath::portable, "portable", portable::runsHere,
-                                          portable::kernel, portable::countByte,
-                                          portable::scanRead};
+const ScanImplementation portableScans = {ScanPath::portable,  "portable",
+                                          portable::runsHere,  portable::kernel,
+                                          portable::countByte, portable::scanRead};

@@ -49,7 +49,8 @@ struct Layer {
     return bits;
   }
   static bool anySet(const Bytes& a) {
-    __m128i joined = _mm_or_si128(_mm_or_si128(a.part[0], a.part[1]), _mm_or_si128(a.part[2], a.part[3]));
+    __m128i joined =
+        _mm_or_si128(_mm_or_si128(a.part[0], a.part[1]), _mm_or_si128(a.part[2], a.part[3]));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(joined, _mm_setzero_si128())) != 0xFFFF;
   }
   static Bytes addOnes(const Bytes& tallies, const Bytes& flags) {
@@ -76,7 +77,7 @@ bool runsHere() {
 
 }  // namespace sse2
 
-const ScanImplementation sse2Scans = {ScanPath::sse2, "sse2", sse2::runsHere, sse2::kernel,
-                                      sse2::countByte, sse2::scanRead};
+const ScanImplementation sse2Scans = {ScanPath::sse2, "sse2",          sse2::runsHere,
+                                      sse2::kernel,   sse2::countByte, sse2::scanRead};
 
 #endif  // QUIBRA_X86_VECTORS

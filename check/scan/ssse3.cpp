@@ -21,7 +21,8 @@ struct Layer {
   }
   static Bytes load(const char* at) {
     Bytes made;
-    for (int i = 0; i < 4; ++i) made.part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+    for (int i = 0; i < 4; ++i)
+      made.part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
     return made;
   }
   static Bytes splat(std::uint8_t value) {
@@ -92,7 +93,8 @@ struct Layer {
     return ~topBits(zeros);
   }
   static bool anySet(const Bytes& a) {
-    __m128i joined = _mm_or_si128(_mm_or_si128(a.part[0], a.part[1]), _mm_or_si128(a.part[2], a.part[3]));
+    __m128i joined =
+        _mm_or_si128(_mm_or_si128(a.part[0], a.part[1]), _mm_or_si128(a.part[2], a.part[3]));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(joined, _mm_setzero_si128())) != 0xFFFF;
   }
   static Bytes addOnes(const Bytes& tallies, const Bytes& flags) {
@@ -124,7 +126,7 @@ bool runsHere() {
 
 }  // namespace ssse3
 
-const ScanImplementation ssse3Scans = {ScanPath::ssse3, "ssse3", ssse3::runsHere, ssse3::kernel,
-                                       ssse3::countByte, ssse3::scanRead};
+const ScanImplementation ssse3Scans = {ScanPath::ssse3, "ssse3",          ssse3::runsHere,
+                                       ssse3::kernel,   ssse3::countByte, ssse3::scanRead};
 
 #endif  // QUIBRA_X86_VECTORS

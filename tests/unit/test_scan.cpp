@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // The masks as their definition says, one byte at a time, up to the first 0x1A.
 BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
                       const ScanSets& sets) {
@@ -36,7 +35,8 @@ BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
       if (sets.anywhere.has[byte]) found.anywhere |= bit, member = true;
       for (int pair = 0; pair < sets.pairCount; ++pair) {
         // Before the batch's first byte, a first one is taken to stand.
-        bool after = place == 0 || sets.pairs[pair].first.has[static_cast<unsigned char>(bytes[place - 1])];
+        bool after =
+            place == 0 || sets.pairs[pair].first.has[static_cast<unsigned char>(bytes[place - 1])];
         if (after && sets.pairs[pair].second.has[byte]) found.anywhere |= bit, member = true;
       }
       if (byte == '\n') found.lineFeeds |= bit, ++masks.lineFeedCount;
