@@ -272,7 +272,7 @@ std::size_t LinesPrinter::formPath(const char* path, char* into) const {
   return append(into, 0, path);
 }
 
-std::size_t LinesPrinter::formRules(RuleSet held, char* into) const {
+std::size_t LabelledLines::formRules(RuleSet held, char* into) const {
   return joinLabels(held, into);
 }
 
@@ -385,10 +385,6 @@ std::size_t GithubPrinter::formPath(const char* path, char* into) const {
     }
   }
   return length;
-}
-
-std::size_t GithubPrinter::formRules(RuleSet held, char* into) const {
-  return joinLabels(held, into);
 }
 
 void GithubPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts) {

@@ -42,18 +42,26 @@ class MachinePrinter : public ReportPrinter {
   NumberStepper numbers_;
 };
 
-// PATH:LINE: LABELS: TEXT, the form of compilers' messages; failures on standard error.
-class LinesPrinter : public MachinePrinter {
+// A line per entry whose rules are their labels, and no totals: `lines` and `github`.
+class LabelledLines : public MachinePrinter {
  public:
   using MachinePrinter::MachinePrinter;
-  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) override;
   void notice(std::int64_t, const char*) override {}
   void total(std::int64_t) override {}
+
+ private:
+  std::size_t formRules(RuleSet held, char* into) const override;
+};
+
+// PATH:LINE: LABELS: TEXT, the form of compilers' messages; failures on standard error.
+class LinesPrinter : public LabelledLines {
+ public:
+  using LabelledLines::LabelledLines;
+  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) override;
   void failure(Failure failure, int errorNumber) override;
 
  private:
   std::size_t formPath(const char* path, char* into) const override;
-  std::size_t formRules(RuleSet held, char* into) const override;
 };
 
 // JSON Lines: an entry, notice, error or total object a line.
@@ -71,15 +79,12 @@ class JsonPrinter : public MachinePrinter {
 };
 
 // GitHub Actions workflow commands: ::warning for an entry, ::error for a failure.
-class GithubPrinter : public MachinePrinter {
+class GithubPrinter : public LabelledLines {
  public:
-  using MachinePrinter::MachinePrinter;
+  using LabelledLines::LabelledLines;
   void entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) override;
-  void notice(std::int64_t, const char*) override {}
-  void total(std::int64_t) override {}
   void failure(Failure failure, int errorNumber) override;
 
  private:
   std::size_t formPath(const char* path, char* into) const override;
-  std::size_t formRules(RuleSet held, char* into) const override;
 };
