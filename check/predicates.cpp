@@ -237,8 +237,54 @@ bool findDecodedMixPairs(InputEncoding encoding, CandidateTests& pairs) {
 
 }  // namespace
 
+namespace {
+
+// The script that every letter of a two-byte lead's 64 characters has, with Common ones
+// left out; 0 when they have none, -1 when several or a mark stands among them.
+int leadScript(int lead) {
+  int script = 0;
+  for (std::uint32_t low = 0; low < 64; ++low) {
+    std::uint32_t code = static_cast<std::uint32_t>(lead & 0x1F) << 6 | low;
+    if (kindOf(code) == CharacterKind::mark) return -1;
+    WordPart part = wordPartOf(code);
+    if (part.script == 0) continue;
+    if (script != 0 && part.script != script) return -1;
+    script = part.script;
+  }
+  return script;
+}
+
+// A word that mixes scripts in UTF-8 has two letters of two scripts side by side, or a
+// mark beside one: an ASCII letter beside a byte from 0x80 up, two two-byte characters
+// whose leads' scripts differ, or a lead of a longer character, or of several scripts.
+bool findUtf8MixCandidates(CandidateTests& tests) {
+  bool ascii[256] = {}, high[256] = {};
+  for (int byte = 0; byte < 256; ++byte) {
+    ascii[byte] = isEnglishLetter(static_cast<unsigned char>(byte));
+    high[byte] = byte >= 0x80;
+  }
+  addBothWays(ascii, high, tests);
+  int groups[64] = {};  // the script of each group, by its number
+  int groupCount = 0;
+  for (int lead = 0xC2; lead <= 0xF4; ++lead) {
+    int script = lead <= 0xDF ? leadScript(lead) : -1;
+    if (script < 0) {
+      tests.anywhere[lead] = true;
+      continue;
+    }
+    int group = 1;
+    while (group <= groupCount && groups[group] != script) ++group;
+    if (group > groupCount) groups[++groupCount] = script;
+    tests.leadGroups[lead - 0xC0] = static_cast<std::uint8_t>(group);
+  }
+  tests.changesLeadGroup = true;
+  return true;
+}
+
+}  // namespace
+
 bool findMixPairs(InputEncoding encoding, CandidateTests& pairs) {
-  if (encoding == InputEncoding::Utf8) return false;
+  if (encoding == InputEncoding::Utf8) return findUtf8MixCandidates(pairs);
   if (isSingleByteDecoded(encoding)) return findDecodedMixPairs(encoding, pairs);
   // A word of the classic pages is a run of letters, so a mixed one has an English
   // letter beside a Russian one.
@@ -257,6 +303,7 @@ bool findWrongEncodingCandidates(InputEncoding encoding, CandidateTests& tests) 
     tests.illFormedUtf8 = true;
     return true;
   }
+  findUnassignedBytes(encoding, tests.anywhere);
   for (int byte = 0; byte < 256; ++byte) {
     tests.first[0][byte] = byte >= 0xC2 && byte <= 0xF4;
     tests.second[0][byte] = byte >= 0x80 && byte <= 0xBF;

@@ -52,9 +52,16 @@ struct CandidateTests {
   bool first[2][256] = {};
   bool second[2][256] = {};
   bool illFormedUtf8 = false;
+  bool anywhere[256] = {};  // bytes that make a line a candidate wherever they stand
+  // In UTF-8: two characters of two bytes side by side whose lead bytes are of groups
+  // that differ, the group of each lead from C0 to DF given here (0: no group).
+  bool changesLeadGroup = false;
+  std::uint8_t leadGroups[32] = {};
 };
-// The pairs of a mix, a letter of one script beside one of another, either way round;
-// false for an encoding in which no two sets say it (UTF-8, or three scripts).
+// The candidates of a mix, a letter of one script beside one of another, either way
+// round: in UTF-8 an ASCII letter beside a byte from 0x80 up, two-byte characters of
+// different scripts side by side, and the lead bytes whose characters are of several
+// scripts or longer; false for a single-byte encoding of three scripts.
 bool findMixPairs(InputEncoding encoding, CandidateTests& pairs);
 // The candidates of wrong encoding: in UTF-8 an ill-formed sequence; in an encoding of
 // one byte a character, the pairs of the UTF-8 form of a character beyond ASCII, a lead

@@ -103,7 +103,7 @@ inline constexpr RuleRow ruleTable[] = {
     {'s', 'S', "non str. marker", nullptr, hasStringMarker, isAtSign, negated | readsWord,
      "the line holds no '@#$' marker"},
     {'V', 0, "wrong encoding", nullptr, hasWrongEncoding, nullptr, readsCut,
-     "the bytes do not fit the code page", nullptr, nullptr, findUnassignedBytes,
+     "the bytes do not fit the code page", nullptr, nullptr, nullptr,
      findWrongEncodingCandidates},
     {'T', 't', "trailing blank", nullptr, endsWithBlank, isBlank, endsLine,
      "the last character before the line end is a blank or a tab"},

@@ -1,6 +1,8 @@
 // Owns the turning of the switched-on rules into tables, sets and the choice of walk.
 #include "rule_plan.h"
 
+#include <cstring>
+
 #include <initializer_list>
 
 #include "predicates.h"
@@ -100,19 +102,25 @@ bool RulePlan::addsCandidateTests(const RuleRow& row) {
         BytePair{makeByteSet(tests.first[pair]), makeByteSet(tests.second[pair])};
   }
   sets_.illFormedUtf8 = sets_.illFormedUtf8 || tests.illFormedUtf8;
+  if (tests.changesLeadGroup) {
+    sets_.changesLeadGroup = true;
+    std::memcpy(sets_.leadGroups.belowD0, tests.leadGroups, 16);
+    std::memcpy(sets_.leadGroups.fromD0, tests.leadGroups + 16, 16);
+  }
+  for (int byte = 0; byte < 256; ++byte) candidateBytes_[byte] |= tests.anywhere[byte];
   needsOnlyAt_ = false;
   return true;
 }
 
 ByteSet RulePlan::findNeededBytes() {
-  bool needed[256] = {};
+  bool needed[256];
+  for (int byte = 0; byte < 256; ++byte) needed[byte] = byte != '\n' && candidateBytes_[byte];
   for (RuleSet rules = needing_; rules != 0; rules &= rules - 1) {
     const RuleRow& row = ruleTable[lowestBit(rules)];
     bool candidates[256];
     bool paired = (pairing_ & (rules & -rules)) != 0;
-    if (paired && (!isDecoded(encoding_) || row.decodedNeeds == nullptr)) {
-      // Its pairs are its candidates; only a decoded reading adds bytes of its own.
-      continue;
+    if (paired) {
+      continue;  // its candidate tests gave its bytes
     } else if (isDecoded(encoding_) && row.decodedNeeds != nullptr) {
       row.decodedNeeds(encoding_, candidates);
     } else {

@@ -95,7 +95,8 @@ class RulePlan {
   // counts the others.
   bool looksOnlyAtOpening() const {
     return sets_.starts.memberCount == 0 && sets_.anywhere.memberCount == 0 &&
-           sets_.pairCount == 0 && !sets_.illFormedUtf8 && !reportsOverLong();
+           sets_.pairCount == 0 && !sets_.illFormedUtf8 && !sets_.changesLeadGroup &&
+           !reportsOverLong();
   }
   // True when the walk's kernel finds the 0x1A in the spans of lines, so that the reader
   // need not look for it there.
@@ -145,6 +146,7 @@ class RulePlan {
   RuleSet chunkRules_ = 0;   // switched-on rules of the whole chunk, the over-long one apart
   RuleSet wordRules_ = 0;    // switched-on rules that read a dictionary entry's word
   RuleSet pairing_ = 0;      // those among them whose candidates the kernel's tests find
+  bool candidateBytes_[256] = {};  // and the bytes that those tests add
   RuleSet needing_ = 0;      // those among them that hold only for a chunk with a byte of
                              // their class: a line can only hold them with such a byte
   bool needsOnlyAt_ = true;  // and that class is "@" alone

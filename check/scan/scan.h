@@ -52,6 +52,14 @@ struct ScanSets {
   // bytes before the batch taken as ASCII, and a lead among the batch's last three bytes
   // taken to be cut short.
   bool illFormedUtf8 = false;
+  // Two UTF-8 characters of two bytes side by side whose leads' groups differ make a
+  // line a candidate; the group of each lead from C0 to DF, 0 for none. The kernel
+  // marks the second lead; before a batch it takes a lead of another group to stand.
+  bool changesLeadGroup = false;
+  struct {
+    alignas(16) std::uint8_t belowD0[16];  // C0 to CF
+    alignas(16) std::uint8_t fromD0[16];   // D0 to DF
+  } leadGroups = {};
   bool endsAtMark = true;  // a 0x1A ends the scan; otherwise it is a byte like any other
 };
 

@@ -655,3 +655,39 @@ TEST(CheckText, EveryIllFormedSequenceIsFoundWhereverItStands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every kind of mix in UTF-8, at every place of a window and near a batch's end, makes
+// its line a candidate on every path: the kernel's tests must find what the exact one
+// reports, and a word of one script must stay unreported.
+TEST(CheckText, EveryMixOfScriptsInUtf8IsFoundWhereverItStands) {
+  const std::string words[] = {
+      "\xD0\xB1" "a",              // б a: Cyrillic, then an ASCII letter
+      "a" "\xD0\xB1",              // a б
+      "\xC3\xA9\xD0\xB1",          // é б: Latin beyond ASCII, then Cyrillic
+      "\xD0\xB1\xCE\xB1",          // б α: Cyrillic, then Greek
+      "\xD0\xB5\xCC\x81" "a",      // е, a combining acute, a
+      "\xC3\xA9\xCC\x81\xD0\xB1",  // é, an acute, б
+      "\xD0\xB1\xE1\xB8\x80",      // б, then a Latin letter of three bytes
+      "\xD0\xB1\xD0\xB2\xD1\x8F",  // бвя: one script, which no rule reports
+  };
+  const std::string filler = "\xD0\xB6\xD1\x91 ab ";  // жё ab
+  for (const std::string& word : words) {
+    for (std::size_t place : {0, 1, 2, 3, 61, 62, 63, 64, 65, 127, 4093, 4094, 4095, 4096}) {
+      std::string line;
+      while (line.size() < place % 200) line += filler;
+      std::string text = std::string(place / 200 * 200, '\n') + "ok\n" + line + word + " " +
+                         filler + "\n" + filler + "\n";
+      std::string expected = modelReport(text, "X", InputEncoding::Utf8);
+      for (ScanPath path : builtScanPaths()) {
+        if (!runsScanPath(path)) continue;
+        EXPECT_EQ(realReport(text, "X", InputEncoding::Utf8, {}, path), expected)
+            << ::testing::PrintToString(word) << " after " << place << " bytes, "
+            << scanPathName(path);
+      }
+    }
+  }
+}
+
+}  // namespace
