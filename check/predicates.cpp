@@ -318,24 +318,39 @@ void findUnassignedBytes(InputEncoding encoding, bool (&needed)[256]) {
   }
 }
 
+namespace {
+
+// What each byte is to a word of a classic code page: an English letter, a Russian one,
+// or the word's end; laid out once per page.
+enum ClassicPart : std::uint8_t { endsClassicWord, englishPart, russianPart };
+
+const std::uint8_t* classicPartsOf(InputEncoding encoding) {
+  static std::uint8_t parts[encodingCount][256];
+  static bool laidOut[encodingCount] = {};
+  int page = static_cast<int>(encoding);
+  if (!laidOut[page]) {
+    for (int byte = 0; byte < 256; ++byte) {
+      unsigned char code = toWin1251(static_cast<unsigned char>(byte), encoding);
+      // English letters are ASCII in every code page, so the code is the byte itself.
+      parts[page][byte] = isEnglishLetter(code)   ? englishPart
+                          : isRussianLetter(code) ? russianPart
+                                                  : endsClassicWord;
+    }
+    laidOut[page] = true;
+  }
+  return parts[page];
+}
+
+}  // namespace
+
 bool mixesScripts(const Chunk& chunk, InputEncoding encoding) {
   if (isDecoded(encoding)) return mixesUnicodeScripts(chunk, encoding);
-  bool english = false, russian = false;
-  for (std::size_t at = 0; at < chunk.textLength;) {
-    int length;
-    unsigned char code =
-        win1251OfCharacter(chunk.text + at, chunk.textLength - at, encoding, length);
-    at += static_cast<std::size_t>(length);
-    // English letters are ASCII in every code page, so the code is the byte itself.
-    if (isEnglishLetter(code)) {
-      english = true;
-    } else if (isRussianLetter(code)) {
-      russian = true;
-    } else {
-      english = russian = false;  // the word has ended
-      continue;
-    }
-    if (english && russian) return true;
+  const std::uint8_t* parts = classicPartsOf(encoding);
+  unsigned seen = 0;  // the parts of the word so far, as bits
+  for (std::size_t at = 0; at < chunk.textLength; ++at) {
+    std::uint8_t part = parts[static_cast<unsigned char>(chunk.text[at])];
+    seen = part == endsClassicWord ? 0 : seen | (1u << part);
+    if (seen == (1u << englishPart | 1u << russianPart)) return true;
   }
   return false;
 }
