@@ -125,7 +125,9 @@ const char* scanPathName(ScanPath path) {
 }
 
 WindowKernel windowKernel(ScanPath path, const ScanSets& sets) {
-  return implementationOf(path).kernel(testFor(sets.starts), testFor(sets.anywhere));
+  bool candidateTests = sets.pairCount > 0 || sets.illFormedUtf8 || sets.changesLeadGroup;
+  return implementationOf(path).kernel(testFor(sets.starts), testFor(sets.anywhere),
+                                       candidateTests);
 }
 
 ByteCounter byteCounter(ScanPath path) {

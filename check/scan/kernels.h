@@ -25,7 +25,8 @@ struct ScanImplementation {
   ScanPath path;
   const char* name;
   bool (*runsHere)();
-  WindowKernel (*kernel)(SetTest starts, SetTest anywhere);
+  // The kernel for the sets' tests, with the candidate tests beyond them or without.
+  WindowKernel (*kernel)(SetTest starts, SetTest anywhere, bool candidateTests);
   ByteCounter counter;
   ReadScanner reader;
 };
