@@ -50,19 +50,25 @@ inline Chunk chunkOfSpan(const Span& span) {
   return chunk;
 }
 
+// What the reader is told about the 0x1A end mark, which it alone acts on: whether it
+// ends the text in this reading, and whether a kernel scans every byte of the spans of
+// lines anyway, so that the reader takes its find there instead of looking itself.
+struct MarkReading {
+  bool endsText = true;
+  bool kernelScansLines = false;
+};
+
 class ChunkReader {
  public:
   // `block` must hold readBlockSize bytes and outlive the reader. A reader that
   // `countsLineFeeds` counts them in the pass that looks for the end mark.
-  ChunkReader(ByteSource& source, char* block, bool countsLineFeeds = false)
-      : source_(source), block_(block), countsLineFeeds_(countsLineFeeds) {}
-
-  // Leaves the 0x1A in spans of lines to the walk over them, which scans their bytes
-  // anyway and calls endTextAt() at the first; the reader still looks for it in every
-  // other byte it hands out or reads on past.
-  void leaveEndMarkToWalk() { walkFindsMark_ = true; }
-  // Takes a 0x1A as a byte like any other: the text ends only where the file does.
-  void readMarkAsByte() { marksEnd_ = false; }
+  ChunkReader(ByteSource& source, char* block, bool countsLineFeeds = false,
+              MarkReading marks = {})
+      : source_(source),
+        block_(block),
+        countsLineFeeds_(countsLineFeeds),
+        walkFindsMark_(marks.endsText && marks.kernelScansLines),
+        marksEnd_(marks.endsText) {}
   // The next span of the text; false once the text has ended.
   bool next(Span& span);
   // Ends the text at `mark`, a 0x1A in the span of lines last handed out; the line open
@@ -86,8 +92,10 @@ class ChunkReader {
   ByteSource& source_;
   char* block_;
   bool countsLineFeeds_;
-  bool walkFindsMark_ = false;
-  bool marksEnd_ = true;
+  // The kernel finds the 0x1A in the spans of lines, and endTextAt() says where; the
+  // reader still looks for it in every other byte it hands out or reads on past.
+  bool walkFindsMark_;
+  bool marksEnd_;  // a 0x1A ends the text; else it is a byte like any other
   bool markFound_ = false;
   std::size_t spanBegin_ = 0;  // of the span of lines last handed out
   std::size_t searched_ = 0;   // bytes before it hold no 0x1A

@@ -181,9 +181,7 @@ LineCount checkText(ByteSource& text, char* block, const RulePlan& plan, const F
   StopsWithOutput guarded(text, file.out);
   OpeningSource opening(guarded, plan.encoding() == InputEncoding::Utf8);
   ByteSource& source = plan.readsOpening() ? static_cast<ByteSource&>(opening) : guarded;
-  ChunkReader reader(source, block, plan.reportsNothing());
-  if (plan.walkFindsEndMark()) reader.leaveEndMarkToWalk();
-  if (!plan.endsAtMark()) reader.readMarkAsByte();
+  ChunkReader reader(source, block, plan.reportsNothing(), plan.markReading());
   if (plan.reportsNothing()) {
     LineCount count = countLines(reader);
     count.endMarkLine = endMarkLine(reader, count.lines);

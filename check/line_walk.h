@@ -26,8 +26,8 @@ class LineWalk {
   // the context of a cut is added to it first where a rule reads it.
   void check(Chunk& chunk);
   // Checks one span of whole lines, the last of which ends at `end` with its LF. Where
-  // the plan's walk finds the 0x1A, returns the first, before which the text ends and
-  // the lines were checked; else null.
+  // the walk's kernel finds a 0x1A, stops there and returns it, for the reader to end the
+  // text at; the lines before it were checked. Else null.
   const char* checkLines(const char* begin, const char* end);
 
   std::int64_t lines() const { return lines_; }

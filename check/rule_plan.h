@@ -98,14 +98,13 @@ class RulePlan {
            sets_.pairCount == 0 && !sets_.illFormedUtf8 && !sets_.changesLeadGroup &&
            !reportsOverLong();
   }
-  // True when the walk's kernel finds the 0x1A in the spans of lines, so that the reader
-  // need not look for it there.
-  // Not when a file's walk may become another.
-  bool walkFindsEndMark() const {
-    return endsAtMark() && walk() == Walk::windows && !looksOnlyAtOpening() && !judgesLineEnds();
+  // What the reader needs to know of the 0x1A: whether it ends the text in the plan's
+  // reading, and whether the walk's kernel scans every byte of the spans of lines (not
+  // when a file's walk may become another).
+  MarkReading markReading() const {
+    return MarkReading{sets_.endsAtMark,
+                       walk() == Walk::windows && !looksOnlyAtOpening() && !judgesLineEnds()};
   }
-  // True when a 0x1A ends the text in the plan's reading.
-  bool endsAtMark() const { return sets_.endsAtMark; }
   // What the window walk's kernel looks for: the first bytes of the lines that a
   // first-character rule may report, and the bytes that a chunk rule needs, anywhere.
   const ScanSets& scanSets() const { return sets_; }

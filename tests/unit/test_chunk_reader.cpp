@@ -61,8 +61,7 @@ class CountingSource : public ByteSource {
 Reading readingOf(ByteSource& raw, int* readError = nullptr, bool findsMark = false) {
   std::vector<char> block(readBlockSize);
   CountingSource source(raw);
-  ChunkReader reader(source, block.data());
-  if (findsMark) reader.leaveEndMarkToWalk();
+  ChunkReader reader(source, block.data(), false, MarkReading{true, findsMark});
   Reading reading;
   std::vector<Cut>& cuts = reading.cuts;
   Span span;
