@@ -21,7 +21,7 @@ echo "== the same under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DQUIBRA_SANITIZE=ON -DQUIBRA_TESTS_REQUIRED=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 seconds="${FUZZ_SECONDS:-60}"
 echo "== fuzzing the chunk reader and checker for $seconds seconds"

@@ -15,4 +15,4 @@ python3 check/tables/make_tables.py --check
 echo "== unit and end-to-end tests"
 cmake -S . -B build -DQUIBRA_TESTS_REQUIRED=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure
+ctest --test-dir build --output-on-failure -j"$jobs"
