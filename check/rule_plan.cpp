@@ -80,7 +80,9 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     firstByteRules_[static_cast<unsigned char>('\t')] = 0;
     switchedOn_ |= ruleBit(countRule);
   }
-  sets_.starts = findCandidates();
+  std::uint64_t pairSeconds[32] = {};
+  sets_.starts = findCandidates(pairSeconds);
+  sets_.startPairs = makeStartPairs(pairSeconds);
   if (settings.dictionary) {
     // Comments and empty lines are no entries: the walk counts them where they start.
     bool starts[256];
@@ -156,26 +158,38 @@ RulePlan::Walk RulePlan::walk() const {
   return Walk::windows;
 }
 
-ByteSet RulePlan::findCandidates() const {
+ByteSet RulePlan::findCandidates(std::uint64_t (&pairSeconds)[32]) const {
   bool candidate[256];
   for (int byte = 0; byte < 256; ++byte) candidate[byte] = firstByteRules_[byte] != 0;
   if (decodesFirstCharacter_) {
-    // A byte that leads no well-formed sequence is read as U+FFFD; a lead byte of two
-    // bytes is a candidate when a letter rule holds for one of its 64 characters, or for
-    // U+FFFD when no continuation follows it; longer ones always are.
+    // A byte that leads no well-formed sequence is read as U+FFFD, which makes every such
+    // byte a candidate when a letter rule holds for it; longer leads always are.
     bool illFormed = codePointRules(0xFFFD) != 0;
     for (int byte = 0x80; byte < 256; ++byte) {
       bool leads = byte >= 0xC2 && byte <= 0xF4;
-      bool any = !leads ? illFormed : byte >= 0xE0 || illFormed;
-      for (std::uint32_t low = 0; !any && low < 64; ++low) {
-        any = codePointRules(static_cast<std::uint32_t>(byte & 0x1F) << 6 | low) != 0;
+      if (candidate[byte] || !leads || byte >= 0xE0 || illFormed) {
+        candidate[byte] = candidate[byte] || leads || illFormed;
+        continue;
       }
-      candidate[byte] = candidate[byte] || any;
+      // A lead of two bytes is one when a letter rule holds for all of its characters;
+      // for some, the pair of it and the second bytes that make them is.
+      std::uint64_t seconds = secondBytesHeld(static_cast<unsigned char>(byte));
+      candidate[byte] = seconds == ~std::uint64_t{0};
+      if (!candidate[byte]) pairSeconds[byte - 0xC0] = seconds;
     }
   }
   // A line that is only CR LF starts with CR in the file but with LF as translated.
   if (candidate[0x0A]) candidate[0x0D] = true;
   return makeByteSet(candidate);
+}
+
+std::uint64_t RulePlan::secondBytesHeld(unsigned char lead) const {
+  std::uint64_t seconds = 0;
+  for (std::uint32_t low = 0; low < 64; ++low) {
+    if (codePointRules(static_cast<std::uint32_t>(lead & 0x1F) << 6 | low) != 0)
+      seconds |= std::uint64_t{1} << low;
+  }
+  return seconds;
 }
 
 RuleSet RulePlan::decodedRules(const Chunk& chunk) const {

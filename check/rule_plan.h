@@ -95,8 +95,7 @@ class RulePlan {
   // counts the others.
   bool looksOnlyAtOpening() const {
     return sets_.starts.memberCount == 0 && sets_.anywhere.memberCount == 0 &&
-           sets_.pairCount == 0 && !sets_.illFormedUtf8 && !sets_.changesLeadGroup &&
-           !reportsOverLong();
+           !sets_.testsBeyondSets() && !reportsOverLong();
   }
   // What the reader needs to know of the 0x1A: whether it ends the text in the plan's
   // reading, and whether the walk's kernel scans every byte of the spans of lines (not
@@ -118,8 +117,11 @@ class RulePlan {
   RuleSet decodedRules(const Chunk& chunk) const;
   // The switched-on letter rules that hold for a decoded first character.
   RuleSet codePointRules(std::uint32_t codePoint) const;
-  // The first bytes of the lines that a first-character rule may report.
-  ByteSet findCandidates() const;
+  // The first bytes of the lines that a first-character rule may report; and the leads
+  // of two bytes that may, with the second bytes that make them one, bit n for 0x80 + n.
+  ByteSet findCandidates(std::uint64_t (&pairSeconds)[32]) const;
+  // The second bytes after `lead` that make a character for which a letter rule holds.
+  std::uint64_t secondBytesHeld(unsigned char lead) const;
   // The bytes that the switched-on chunk rules need somewhere in a line.
   ByteSet findNeededBytes();
   // Adds the rule's vector tests of its candidates to the scan; false where it has none

@@ -125,9 +125,8 @@ const char* scanPathName(ScanPath path) {
 }
 
 WindowKernel windowKernel(ScanPath path, const ScanSets& sets) {
-  bool candidateTests = sets.pairCount > 0 || sets.illFormedUtf8 || sets.changesLeadGroup;
   return implementationOf(path).kernel(testFor(sets.starts), testFor(sets.anywhere),
-                                       candidateTests);
+                                       sets.testsBeyondSets());
 }
 
 ByteCounter byteCounter(ScanPath path) {
@@ -215,4 +214,59 @@ ByteSet makeByteSet(const bool (&has)[256]) {
   }
   findRows(set);
   return set;
+}
+
+namespace {
+
+// Merges the two classes whose union adds the fewest second bytes, until at most eight
+// remain; each lead keeps the class that holds its own.
+void mergeToEight(std::uint64_t (&classes)[32], int& count, int (&classOf)[32]) {
+  while (count > 8) {
+    int keep = 0, drop = 1, least = 65;
+    for (int one = 0; one < count; ++one) {
+      for (int other = one + 1; other < count; ++other) {
+        std::uint64_t joined = classes[one] | classes[other];
+        int added = countBits(joined) - countBits(classes[one]) +
+                    countBits(joined) - countBits(classes[other]);
+        if (added < least) keep = one, drop = other, least = added;
+      }
+    }
+    classes[keep] |= classes[drop];
+    classes[drop] = classes[--count];
+    for (int& given : classOf) {
+      if (given == drop) given = keep;
+      else if (given == count) given = drop;
+    }
+  }
+}
+
+}  // namespace
+
+StartPairs makeStartPairs(const std::uint64_t (&seconds)[32]) {
+  StartPairs pairs;
+  std::uint64_t classes[32] = {};
+  int classOf[32], count = 0;
+  for (int lead = 0; lead < 32; ++lead) {
+    pairs.seconds[lead] = seconds[lead];
+    classOf[lead] = -1;
+    if (seconds[lead] == 0) continue;
+    pairs.any = true;
+    for (int known = 0; known < count && classOf[lead] < 0; ++known) {
+      if (classes[known] == seconds[lead]) classOf[lead] = known;
+    }
+    if (classOf[lead] < 0) classes[count] = seconds[lead], classOf[lead] = count++;
+  }
+  mergeToEight(classes, count, classOf);
+  for (int lead = 0; lead < 32; ++lead) {
+    if (classOf[lead] < 0) continue;
+    std::uint8_t bit = static_cast<std::uint8_t>(1u << classOf[lead]);
+    (lead < 16 ? pairs.leadsBelowD0 : pairs.leadsFromD0)[lead & 15] = bit;
+  }
+  for (int kind = 0; kind < count; ++kind) {
+    for (int second = 0; second < 64; ++second) {
+      if (((classes[kind] >> second) & 1) == 0) continue;
+      pairs.secondRows[second >> 4][second & 15] |= static_cast<std::uint8_t>(1u << kind);
+    }
+  }
+  return pairs;
 }

@@ -42,6 +42,19 @@ struct BytePair {
 };
 constexpr int mostPairs = 2;
 
+// Lead bytes from C0 to DF, each with the second bytes, 80 to BF, after which it makes a
+// candidate. The vector test reads the leads in at most eight classes, each with the
+// second bytes of all its leads: a superset, where more than eight leads differ.
+struct StartPairs {
+  bool any = false;
+  std::uint64_t seconds[32] = {};  // bit s - 0x80 of lead 0xC0 + n; none: not such a lead
+  alignas(16) std::uint8_t leadsBelowD0[16] = {};  // the class bit of each lead, C0 to CF
+  alignas(16) std::uint8_t leadsFromD0[16] = {};   // and D0 to DF
+  alignas(16) std::uint8_t secondRows[4][16] = {};  // the classes of 80 + 16 * row + n
+};
+// The start pairs of leads whose second bytes are `seconds`.
+StartPairs makeStartPairs(const std::uint64_t (&seconds)[32]);
+
 // What a plan asks the kernels to find besides the LFs.
 struct ScanSets {
   ByteSet starts;    // bytes that make a line a candidate when they start it
@@ -60,7 +73,15 @@ struct ScanSets {
     alignas(16) std::uint8_t belowD0[16];  // C0 to CF
     alignas(16) std::uint8_t fromD0[16];   // D0 to DF
   } leadGroups = {};
+  // Two-byte UTF-8 characters that make a line a candidate when they start it: a lead,
+  // and the second bytes that make its character one; made by makeStartPairs.
+  StartPairs startPairs;
   bool endsAtMark = true;  // a 0x1A ends the scan; otherwise it is a byte like any other
+
+  // True when a test beyond the byte sets is asked for, which a leaner kernel leaves out.
+  bool testsBeyondSets() const {
+    return pairCount > 0 || illFormedUtf8 || changesLeadGroup || startPairs.any;
+  }
 };
 
 // The masks of one window; bit i stands for its byte i.
