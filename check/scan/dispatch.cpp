@@ -125,8 +125,10 @@ const char* scanPathName(ScanPath path) {
 }
 
 WindowKernel windowKernel(ScanPath path, const ScanSets& sets) {
-  return implementationOf(path).kernel(testFor(sets.starts), testFor(sets.anywhere),
-                                       sets.testsBeyondSets());
+  Candidates candidates = sets.testsBeyondStarts() ? Candidates::all
+                          : sets.startPairs.any    ? Candidates::startPairs
+                                                   : Candidates::none;
+  return implementationOf(path).kernel(testFor(sets.starts), testFor(sets.anywhere), candidates);
 }
 
 ByteCounter byteCounter(ScanPath path) {

@@ -19,14 +19,18 @@ constexpr int comparedMembers(SetTest test) {
   return test == SetTest::compareOne ? 1 : test == SetTest::compareTwo ? 2 : 3;
 }
 
+// The candidate tests beyond the byte sets that a kernel instance holds: none, the pairs
+// that start lines alone, or all of them. The fewer, the fewer registers its loop needs.
+enum class Candidates { none, startPairs, all };
+
 // One row of the dispatch table: a path's name, whether this processor runs it, and
 // its scans.
 struct ScanImplementation {
   ScanPath path;
   const char* name;
   bool (*runsHere)();
-  // The kernel for the sets' tests, with the candidate tests beyond them or without.
-  WindowKernel (*kernel)(SetTest starts, SetTest anywhere, bool candidateTests);
+  // The kernel for the sets' tests and the candidate tests beyond them.
+  WindowKernel (*kernel)(SetTest starts, SetTest anywhere, Candidates candidates);
   ByteCounter counter;
   ReadScanner reader;
 };
