@@ -124,11 +124,24 @@ const char* scanPathName(ScanPath path) {
   return implementationOf(path).name;
 }
 
+namespace {
+
+// The candidate tests that a kernel needs: none, the one kind asked for, or all.
+Candidates candidatesOf(const ScanSets& sets) {
+  int kinds = (sets.startPairs.any ? 1 : 0) + (sets.pairCount > 0 ? 1 : 0) +
+              (sets.illFormedUtf8 ? 1 : 0) + (sets.changesLeadGroup ? 1 : 0);
+  if (kinds == 0) return Candidates::none;
+  if (kinds > 1 || sets.changesLeadGroup) return Candidates::all;
+  return sets.startPairs.any ? Candidates::startPairs
+         : sets.pairCount > 0 ? Candidates::pairs
+                              : Candidates::utf8;
+}
+
+}  // namespace
+
 WindowKernel windowKernel(ScanPath path, const ScanSets& sets) {
-  Candidates candidates = sets.testsBeyondStarts() ? Candidates::all
-                          : sets.startPairs.any    ? Candidates::startPairs
-                                                   : Candidates::none;
-  return implementationOf(path).kernel(testFor(sets.starts), testFor(sets.anywhere), candidates);
+  return implementationOf(path).kernel(testFor(sets.starts), testFor(sets.anywhere),
+                                       candidatesOf(sets));
 }
 
 ByteCounter byteCounter(ScanPath path) {

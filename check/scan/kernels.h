@@ -19,9 +19,10 @@ constexpr int comparedMembers(SetTest test) {
   return test == SetTest::compareOne ? 1 : test == SetTest::compareTwo ? 2 : 3;
 }
 
-// The candidate tests beyond the byte sets that a kernel instance holds: none, the pairs
-// that start lines alone, or all of them. The fewer, the fewer registers its loop needs.
-enum class Candidates { none, startPairs, all };
+// The candidate tests beyond the byte sets that a kernel instance holds: none, one kind
+// alone (the pairs that start lines, the pairs anywhere, UTF-8's validation), or all of
+// them. The fewer, the fewer registers and tests its loop needs.
+enum class Candidates { none, startPairs, pairs, utf8, all };
 
 // One row of the dispatch table: a path's name, whether this processor runs it, and
 // its scans.
@@ -164,6 +165,26 @@ WindowKernel kernelForAnywhere(SetTest anywhere) {
       break;
   }
   return Kernel<S, SetTest::threeTables>::scan;
+}
+
+// The same by the start set's test alone, with no set anywhere.
+template <template <SetTest, SetTest> class Kernel>
+WindowKernel kernelForStarts(SetTest starts) {
+  switch (starts) {
+    case SetTest::none:
+      return Kernel<SetTest::none, SetTest::none>::scan;
+    case SetTest::compareOne:
+      return Kernel<SetTest::compareOne, SetTest::none>::scan;
+    case SetTest::compareTwo:
+      return Kernel<SetTest::compareTwo, SetTest::none>::scan;
+    case SetTest::compareThree:
+      return Kernel<SetTest::compareThree, SetTest::none>::scan;
+    case SetTest::twoTables:
+      return Kernel<SetTest::twoTables, SetTest::none>::scan;
+    case SetTest::threeTables:
+      break;
+  }
+  return Kernel<SetTest::threeTables, SetTest::none>::scan;
 }
 
 template <template <SetTest, SetTest> class Kernel>

@@ -78,10 +78,10 @@ struct ScanSets {
   StartPairs startPairs;
   bool endsAtMark = true;  // a 0x1A ends the scan; otherwise it is a byte like any other
 
-  // True when a test beyond the byte sets and the start pairs is asked for.
-  bool testsBeyondStarts() const { return pairCount > 0 || illFormedUtf8 || changesLeadGroup; }
   // True when a test beyond the byte sets is asked for, which a leaner kernel leaves out.
-  bool testsBeyondSets() const { return testsBeyondStarts() || startPairs.any; }
+  bool testsBeyondSets() const {
+    return pairCount > 0 || illFormedUtf8 || changesLeadGroup || startPairs.any;
+  }
 };
 
 // The masks of one window; bit i stands for its byte i.
