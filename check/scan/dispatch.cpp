@@ -132,7 +132,7 @@ Candidates candidatesOf(const ScanSets& sets) {
               (sets.illFormedUtf8 ? 1 : 0) + (sets.changesLeadGroup ? 1 : 0);
   if (kinds == 0) return Candidates::none;
   if (kinds > 1 || sets.changesLeadGroup) return Candidates::all;
-  return sets.startPairs.any ? Candidates::startPairs
+  return sets.startPairs.any  ? Candidates::startPairs
          : sets.pairCount > 0 ? Candidates::pairs
                               : Candidates::utf8;
 }
@@ -241,16 +241,18 @@ void mergeToEight(std::uint64_t (&classes)[32], int& count, int (&classOf)[32]) 
     for (int one = 0; one < count; ++one) {
       for (int other = one + 1; other < count; ++other) {
         std::uint64_t joined = classes[one] | classes[other];
-        int added = countBits(joined) - countBits(classes[one]) +
-                    countBits(joined) - countBits(classes[other]);
+        int added = countBits(joined) - countBits(classes[one]) + countBits(joined) -
+                    countBits(classes[other]);
         if (added < least) keep = one, drop = other, least = added;
       }
     }
     classes[keep] |= classes[drop];
     classes[drop] = classes[--count];
     for (int& given : classOf) {
-      if (given == drop) given = keep;
-      else if (given == count) given = drop;
+      if (given == drop)
+        given = keep;
+      else if (given == count)
+        given = drop;
     }
   }
 }

@@ -48,8 +48,8 @@ constexpr int mostPairs = 2;
 struct StartPairs {
   bool any = false;
   std::uint64_t seconds[32] = {};  // bit s - 0x80 of lead 0xC0 + n; none: not such a lead
-  alignas(16) std::uint8_t leadsBelowD0[16] = {};  // the class bit of each lead, C0 to CF
-  alignas(16) std::uint8_t leadsFromD0[16] = {};   // and D0 to DF
+  alignas(16) std::uint8_t leadsBelowD0[16] = {};   // the class bit of each lead, C0 to CF
+  alignas(16) std::uint8_t leadsFromD0[16] = {};    // and D0 to DF
   alignas(16) std::uint8_t secondRows[4][16] = {};  // the classes of 80 + 16 * row + n
 };
 // The start pairs of leads whose second bytes are `seconds`.

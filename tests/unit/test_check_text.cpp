@@ -698,12 +698,15 @@ namespace {
 // and second byte make a letter of the asked kind, wherever the pair stands in a window
 // or a batch: the kernel's test of the pair must find what the exact one reports.
 TEST(CheckText, EveryLetterOfTwoBytesThatStartsALineIsFoundWhereverItStands) {
+  // The table stays in rows of four.
+  // clang-format off
   const std::string firsts[] = {
       "\xD0\x91", "\xD0\xB1", "\xD1\x8F", "\xD0\x81",  // Б б я Ё
       "\xD1\xA0", "\xD1\xA1", "\xC3\x89", "\xC3\xA9",  // Ѡ ѡ É é
       "\xC3\x97", "\xCE\x91", "\xCE\xB1", "\xC4\x80",  // × Α α Ā
       "\xC2\xA0", "\xD0",     "\xD0" "a", "\xDF\xBF",  // no-break space, cut short
   };
+  // clang-format on
   const std::string filler = "ab \xD0\xB6\xD1\x91\n";  // ab жё
   for (const std::string& first : firsts) {
     for (std::size_t place : {0, 1, 2, 61, 62, 63, 64, 65, 126, 127, 4094, 4095, 4096}) {
@@ -715,8 +718,8 @@ TEST(CheckText, EveryLetterOfTwoBytesThatStartsALineIsFoundWhereverItStands) {
         for (ScanPath path : builtScanPaths()) {
           if (!runsScanPath(path)) continue;
           EXPECT_EQ(realReport(text, options, InputEncoding::Utf8, {}, path), expected)
-              << ::testing::PrintToString(first) << " after " << place << " bytes, -8"
-              << options << ", " << scanPathName(path);
+              << ::testing::PrintToString(first) << " after " << place << " bytes, -8" << options
+              << ", " << scanPathName(path);
         }
       }
     }
