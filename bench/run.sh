@@ -124,7 +124,9 @@ timed -N -w 1 -r 3 --export-json distinct.json \
   -n "sort" "sh -c 'LC_ALL=C sort distinct.txt | uniq -d'"
 echo "== timing each scan path that this processor runs, on the real list"
 # The names come from the program's own table: the message for a name that is none lists them.
-paths="$(QUIBRA_SCAN_PATH=none "$quibra" 2>&1 >/dev/null | sed -n 's/.*runs (\(.*\))$/\1/p' | tr -d ,)"
+# That run ends with -1, which the pipe must not take for a failure of the script.
+paths="$({ QUIBRA_SCAN_PATH=none "$quibra" 2>&1 >/dev/null || true; } |
+  sed -n 's/.*runs (\(.*\))$/\1/p' | tr -d ,)"
 path_commands=()
 for path in $paths; do
   path_commands+=(-n "$path C" "env QUIBRA_SCAN_PATH=$path $quibra -C real.txt"
