@@ -57,9 +57,9 @@ StartPairs makeStartPairs(const std::uint64_t (&seconds)[32]);
 
 // What a plan asks the kernels to find besides the LFs.
 struct ScanSets {
-  ByteSet starts;    // bytes that make a line a candidate when they start it
-  ByteSet anywhere;  // bytes that make a line a candidate wherever they stand
-  BytePair pairs[mostPairs];
+  ByteSet starts = {};             // bytes that make a line a candidate when they start it
+  ByteSet anywhere = {};           // bytes that make a line a candidate wherever they stand
+  BytePair pairs[mostPairs] = {};  // the first pairCount of them; the others empty
   int pairCount = 0;
   // Ill-formed UTF-8 makes a line a candidate: the window is validated as a whole, its
   // bytes before the batch taken as ASCII, and a lead among the batch's last three bytes
