@@ -90,7 +90,11 @@ def table(found):
         lines.append("")
         lines.append("| scan path | -C (s) | -X (s) |")
         lines.append("|---|---|---|")
-        for name in sorted({command.split()[0] for command in times}, key=list(times).index):
+        names = []  # in the order of the runs, each path once
+        for command in times:
+            if command.split()[0] not in names:
+                names.append(command.split()[0])
+        for name in names:
             lines.append(f"| {name} | {times[name + ' C']:.3f} | {times[name + ' X']:.3f} |")
     big, small = int(big_kib), int(small_kib)
     fits = big <= 4096 and small <= 4096 and abs(big - small) <= 256
