@@ -92,6 +92,7 @@ struct Layer {
 }  // namespace avx2
 QUIBRA_END_TARGET_REGION
 
+#if QUIBRA_HOLDS_ROW
 namespace avx2 {
 
 bool runsHere() {
@@ -102,5 +103,6 @@ bool runsHere() {
 
 const ScanImplementation avx2Scans = {ScanPath::avx2, "avx2",          avx2::runsHere,
                                       avx2::kernel,   avx2::countByte, avx2::scanRead};
+#endif
 
 #endif  // QUIBRA_AVX2

@@ -24,6 +24,14 @@ constexpr int comparedMembers(SetTest test) {
 // them. The fewer, the fewer registers and tests its loop needs.
 enum class Candidates { none, startPairs, pairs, utf8, all };
 
+// A path's file is built in the three parts of its kernel instances that kernel.inc
+// names (QUIBRA_KERNEL_PART 1 to 3), so that the compiler builds them side by side; or,
+// without the macro, whole. The first part holds the path's row of the dispatch table.
+#ifndef QUIBRA_KERNEL_PART
+#define QUIBRA_KERNEL_PART 0
+#endif
+#define QUIBRA_HOLDS_ROW (QUIBRA_KERNEL_PART <= 1)
+
 // One row of the dispatch table: a path's name, whether this processor runs it, and
 // its scans.
 struct ScanImplementation {

@@ -112,6 +112,11 @@ struct Layer {
 
 #include "kernel.inc"
 
+}  // namespace neon
+
+#if QUIBRA_HOLDS_ROW
+namespace neon {
+
 bool runsHere() {
   return true;  // every arm64 processor has it
 }
@@ -120,5 +125,6 @@ bool runsHere() {
 
 const ScanImplementation neonScans = {ScanPath::neon, "neon",          neon::runsHere,
                                       neon::kernel,   neon::countByte, neon::scanRead};
+#endif
 
 #endif  // QUIBRA_NEON

@@ -64,6 +64,11 @@ struct Layer {
 
 #include "kernel.inc"
 
+}  // namespace portable
+
+#if QUIBRA_HOLDS_ROW
+namespace portable {
+
 bool runsHere() {
   return true;
 }
@@ -73,3 +78,4 @@ bool runsHere() {
 const ScanImplementation portableScans = {ScanPath::portable,  "portable",
                                           portable::runsHere,  portable::kernel,
                                           portable::countByte, portable::scanRead};
+#endif

@@ -17,6 +17,11 @@ struct Layer : Sse2Layer {
 
 #include "kernel.inc"
 
+}  // namespace sse2
+
+#if QUIBRA_HOLDS_ROW
+namespace sse2 {
+
 bool runsHere() {
   return true;  // every x86-64 processor has it
 }
@@ -25,5 +30,6 @@ bool runsHere() {
 
 const ScanImplementation sse2Scans = {ScanPath::sse2, "sse2",          sse2::runsHere,
                                       sse2::kernel,   sse2::countByte, sse2::scanRead};
+#endif
 
 #endif  // QUIBRA_X86_VECTORS

@@ -52,6 +52,7 @@ struct Layer : Sse2Layer {
 }  // namespace ssse3
 QUIBRA_END_TARGET_REGION
 
+#if QUIBRA_HOLDS_ROW
 namespace ssse3 {
 
 bool runsHere() {
@@ -62,5 +63,6 @@ bool runsHere() {
 
 const ScanImplementation ssse3Scans = {ScanPath::ssse3, "ssse3",          ssse3::runsHere,
                                        ssse3::kernel,   ssse3::countByte, ssse3::scanRead};
+#endif
 
 #endif  // QUIBRA_X86_VECTORS
