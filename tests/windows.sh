@@ -11,10 +11,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/quibra-wine-XXXXXX")"
 export WINEPREFIX
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
-# Set the prefix up once and keep its server alive, so that each case only starts the
-# program.
+# Keep one server alive for the whole run, so that each case only starts the program.
+# It must start before the prefix's set-up: that starts a server of its own, which
+# leaves when its last program does, and a case that starts meanwhile loses its
+# connection ("recvmsg: Connection reset by peer") and ends with status 1 and no output.
+wineserver -p || { echo "FAIL Wine's server did not start to stay" >&2; exit 1; }
 wineboot -i >/dev/null 2>&1 </dev/null
-wineserver -p 2>/dev/null || true
 
 # Linux keeps 8 bits of an exit status; cmd shows the whole 32-bit value.
 exit_status_arrives_whole() {

@@ -8,6 +8,7 @@ every CR, bell and other control byte is shown escaped.
 import argparse
 import difflib
 import json
+import multiprocessing
 import os
 import select
 import shlex
@@ -108,8 +109,7 @@ def run_case(program, case, platform_name):
         if case.custom:
             return case.custom(program, cwd)
         started = time.monotonic()
-        # Wine writes its own set-up lines to standard error, so there only the output counts.
-        errors = subprocess.PIPE if platform_name == "posix" else subprocess.DEVNULL
+        errors = subprocess.PIPE
         process, slow = start(program, case, cwd, errors)
         try:
             early = case.during(root, process) if case.during else b""
@@ -137,6 +137,10 @@ def run_case(program, case, platform_name):
         problems += json_problems(completed.stdout)
     if platform_name == "posix" and completed.stderr != case.stderr:
         problems.append(f"standard error {completed.stderr[:400]!r}, expected {case.stderr[:400]!r}")
+    elif problems and completed.stderr:
+        # Wine writes its own lines there, so they are not compared, but they name why
+        # a run failed to start.
+        problems.append(f"standard error {completed.stderr[-400:]!r}")
     if case.seconds is not None and elapsed > case.seconds:
         problems.append(f"took {elapsed:.1f} s, at most {case.seconds} s expected")
     return problems
@@ -171,6 +175,40 @@ def json_problems(output):
     return problems
 
 
+def runs_alone(case):
+    """A case that times the program or acts while it runs must not share the machine, and
+    a start that runs code in the child (preexec_fn) is not safe beside other threads."""
+    return (case.seconds is not None or case.during is not None or
+            case.output in ("closed", "broken pipe", "slow non-blocking"))
+
+
+def run_all(program, chosen, platform_name):
+    """Every case's problems, in the cases' order: most side by side in forked workers
+    (the models in Python are bound by the interpreter, so threads would not share the
+    work), the rest one by one after them."""
+    jobs = int(os.environ.get("QUIBRA_E2E_JOBS", "0")) or os.cpu_count() or 1
+    together = [n for n, case in enumerate(chosen) if not runs_alone(case)]
+    together.sort(key=lambda n: chosen[n].custom is None)  # the long models start first
+    results = [None] * len(chosen)
+    global _forked
+    _forked = (program, chosen, platform_name)  # the workers inherit it: cases hold lambdas
+    with multiprocessing.get_context("fork").Pool(jobs) as pool:
+        for n, problems in zip(together, pool.map(_run_forked, together, chunksize=1)):
+            results[n] = problems
+    for n, case in enumerate(chosen):
+        if runs_alone(case):
+            results[n] = run_case(program, case, platform_name)
+    return results
+
+
+_forked = None
+
+
+def _run_forked(n):
+    program, chosen, platform_name = _forked
+    return run_case(program, chosen[n], platform_name)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True,
@@ -193,17 +231,19 @@ def main():
             print(f"scan path {options.scan_path}: {probe.stderr.decode(errors='replace').strip()}")
             print("0 passed, 0 failed, 0 skipped")
             return 0
-    passed = failed = skipped = 0
+    chosen = []
+    skipped = 0
     for case in cases.all_cases():
         if options.only and options.only not in case.name:
             continue
-        if options.scan_path and "model in Python" in case.name:
+        if (options.scan_path and "model in Python" in case.name) or \
+                not case.runs_on(options.platform):
             skipped += 1
             continue
-        if not case.runs_on(options.platform):
-            skipped += 1
-            continue
-        problems = run_case(program, case, options.platform)
+        chosen.append(case)
+    results = run_all(program, chosen, options.platform)
+    passed = failed = 0
+    for case, problems in zip(chosen, results):
         if problems is None:
             skipped += 1
         elif problems:
