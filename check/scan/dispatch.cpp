@@ -132,9 +132,9 @@ Candidates candidatesOf(const ScanSets& sets) {
               (sets.illFormedUtf8 ? 1 : 0) + (sets.changesLeadGroup ? 1 : 0);
   if (kinds == 0) return Candidates::none;
   if (kinds > 1 || sets.changesLeadGroup) return Candidates::all;
-  return sets.startPairs.any  ? Candidates::startPairs
-         : sets.pairCount > 0 ? Candidates::pairs
-                              : Candidates::utf8;
+  if (sets.startPairs.any) return Candidates::startPairs;
+  if (sets.pairCount > 0) return sets.mirroredPairs ? Candidates::mirroredPairs : Candidates::pairs;
+  return Candidates::utf8;
 }
 
 }  // namespace
@@ -258,6 +258,11 @@ void mergeToEight(std::uint64_t (&classes)[32], int& count, int (&classOf)[32]) 
 }
 
 }  // namespace
+
+bool areMirrored(const BytePair& one, const BytePair& other) {
+  return std::memcmp(one.first.has, other.second.has, sizeof one.first.has) == 0 &&
+         std::memcmp(one.second.has, other.first.has, sizeof one.second.has) == 0;
+}
 
 StartPairs makeStartPairs(const std::uint64_t (&seconds)[32]) {
   StartPairs pairs;

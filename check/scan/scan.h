@@ -52,6 +52,9 @@ struct StartPairs {
   alignas(16) std::uint8_t leadsFromD0[16] = {};    // and D0 to DF
   alignas(16) std::uint8_t secondRows[4][16] = {};  // the classes of 80 + 16 * row + n
 };
+// True when the two pairs' sets are the same two, each first in one of them.
+bool areMirrored(const BytePair& one, const BytePair& other);
+
 // The start pairs of leads whose second bytes are `seconds`.
 StartPairs makeStartPairs(const std::uint64_t (&seconds)[32]);
 
@@ -61,6 +64,7 @@ struct ScanSets {
   ByteSet anywhere = {};           // bytes that make a line a candidate wherever they stand
   BytePair pairs[mostPairs] = {};  // the first pairCount of them; the others empty
   int pairCount = 0;
+  bool mirroredPairs = false;  // two pairs, the one's first set the other's second
   // Ill-formed UTF-8 makes a line a candidate: the window is validated as a whole, its
   // bytes before the batch taken as ASCII, and a lead among the batch's last three bytes
   // taken to be cut short.
