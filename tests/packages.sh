@@ -33,7 +33,7 @@ check_examples() {
 
 echo "== install into a DESTDIR"
 cmake -S "$root" -B "$work/build" -DQUIBRA_TESTS=OFF >/dev/null
-cmake --build "$work/build" -j"$(nproc)" >/dev/null
+cmake --build "$work/build" -j"${QUIBRA_BUILD_JOBS:-$(nproc)}" >/dev/null
 DESTDIR="$work/dest" cmake --install "$work/build" --prefix /usr/local >/dev/null
 (cd "$work/dest" && find . ! -type d | sort)
 for file in usr/local/bin/quibra.com usr/local/share/man/man1/quibra.1.gz \
@@ -93,7 +93,7 @@ check_examples "quibra from the unpacked .deb" "$work/deb/usr/bin/quibra"
 echo "== the Windows .zip"
 cmake -S "$root" -B "$work/win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DQUIBRA_TESTS=OFF >/dev/null
-cmake --build "$work/win" -j"$(nproc)" >/dev/null
+cmake --build "$work/win" -j"${QUIBRA_BUILD_JOBS:-$(nproc)}" >/dev/null
 (cd "$work/win" && cpack >/dev/null)
 zip="$(ls "$work"/win/*.zip)"
 unzip -l "$zip"

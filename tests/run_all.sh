@@ -2,9 +2,9 @@
 # Builds and runs every test: the unit and end-to-end suite, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a fuzz run of the checker, the arm64
 # build's tests under qemu, the Windows build's end-to-end cases under Wine, the install,
-# manual page and packages,
-# and the fresh-machine script's clean-up. Installs what the tests need first where it is missing (as root, or through
-# sudo). FUZZ_SECONDS sets the fuzz run's length.
+# manual page and packages, and the fresh-machine script's clean-up. Installs what the
+# tests need first where it is missing (as root, or through sudo). FUZZ_SECONDS sets
+# the fuzz run's length.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -16,6 +16,21 @@ need_packages "${core_test_packages[@]}" clang libclang-rt-14-dev \
   g++-aarch64-linux-gnu qemu-user-static libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64
 
 QUIBRA_PACKAGES_READY=1 bash tests/run_quick.sh
+
+# The Windows build and the packages share nothing with the stages after this one, and
+# spend most of their time in Wine and the packaging tools on a core or two: they run
+# beside them, each into its own log, shown whole when it ends. Each runs in a process
+# group of its own, so that a stage that fails here takes them with it. Their builds
+# take a third of the cores each: a compiler takes up to 650 MB over a part of the
+# kernel, and four builds at full width would want more memory than a machine has.
+logs="$(mktemp -d "${TMPDIR:-/tmp}/quibra-logs-XXXXXX")"
+beside=()
+trap 'for group in "${beside[@]}"; do kill -- -"$group" 2>/dev/null || true; done; rm -rf "$logs"' EXIT
+beside_jobs=$(( (jobs + 2) / 3 ))
+QUIBRA_BUILD_JOBS=$beside_jobs setsid bash tests/windows.sh >"$logs/windows" 2>&1 </dev/null &
+beside+=($!)
+QUIBRA_BUILD_JOBS=$beside_jobs setsid bash tests/packages.sh >"$logs/packages" 2>&1 </dev/null &
+beside+=($!)
 
 echo "== the same under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DQUIBRA_SANITIZE=ON -DQUIBRA_TESTS_REQUIRED=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -43,11 +58,15 @@ rm -rf "$corpus" "$log"
 
 bash tests/arm64.sh
 
+status=0
 echo "== the Windows build under Wine"
-bash tests/windows.sh
-
+wait "${beside[0]}" || status=1
+cat "$logs/windows"
 echo "== install, manual page and packages"
-bash tests/packages.sh
+wait "${beside[1]}" || status=1
+cat "$logs/packages"
+beside=()
+[ $status = 0 ] || exit 1
 
 # The fresh-machine script's clean-up: its mounts of the host's /dev and /sys must all
 # be gone when it ends, and it must say so. Mounting needs root.

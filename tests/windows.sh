@@ -11,12 +11,6 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/quibra-wine-XXXXXX")"
 export WINEPREFIX
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
-# Keep one server alive for the whole run, so that each case only starts the program.
-# It must start before the prefix's set-up: that starts a server of its own, which
-# leaves when its last program does, and a case that starts meanwhile loses its
-# connection ("recvmsg: Connection reset by peer") and ends with status 1 and no output.
-wineserver -p || { echo "FAIL Wine's server did not start to stay" >&2; exit 1; }
-wineboot -i >/dev/null 2>&1 </dev/null
 
 # Linux keeps 8 bits of an exit status; cmd shows the whole 32-bit value.
 exit_status_arrives_whole() {
@@ -55,24 +49,38 @@ check_sees_no_search_names() {
   return $seen
 }
 
+# Both builds and the prefix's set-up run side by side.
+build_for() {
+  cmake -S "$root" -B "$root/build-win-$1" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$1.cmake" \
+    -DQUIBRA_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  cmake --build "$root/build-win-$1" -j"${QUIBRA_BUILD_JOBS:-$(nproc)}" >/dev/null
+}
+builds=()
+for arch in i686 x86_64; do
+  build_for "$arch" &
+  builds+=($!)
+done
+# Keep one server alive for the whole run, so that each case only starts the program.
+# It must start before the prefix's set-up: that starts a server of its own, which
+# leaves when its last program does, and a case that starts meanwhile loses its
+# connection ("recvmsg: Connection reset by peer") and ends with status 1 and no output.
+wineserver -p || { echo "FAIL Wine's server did not start to stay" >&2; exit 1; }
+wineboot -i >/dev/null 2>&1 </dev/null
+for build in "${builds[@]}"; do
+  wait "$build" || { echo "FAIL the Windows build" >&2; exit 1; }
+done
+
 status=0
 check_sees_no_search_names || status=1
 for arch in i686 x86_64; do
   build="$root/build-win-$arch"
   if [ "$arch" = x86_64 ] && ! command -v wine64 >/dev/null && [ ! -x /usr/lib/wine/wine64 ]; then
     echo "windows $arch: built only; this Wine runs no 64-bit programs"
-    run=false
-  else
-    run=true
+    continue
   fi
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
-    -DQUIBRA_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-  cmake --build "$build" -j"$(nproc)" >/dev/null
-  if $run; then
-    echo "windows $arch, end-to-end cases under Wine:"
-    python3 "$root/tests/e2e/run_cases.py" --program "wine $build/quibra.com" \
-      --platform windows || status=1
-    exit_status_arrives_whole "$build/quibra.com" || status=1
-  fi
+  echo "windows $arch, end-to-end cases under Wine:"
+  python3 "$root/tests/e2e/run_cases.py" --program "wine $build/quibra.com" \
+    --platform windows || status=1
+  exit_status_arrives_whole "$build/quibra.com" || status=1
 done
 exit $status
