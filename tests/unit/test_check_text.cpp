@@ -694,6 +694,39 @@ TEST(CheckText, EveryMixOfScriptsInUtf8IsFoundWhereverItStands) {
 
 namespace {
 
+// The same in the single-byte pages, where X's two pairs mirror each other (an English
+// letter before a Russian one, and after it): a mix across a window's or a batch's edge
+// must be found on every path, in the classic pages and when decoded.
+TEST(CheckText, EveryMixOfScriptsInACodePageIsFoundWhereverItStands) {
+  const std::string words[] = {
+      "\xE1" "a",       // a Russian letter, then an English one
+      "a" "\xE1",       // the other way
+      "\xE1\xE2\xEF",   // one script, which no rule reports
+      "ab",
+  };
+  for (InputEncoding encoding :
+       {InputEncoding::Win1251, InputEncoding::Cp866, InputEncoding::Windows1251}) {
+    for (const std::string& word : words) {
+      for (std::size_t place : {0, 1, 62, 63, 64, 65, 126, 127, 4094, 4095, 4096, 4159}) {
+        std::string text;
+        while (text.size() + 8 <= place) text += "-- 12 -\n";
+        text += std::string(place - text.size(), '-') + word + " \xE6\xF1 ab\nab \xE6\n";
+        std::string expected = modelReport(text, "X", encoding);
+        for (ScanPath path : builtScanPaths()) {
+          if (!runsScanPath(path)) continue;
+          EXPECT_EQ(realReport(text, "X", encoding, {}, path), expected)
+              << ::testing::PrintToString(word) << " at " << place << ", encoding "
+              << static_cast<int>(encoding) << ", " << scanPathName(path);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // A line whose first character is of two bytes is read by the letter rules when its lead
 // and second byte make a letter of the asked kind, wherever the pair stands in a window
 // or a batch: the kernel's test of the pair must find what the exact one reports.
