@@ -103,8 +103,7 @@ bool RulePlan::addsCandidateTests(const RuleRow& row) {
     sets_.pairs[sets_.pairCount++] =
         BytePair{makeByteSet(tests.first[pair]), makeByteSet(tests.second[pair])};
   }
-  sets_.mirroredPairs =
-      sets_.pairCount == 2 && areMirrored(sets_.pairs[0], sets_.pairs[1]);
+  sets_.mirroredPairs = sets_.pairCount == 2 && areMirrored(sets_.pairs[0], sets_.pairs[1]);
   sets_.illFormedUtf8 = sets_.illFormedUtf8 || tests.illFormedUtf8;
   if (tests.changesLeadGroup) {
     sets_.changesLeadGroup = true;

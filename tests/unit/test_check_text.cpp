@@ -699,9 +699,9 @@ namespace {
 // must be found on every path, in the classic pages and when decoded.
 TEST(CheckText, EveryMixOfScriptsInACodePageIsFoundWhereverItStands) {
   const std::string words[] = {
-      "\xE1" "a",       // a Russian letter, then an English one
-      "a" "\xE1",       // the other way
-      "\xE1\xE2\xEF",   // one script, which no rule reports
+      "\xE1\x61",      // a Russian letter, then an English one (a)
+      "\x61\xE1",      // the other way
+      "\xE1\xE2\xEF",  // one script, which no rule reports
       "ab",
   };
   for (InputEncoding encoding :
