@@ -304,11 +304,9 @@ bool findWrongEncodingCandidates(InputEncoding encoding, CandidateTests& tests) 
     return true;
   }
   findUnassignedBytes(encoding, tests.anywhere);
-  for (int byte = 0; byte < 256; ++byte) {
-    tests.first[0][byte] = byte >= 0xC2 && byte <= 0xF4;
-    tests.second[0][byte] = byte >= 0x80 && byte <= 0xBF;
-  }
-  tests.count = 1;
+  // A lead before a continuation alone would hold for a Russian word with ё in 4% of
+  // the lines of a Windows-1251 list; a whole sequence, for very few.
+  tests.completeUtf8 = true;
   return true;
 }
 

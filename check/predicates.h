@@ -52,6 +52,8 @@ struct CandidateTests {
   bool first[2][256] = {};
   bool second[2][256] = {};
   bool illFormedUtf8 = false;
+  // A whole UTF-8 sequence of two to four bytes: a lead, and the continuations it asks.
+  bool completeUtf8 = false;
   bool anywhere[256] = {};  // bytes that make a line a candidate wherever they stand
   // In UTF-8: two characters of two bytes side by side whose lead bytes are of groups
   // that differ, the group of each lead from C0 to DF given here (0: no group).
@@ -64,8 +66,7 @@ struct CandidateTests {
 // scripts or longer; false for a single-byte encoding of three scripts.
 bool findMixPairs(InputEncoding encoding, CandidateTests& pairs);
 // The candidates of wrong encoding: in UTF-8 an ill-formed sequence; in an encoding of
-// one byte a character, the pairs of the UTF-8 form of a character beyond ASCII, a lead
-// byte before a continuation byte.
+// one byte a character, the UTF-8 form of a character beyond ASCII, a whole sequence.
 bool findWrongEncodingCandidates(InputEncoding encoding, CandidateTests& tests);
 // The bytes that a decoded single-byte encoding leaves unassigned.
 void findUnassignedBytes(InputEncoding encoding, bool (&needed)[256]);

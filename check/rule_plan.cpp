@@ -105,6 +105,7 @@ bool RulePlan::addsCandidateTests(const RuleRow& row) {
   }
   sets_.mirroredPairs = sets_.pairCount == 2 && areMirrored(sets_.pairs[0], sets_.pairs[1]);
   sets_.illFormedUtf8 = sets_.illFormedUtf8 || tests.illFormedUtf8;
+  sets_.completeUtf8 = sets_.completeUtf8 || tests.completeUtf8;
   if (tests.changesLeadGroup) {
     sets_.changesLeadGroup = true;
     std::memcpy(sets_.leadGroups.belowD0, tests.leadGroups, 16);

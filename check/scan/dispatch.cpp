@@ -129,11 +129,13 @@ namespace {
 // The candidate tests that a kernel needs: none, the one kind asked for, or all.
 Candidates candidatesOf(const ScanSets& sets) {
   int kinds = (sets.startPairs.any ? 1 : 0) + (sets.pairCount > 0 ? 1 : 0) +
-              (sets.illFormedUtf8 ? 1 : 0) + (sets.changesLeadGroup ? 1 : 0);
+              (sets.illFormedUtf8 ? 1 : 0) + (sets.completeUtf8 ? 1 : 0) +
+              (sets.changesLeadGroup ? 1 : 0);
   if (kinds == 0) return Candidates::none;
   if (kinds > 1 || sets.changesLeadGroup) return Candidates::all;
   if (sets.startPairs.any) return Candidates::startPairs;
   if (sets.pairCount > 0) return sets.mirroredPairs ? Candidates::mirroredPairs : Candidates::pairs;
+  if (sets.completeUtf8) return Candidates::completeUtf8;
   return Candidates::utf8;
 }
 

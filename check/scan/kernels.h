@@ -21,8 +21,9 @@ constexpr int comparedMembers(SetTest test) {
 
 // The candidate tests beyond the byte sets that a kernel instance holds: none, one kind
 // alone (the pairs that start lines, the pairs anywhere, two mirrored pairs, UTF-8's
-// validation), or all of them. The fewer, the fewer registers and tests its loop needs.
-enum class Candidates { none, startPairs, pairs, mirroredPairs, utf8, all };
+// validation, whole UTF-8 sequences), or all of them. The fewer, the fewer registers
+// and tests its loop needs.
+enum class Candidates { none, startPairs, pairs, mirroredPairs, utf8, completeUtf8, all };
 
 // A path's file is built in the five parts of its kernel instances that kernel.inc
 // names (QUIBRA_KERNEL_PART 1 to 5), so that the compiler builds them side by side; or,

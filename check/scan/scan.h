@@ -69,6 +69,10 @@ struct ScanSets {
   // bytes before the batch taken as ASCII, and a lead among the batch's last three bytes
   // taken to be cut short.
   bool illFormedUtf8 = false;
+  // A whole UTF-8 sequence makes a line a candidate: a lead of two, three or four bytes
+  // (C0-DF, E0-EF, F0-F7) and as many continuations as it asks. The kernel marks its last
+  // byte; before a batch it takes the bytes to be whatever makes a sequence.
+  bool completeUtf8 = false;
   // Two UTF-8 characters of two bytes side by side whose leads' groups differ make a
   // line a candidate; the group of each lead from C0 to DF, 0 for none. The kernel
   // marks the second lead; before a batch it takes a lead of another group to stand.
@@ -84,7 +88,8 @@ struct ScanSets {
 
   // True when a test beyond the byte sets is asked for, which a leaner kernel leaves out.
   bool testsBeyondSets() const {
-    return pairCount > 0 || illFormedUtf8 || changesLeadGroup || startPairs.any;
+    return pairCount > 0 || illFormedUtf8 || completeUtf8 || changesLeadGroup ||
+           startPairs.any;
   }
 };
 

@@ -658,6 +658,46 @@ TEST(CheckText, EveryIllFormedSequenceIsFoundWhereverItStands) {
 
 namespace {
 
+// In a single-byte page, a line in UTF-8 is a candidate by each whole sequence in it,
+// wherever the sequence stands in a window or a batch, on every path; the kernel's test
+// must find what the exact one reports.
+TEST(CheckText, EveryLineInUtf8InACodePageIsFoundWhereverItStands) {
+  const std::string words[] = {
+      "\xD0\xB6",          // ж
+      "\xD0\xB6\xD1\x91",  // жё
+      "\xC3\xA9",          // é
+      "\xE2\x82\xAC",      // €, no letter
+      "\xF0\x9F\x98\x80",  // a sign of four bytes
+      "\xD0",              // cut short
+      "\xC3\xA9\xE6",      // é, then a byte that ends no sequence
+  };
+  const std::string filler = "\xE6\xF1 ab\n";  // a word of Windows-1251
+  for (InputEncoding encoding :
+       {InputEncoding::Win1251, InputEncoding::Cp866, InputEncoding::Windows1251}) {
+    for (const std::string& word : words) {
+      for (std::size_t place :
+           {0, 1, 2, 3, 61, 62, 63, 64, 65, 126, 127, 4093, 4094, 4095, 4096, 4097}) {
+        std::string text;
+        while (text.size() + filler.size() <= place) text += filler;
+        text += std::string(place - text.size(), ' ') + word + " cd\n";
+        // Whole windows after it: the kernel scans those alone, and the rest line by line.
+        while (text.size() < place + 2 * windowSize) text += filler;
+        std::string expected = modelReport(text, "V", encoding);
+        for (ScanPath path : builtScanPaths()) {
+          if (!runsScanPath(path)) continue;
+          EXPECT_EQ(realReport(text, "V", encoding, {}, path), expected)
+              << ::testing::PrintToString(word) << " at " << place << ", encoding "
+              << static_cast<int>(encoding) << ", " << scanPathName(path);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // Every kind of mix in UTF-8, at every place of a window and near a batch's end, makes
 // its line a candidate on every path: the kernel's tests must find what the exact one
 // reports, and a word of one script must stay unreported.
@@ -710,7 +750,9 @@ TEST(CheckText, EveryMixOfScriptsInACodePageIsFoundWhereverItStands) {
       for (std::size_t place : {0, 1, 62, 63, 64, 65, 126, 127, 4094, 4095, 4096, 4159}) {
         std::string text;
         while (text.size() + 8 <= place) text += "-- 12 -\n";
-        text += std::string(place - text.size(), '-') + word + " \xE6\xF1 ab\nab \xE6\n";
+        text += std::string(place - text.size(), '-') + word + " \xE6\xF1 ab\n";
+        // Whole windows after it: the kernel scans those alone, and the rest line by line.
+        while (text.size() < place + 2 * windowSize) text += "ab \xE6\n";
         std::string expected = modelReport(text, "X", encoding);
         for (ScanPath path : builtScanPaths()) {
           if (!runsScanPath(path)) continue;
