@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "check/input_code_pages.h"
 #include "check/line_checker.h"
@@ -658,11 +659,38 @@ TEST(CheckText, EveryIllFormedSequenceIsFoundWhereverItStands) {
 
 namespace {
 
+// Places each word at each place near the edges of a window and of a batch, in lines of
+// a Russian word in each single-byte page, with whole windows after it (the kernel scans
+// those alone, and the rest line by line), and expects every path to report `options`
+// as the model does.
+void expectFoundWhereverItStandsInCodePages(const std::string& options,
+                                            const std::vector<std::string>& words) {
+  const std::string filler = "\xE6\xF1 ab\n";
+  for (InputEncoding encoding :
+       {InputEncoding::Win1251, InputEncoding::Cp866, InputEncoding::Windows1251}) {
+    for (const std::string& word : words) {
+      for (std::size_t place :
+           {0, 1, 2, 3, 61, 62, 63, 64, 65, 126, 127, 4093, 4094, 4095, 4096, 4097, 4159}) {
+        std::string text;
+        while (text.size() + filler.size() <= place) text += filler;
+        text += std::string(place - text.size(), ' ') + word + " cd\n";
+        while (text.size() < place + 2 * windowSize) text += filler;
+        std::string expected = modelReport(text, options, encoding);
+        for (ScanPath path : builtScanPaths()) {
+          if (!runsScanPath(path)) continue;
+          EXPECT_EQ(realReport(text, options, encoding, {}, path), expected)
+              << ::testing::PrintToString(word) << " at " << place << ", encoding "
+              << static_cast<int>(encoding) << ", " << scanPathName(path);
+        }
+      }
+    }
+  }
+}
+
 // In a single-byte page, a line in UTF-8 is a candidate by each whole sequence in it,
-// wherever the sequence stands in a window or a batch, on every path; the kernel's test
-// must find what the exact one reports.
+// wherever the sequence stands, on every path.
 TEST(CheckText, EveryLineInUtf8InACodePageIsFoundWhereverItStands) {
-  const std::string words[] = {
+  const std::vector<std::string> words = {
       "\xD0\xB6",          // ж
       "\xD0\xB6\xD1\x91",  // жё
       "\xC3\xA9",          // é
@@ -671,27 +699,19 @@ TEST(CheckText, EveryLineInUtf8InACodePageIsFoundWhereverItStands) {
       "\xD0",              // cut short
       "\xC3\xA9\xE6",      // é, then a byte that ends no sequence
   };
-  const std::string filler = "\xE6\xF1 ab\n";  // a word of Windows-1251
-  for (InputEncoding encoding :
-       {InputEncoding::Win1251, InputEncoding::Cp866, InputEncoding::Windows1251}) {
-    for (const std::string& word : words) {
-      for (std::size_t place :
-           {0, 1, 2, 3, 61, 62, 63, 64, 65, 126, 127, 4093, 4094, 4095, 4096, 4097}) {
-        std::string text;
-        while (text.size() + filler.size() <= place) text += filler;
-        text += std::string(place - text.size(), ' ') + word + " cd\n";
-        // Whole windows after it: the kernel scans those alone, and the rest line by line.
-        while (text.size() < place + 2 * windowSize) text += filler;
-        std::string expected = modelReport(text, "V", encoding);
-        for (ScanPath path : builtScanPaths()) {
-          if (!runsScanPath(path)) continue;
-          EXPECT_EQ(realReport(text, "V", encoding, {}, path), expected)
-              << ::testing::PrintToString(word) << " at " << place << ", encoding "
-              << static_cast<int>(encoding) << ", " << scanPathName(path);
-        }
-      }
-    }
-  }
+  expectFoundWhereverItStandsInCodePages("V", words);
+}
+
+// X's two pairs mirror each other in the single-byte pages (an English letter before a
+// Russian one, and after it): a mix across an edge is found on every path.
+TEST(CheckText, EveryMixOfScriptsInACodePageIsFoundWhereverItStands) {
+  const std::vector<std::string> words = {
+      "\xE1\x61",      // a Russian letter, then an English one (a)
+      "\x61\xE1",      // the other way
+      "\xE1\xE2\xEF",  // one script, which no rule reports
+      "ab",
+  };
+  expectFoundWhereverItStandsInCodePages("X", words);
 }
 
 }  // namespace
@@ -703,11 +723,14 @@ namespace {
 // reports, and a word of one script must stay unreported.
 TEST(CheckText, EveryMixOfScriptsInUtf8IsFoundWhereverItStands) {
   const std::string words[] = {
-      "\xD0\xB1" "a",              // б a: Cyrillic, then an ASCII letter
-      "a" "\xD0\xB1",              // a б
-      "\xC3\xA9\xD0\xB1",          // é б: Latin beyond ASCII, then Cyrillic
-      "\xD0\xB1\xCE\xB1",          // б α: Cyrillic, then Greek
-      "\xD0\xB5\xCC\x81" "a",      // е, a combining acute, a
+      "\xD0\xB1"
+      "a",  // б a: Cyrillic, then an ASCII letter
+      "a"
+      "\xD0\xB1",          // a б
+      "\xC3\xA9\xD0\xB1",  // é б: Latin beyond ASCII, then Cyrillic
+      "\xD0\xB1\xCE\xB1",  // б α: Cyrillic, then Greek
+      "\xD0\xB5\xCC\x81"
+      "a",                         // е, a combining acute, a
       "\xC3\xA9\xCC\x81\xD0\xB1",  // é, an acute, б
       "\xD0\xB1\xE1\xB8\x80",      // б, then a Latin letter of three bytes
       "\xD0\xB1\xD0\xB2\xD1\x8F",  // бвя: one script, which no rule reports
@@ -725,41 +748,6 @@ TEST(CheckText, EveryMixOfScriptsInUtf8IsFoundWhereverItStands) {
         EXPECT_EQ(realReport(text, "X", InputEncoding::Utf8, {}, path), expected)
             << ::testing::PrintToString(word) << " after " << place << " bytes, "
             << scanPathName(path);
-      }
-    }
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// The same in the single-byte pages, where X's two pairs mirror each other (an English
-// letter before a Russian one, and after it): a mix across a window's or a batch's edge
-// must be found on every path, in the classic pages and when decoded.
-TEST(CheckText, EveryMixOfScriptsInACodePageIsFoundWhereverItStands) {
-  const std::string words[] = {
-      "\xE1\x61",      // a Russian letter, then an English one (a)
-      "\x61\xE1",      // the other way
-      "\xE1\xE2\xEF",  // one script, which no rule reports
-      "ab",
-  };
-  for (InputEncoding encoding :
-       {InputEncoding::Win1251, InputEncoding::Cp866, InputEncoding::Windows1251}) {
-    for (const std::string& word : words) {
-      for (std::size_t place : {0, 1, 62, 63, 64, 65, 126, 127, 4094, 4095, 4096, 4159}) {
-        std::string text;
-        while (text.size() + 8 <= place) text += "-- 12 -\n";
-        text += std::string(place - text.size(), '-') + word + " \xE6\xF1 ab\n";
-        // Whole windows after it: the kernel scans those alone, and the rest line by line.
-        while (text.size() < place + 2 * windowSize) text += "ab \xE6\n";
-        std::string expected = modelReport(text, "X", encoding);
-        for (ScanPath path : builtScanPaths()) {
-          if (!runsScanPath(path)) continue;
-          EXPECT_EQ(realReport(text, "X", encoding, {}, path), expected)
-              << ::testing::PrintToString(word) << " at " << place << ", encoding "
-              << static_cast<int>(encoding) << ", " << scanPathName(path);
-        }
       }
     }
   }
