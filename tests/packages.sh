@@ -9,9 +9,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/quibra-packages-XXXXXX")"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX="$work/wine"
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+. "$root/tests/wine_prefix.sh"
+trap 'WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 expected="$root/tests/e2e/expected/examples_CWM.txt"
 status=0
 
@@ -104,7 +103,7 @@ fi
 if ! grep -q $'\r$' "$work/zip/README.txt" || grep -q $'[^\r]$' "$work/zip/README.txt"; then
   fail "README.txt in the .zip has lines that do not end in CR LF"
 fi
-wineboot -i >/dev/null 2>&1 </dev/null
+start_wine_prefix "$work/wine" || fail "Wine could not be set up"
 check_examples "quibra.com from the unpacked .zip, under Wine" wine "$work/zip/quibra.com"
 
 # Building and packaging write into build folders only.

@@ -5,12 +5,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-export WINEDEBUG=-all
-# No Mono or Gecko: the program needs neither, and their set-up would ask for them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/quibra-wine-XXXXXX")"
-export WINEPREFIX
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+. "$root/tests/wine_prefix.sh"
+prefix="$(mktemp -d "${TMPDIR:-/tmp}/quibra-wine-XXXXXX")"
+trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
 
 # Linux keeps 8 bits of an exit status; cmd shows the whole 32-bit value.
 exit_status_arrives_whole() {
@@ -60,12 +57,8 @@ for arch in i686 x86_64; do
   build_for "$arch" &
   builds+=($!)
 done
-# Keep one server alive for the whole run, so that each case only starts the program.
-# It must start before the prefix's set-up: that starts a server of its own, which
-# leaves when its last program does, and a case that starts meanwhile loses its
-# connection ("recvmsg: Connection reset by peer") and ends with status 1 and no output.
-wineserver -p || { echo "FAIL Wine's server did not start to stay" >&2; exit 1; }
-wineboot -i >/dev/null 2>&1 </dev/null
+# One server for the whole run, so that each case only starts the program.
+start_wine_prefix "$prefix"
 for build in "${builds[@]}"; do
   wait "$build" || { echo "FAIL the Windows build" >&2; exit 1; }
 done
