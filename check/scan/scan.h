@@ -88,8 +88,7 @@ struct ScanSets {
 
   // True when a test beyond the byte sets is asked for, which a leaner kernel leaves out.
   bool testsBeyondSets() const {
-    return pairCount > 0 || illFormedUtf8 || completeUtf8 || changesLeadGroup ||
-           startPairs.any;
+    return pairCount > 0 || illFormedUtf8 || completeUtf8 || changesLeadGroup || startPairs.any;
   }
 };
 
