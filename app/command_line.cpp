@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "../check/report_format.h"
-#include "../finder/file_finder.h"
-#include "../platform/system.h"
+#include "check/report/report_format.h"
+#include "finder/file_finder.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The program's entry: option words, usage screen and the run over the matching files.
 #pragma once
 
-#include "../check/line_checker.h"
-#include "../check/report_output.h"
-#include "../check/rule_plan.h"
+#include "check/walk/line_checker.h"
+#include "check/report/report_output.h"
+#include "check/rules/rule_plan.h"
 
 // The program-wide switches, filled once from the arguments: the check's, and those of
 // the run around it.

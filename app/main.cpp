@@ -1,5 +1,5 @@
 // Owns the process: standard output made ready, the run, and its exit status.
-#include "../platform/system.h"
+#include "platform/system.h"
 #include "command_line.h"
 
 namespace {

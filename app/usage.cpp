@@ -1,7 +1,7 @@
 // Owns the usage screen, the full help and the version text.
 #include <cstring>
 
-#include "../platform/system.h"
+#include "platform/system.h"
 #include "command_line.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "../platform/find_files.h"
+#include "platform/find_files.h"
 
 class FileFinder {
  public:

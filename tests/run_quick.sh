@@ -10,7 +10,7 @@ jobs="$(nproc)"
 [ -n "${QUIBRA_PACKAGES_READY:-}" ] || need_packages "${core_test_packages[@]}"
 
 echo "== the generated tables against a fresh run of their generator"
-python3 check/tables/make_tables.py --check
+python3 check/text/tables/make_tables.py --check
 
 echo "== unit and end-to-end tests"
 cmake -S . -B build -DQUIBRA_TESTS_REQUIRED=ON >/dev/null

@@ -28,7 +28,7 @@ exit_status_arrives_whole() {
 # search names are the finder's and the platform layer's alone.
 check_sees_no_search_names() {
   local source seen=0
-  for source in "$root"/check/*.cpp; do
+  for source in $(find "$root/check" -name "*.cpp"); do
     if i686-w64-mingw32-g++ -std=c++17 -E -I"$root" "$source" |
         grep -qE '\b(FindFirstFileA|FindNextFileA|WIN32_FIND_DATAA)\b'; then
       echo "FAIL ${source#$root/} sees the Win32 search declarations"

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../bytes.h"
+#include "check/core/bytes.h"
 
 constexpr std::size_t windowSize = 64;
 constexpr std::size_t batchWindows = 64;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "check/affix_file.h"
-#include "check/line_checker.h"
-#include "check/utf8.h"
+#include "check/hunspell/affix_file.h"
+#include "check/walk/line_checker.h"
+#include "check/text/utf8.h"
 #include "unit/memory_source.h"
 #include "unit/string_sink.h"
 
@@ -72,7 +72,7 @@ FuzzInput decode(const std::uint8_t* data, std::size_t size) {
 
 struct Report {
   std::string text;
-  LineCount count;
+  FileOutcome count;
 };
 
 Report check(const FuzzInput& input, std::vector<std::size_t> pieces, ScanPath path) {

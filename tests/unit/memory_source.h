@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "check/chunk_reader.h"
+#include "check/read/chunk_reader.h"
 
 class MemorySource : public ByteSource {
  public:

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "check/input_code_pages.h"
-#include "check/line_checker.h"
-#include "check/predicates.h"
-#include "check/unicode.h"
+#include "check/text/input_code_pages.h"
+#include "check/walk/line_checker.h"
+#include "check/rules/predicates.h"
+#include "check/text/unicode.h"
 #include "iconv_byte.h"
 #include "memory_source.h"
 #include "string_sink.h"
@@ -412,7 +412,7 @@ std::string realReport(const std::string& raw, const std::string& options, Input
   MemorySource source(raw, std::move(pieces));
   std::vector<char> block(readBlockSize);
   std::string out;
-  LineCount count{0, 0};
+  FileOutcome count{0, 0};
   {
     ReportOutput report(appendTo, &out);
     count = checkText(source, block.data(), plan, report);

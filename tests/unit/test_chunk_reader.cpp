@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "check/chunk_reader.h"
+#include "check/read/chunk_reader.h"
 #include "check/scan/scan.h"
 #include "memory_source.h"
 
@@ -262,7 +262,7 @@ TEST(CountLines, AgreesWithTheChunksThatCompleteALine) {
     for (const Cut& cut : cutsOf(forChunks)) complete += cut.completesLine;
     MemorySource forCount(input, {7});
     std::vector<char> block(readBlockSize);
-    LineCount count = countLines(forCount, block.data());
+    FileOutcome count = countLines(forCount, block.data());
     EXPECT_EQ(count.lines, complete) << "input of " << input.size() << " bytes";
     EXPECT_EQ(count.readError, 0);
   }
@@ -271,7 +271,7 @@ TEST(CountLines, AgreesWithTheChunksThatCompleteALine) {
 TEST(CountLines, ReportsAReadError) {
   MemorySource source("a\nb\nc", {2}, true);
   std::vector<char> block(readBlockSize);
-  LineCount count = countLines(source, block.data());
+  FileOutcome count = countLines(source, block.data());
   EXPECT_EQ(count.lines, 3);
   EXPECT_EQ(count.readError, EIO);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "check/input_code_pages.h"
+#include "check/text/input_code_pages.h"
 #include "iconv_byte.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "check/dictionary_entry.h"
+#include "check/hunspell/dictionary_entry.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "check/file_memory.h"
+#include "check/rules/file_memory.h"
 #include "platform/system.h"
 
 namespace {

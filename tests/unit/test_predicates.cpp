@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "check/predicates.h"
+#include "check/rules/predicates.h"
 
 namespace {
 

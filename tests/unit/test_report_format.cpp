@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "check/report_format.h"
+#include "check/report/report_format.h"
 #include "string_sink.h"
 
 namespace {

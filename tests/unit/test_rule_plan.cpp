@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "check/rule_plan.h"
+#include "check/rules/rule_plan.h"
 
 namespace {
 

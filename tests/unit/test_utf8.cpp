@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "check/input_code_pages.h"
-#include "check/utf8.h"
+#include "check/text/input_code_pages.h"
+#include "check/text/utf8.h"
 
 namespace {
 

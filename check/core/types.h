@@ -1,0 +1,38 @@
+// The few types that several layers share: a set of rules, the facts of an entry, the
+// report's format, why a file failed and what one file's check came to.
+#pragma once
+
+#include <cstdint>
+
+// A set of rules: bit n is row n of the rule table.
+using RuleSet = std::uint64_t;
+constexpr RuleSet ruleBit(int index) {
+  return RuleSet{1} << index;
+}
+
+// What an entry shows besides its rules: the line that a duplicate repeats, and a
+// dictionary's number of entries for its count line.
+struct EntryFacts {
+  std::int64_t first = 0;   // 0: none
+  std::int64_t count = -1;  // -1: none
+};
+
+// How the flags after a dictionary entry's "/" are written, as its .aff's FLAG says.
+enum class FlagKind { oneByte, twoBytes, number, utf8Character };
+
+enum class ReportFormat { report, lines, json, github };
+
+// Why a file could not be checked whole.
+enum class Failure { notEnoughMemory, cannotOpen, readError };
+
+// What the check of one text came to: its lines, and what the hints after it need.
+struct FileOutcome {
+  std::int64_t lines;
+  int readError;
+  bool reported = false;       // an entry was printed for one of its chunks
+  bool looksLikeUtf8 = false;  // its lines near its start are UTF-8 text, read in a legacy page
+  std::int64_t pastedUtf8Line = 0;  // or only this one and others, among legacy lines
+  std::int64_t endMarkLine = 0;     // the line on which a 0x1A ended the text early, or 0
+  bool outOfMemory = false;         // a rule that remembers the file could not, and the check ended
+  std::int64_t badFlagLine = 0;     // a dictionary's first line whose numeric flags are no numbers
+};

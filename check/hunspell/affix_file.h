@@ -1,0 +1,33 @@
+// What a hunspell dictionary's .aff tells the checker of its .dic: the encoding that its
+// SET line names and how its FLAG line says flags are written. Read as hunspell reads
+// it: lines whose first word is SET or FLAG, the first of each; anything else is left.
+#pragma once
+
+#include <cstddef>
+
+#include "check/core/types.h"
+#include "check/read/chunk_reader.h"
+#include "check/text/input_code_pages.h"
+
+
+struct AffixFacts {
+  static constexpr std::size_t longestName = 64;
+  bool opened = false;        // the .aff was there and could be read
+  bool holdsNul = false;      // it holds a NUL byte, so it is no text
+  bool hasSet = false;        // it has a SET line
+  char setName[longestName + 1] = "";  // that line's name, cut to longestName bytes
+  bool setNameCut = false;    // the name was longer
+  FlagKind flags = FlagKind::oneByte;
+  int readError = 0;          // the error number of a read that failed, or 0
+};
+
+// Reads the facts from the .aff's bytes.
+AffixFacts readAffixFacts(ByteSource& source);
+
+// The path of the .aff beside a .dic: the same name with ".aff" for its ".dic", or
+// added; false when it does not fit `capacity` bytes with its terminator.
+bool affixPathOf(const char* dictionaryPath, char* into, std::size_t capacity);
+
+// The encoding that a SET line names, in the names of --encoding and hunspell's own
+// spellings (ISO8859-1, microsoft-cp1251); false for one that is none.
+bool encodingOfSet(const char* name, InputEncoding& encoding);

@@ -1,0 +1,50 @@
+// Owns the text and the line end of every message on standard error.
+#include "diagnostics.h"
+
+#include <cstring>
+
+#include "platform/system.h"
+#include "report_output.h"
+
+namespace {
+
+void toStandardError(const char* bytes, std::size_t count) {
+  platform::writeStandardError(bytes, count);
+}
+
+}  // namespace
+
+Diagnostics::Diagnostics(bool quiet, MessageSink sink)
+    : quiet_(quiet), sink_(sink != nullptr ? sink : toStandardError) {}
+
+void Diagnostics::keepsOrderWith(ReportOutput& out) {
+  if (platform::standardOutputIsTerminal()) before_ = &out;
+}
+
+void Diagnostics::hint(std::initializer_list<const char*> parts) const {
+  if (!quiet_) write(parts);
+}
+
+void Diagnostics::error(std::initializer_list<const char*> parts) const {
+  write(parts);
+}
+
+void Diagnostics::write(std::initializer_list<const char*> parts) const {
+  // Paths and patterns are bounded by the finder, so a line fits; a longer one is cut,
+  // never overrun, and keeps its line end.
+  static constexpr char lead[] = "quibra: ";
+  char line[4096];
+  std::size_t endLength = std::strlen(platform::nativeLineEnd);
+  std::size_t room = sizeof line - endLength;
+  std::memcpy(line, lead, sizeof lead - 1);
+  std::size_t length = sizeof lead - 1;
+  for (const char* part : parts) {
+    std::size_t count = std::strlen(part);
+    if (count > room - length) count = room - length;
+    std::memcpy(line + length, part, count);
+    length += count;
+  }
+  std::memcpy(line + length, platform::nativeLineEnd, endLength);
+  if (before_ != nullptr) before_->flush();
+  sink_(line, length + endLength);
+}

@@ -1,0 +1,417 @@
+// Owns the layout and the escaping of the machine-readable formats.
+#include "machine_format.h"
+
+#include <cstring>
+
+#include "platform/system.h"
+#include "check/core/bytes.h"
+#include "check/text/utf8.h"
+
+namespace {
+
+constexpr std::size_t excerptCharacters = 60;
+
+// How text is escaped where it stands.
+enum class Escape { none, json, githubData, githubProperty };
+constexpr int escapeCount = 4;
+
+// The most bytes that one character takes written: "\u00xx".
+constexpr std::size_t longestForm = 6;
+
+std::size_t putHex(char* into, const char* lead, std::uint32_t code, const char* digits) {
+  std::size_t length = 0;
+  for (; *lead != '\0'; ++lead) into[length++] = *lead;
+  into[length++] = digits[(code >> 4) & 0xF];
+  into[length++] = digits[code & 0xF];
+  return length;
+}
+
+// Writes a character as it stands in its place; returns its length.
+std::size_t formOf(std::uint32_t code, Escape escape, char* into) {
+  if (escape == Escape::json) {
+    static const char shortForms[] = "btn\0fr";  // 0x08 to 0x0D, \v has none
+    if (code == '"' || code == '\\') {
+      into[0] = '\\';
+      into[1] = static_cast<char>(code);
+      return 2;
+    }
+    if (code >= 0x08 && code <= 0x0D && shortForms[code - 0x08] != '\0') {
+      into[0] = '\\';
+      into[1] = shortForms[code - 0x08];
+      return 2;
+    }
+    if (code < 0x20) return putHex(into, "\\u00", code, "0123456789abcdef");
+    return putUtf8(into, code);
+  }
+  bool github = escape == Escape::githubData || escape == Escape::githubProperty;
+  bool property = escape == Escape::githubProperty;
+  if (github &&
+      (code == '%' || code == '\r' || code == '\n' || (property && (code == ':' || code == ',')))) {
+    return putHex(into, "%", code, "0123456789ABCDEF");
+  }
+  return putUtf8(into, code);
+}
+
+// What each byte of a code page becomes, written in its place: laid out once per code
+// page and place, so that a long text costs a copy a byte. In UTF-8 a byte above 0x7F
+// has none (length 0), since it is only part of a character.
+struct ByteForms {
+  char form[256][8];
+  std::uint8_t length[256];
+};
+
+const ByteForms& formsOf(InputEncoding encoding, Escape escape) {
+  static ByteForms forms[encodingCount][escapeCount];
+  static bool laidOut[encodingCount][escapeCount] = {};
+  int page = static_cast<int>(encoding), place = static_cast<int>(escape);
+  ByteForms& table = forms[page][place];
+  if (!laidOut[page][place]) {
+    for (int byte = 0; byte < 256; ++byte) {
+      bool whole = encoding != InputEncoding::Utf8 || byte < 0x80;
+      std::uint32_t code = codePointOfByte(static_cast<unsigned char>(byte), encoding);
+      table.length[byte] =
+          static_cast<std::uint8_t>(whole ? formOf(code, escape, table.form[byte]) : 0);
+    }
+    laidOut[page][place] = true;
+  }
+  return table;
+}
+
+// Writes UTF-8 text straight into the output's buffer, escaped for its place.
+class TextWriter {
+ public:
+  TextWriter(ReportOutput& out, Escape escape) : out_(out), escape_(escape) {}
+  ~TextWriter() { out_.commit(at_); }
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  void escapeAs(Escape escape) { escape_ = escape; }
+  // Bytes of the program's own, written as they are; a literal's length is known.
+  template <std::size_t size>
+  void plain(const char (&text)[size]) {
+    plain(text, size - 1);
+  }
+  void plain(const char* text, std::size_t count) {
+    if (static_cast<std::size_t>(end_ - at_) >= count) {
+      std::memcpy(at_, text, count);
+      at_ += count;
+      return;
+    }
+    plainInPieces(text, count);
+  }
+  void plainInPieces(const char* text, std::size_t count) {
+    while (count > 0) {
+      makeRoom(1);
+      std::size_t piece = static_cast<std::size_t>(end_ - at_);
+      if (piece > count) piece = count;
+      std::memcpy(at_, text, piece);
+      at_ += piece;
+      text += piece;
+      count -= piece;
+    }
+  }
+  void number(std::int64_t value) {
+    makeRoom(24);
+    at_ = formatNumber(at_, value, 0);
+  }
+  // A line number, stepped up from the last one.
+  void number(NumberStepper& numbers, std::int64_t line) {
+    makeRoom(24);
+    at_ = numbers.put(at_, line, 0);
+  }
+  void lineEnd() { plain(platform::nativeLineEnd, std::strlen(platform::nativeLineEnd)); }
+  // A character, escaped.
+  void character(std::uint32_t code) {
+    makeRoom(longestForm);
+    at_ += formOf(code, escape_, at_);
+  }
+  // Bytes as they are, each escaped as a character of its own.
+  void escapedBytes(const char* bytes, std::size_t count) {
+    for (std::size_t at = 0; at < count; ++at) {
+      unsigned char byte = static_cast<unsigned char>(bytes[at]);
+      if (byte < 0x80) {
+        character(byte);
+      } else {
+        makeRoom(1);
+        *at_++ = static_cast<char>(byte);
+      }
+    }
+  }
+  // The bytes of a file's text in its code page, as characters.
+  void decoded(const char* bytes, std::size_t count, InputEncoding encoding);
+
+ private:
+  static constexpr std::size_t room = 4096;
+
+  void makeRoom(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - at_) >= count) return;
+    out_.commit(at_);
+    at_ = out_.reserve(room);
+    end_ = at_ + room;
+  }
+
+  ReportOutput& out_;
+  Escape escape_;
+  char* at_ = out_.reserve(0);
+  char* end_ = at_;
+};
+
+void TextWriter::decoded(const char* bytes, std::size_t count, InputEncoding encoding) {
+  const ByteForms& forms = formsOf(encoding, escape_);
+  constexpr std::size_t formWidth = sizeof forms.form[0];
+  for (std::size_t at = 0; at < count;) {
+    // Room for a run of bytes at once, each form copied whole and taken up to its length.
+    makeRoom(formWidth * 64);
+    std::size_t run = static_cast<std::size_t>(end_ - at_) / formWidth;
+    std::size_t stop = count - at < run ? count : at + run;
+    // A local pointer: stores through it could change at_, which the loop would reload.
+    char* into = at_;
+    while (at < stop) {
+      unsigned char byte = static_cast<unsigned char>(bytes[at]);
+      std::size_t length = forms.length[byte];
+      if (length == 0) break;  // a UTF-8 sequence, read whole below
+      std::memcpy(into, forms.form[byte], formWidth);
+      into += length;
+      ++at;
+    }
+    at_ = into;
+    if (at < stop) {
+      int taken;
+      character(characterAt(bytes + at, count - at, taken));
+      at += static_cast<std::size_t>(taken);
+    }
+  }
+}
+
+// The bytes of the excerpt: 60 bytes, or 60 characters of UTF-8, up to a NUL.
+std::size_t excerptLength(const Chunk& chunk, InputEncoding encoding) {
+  std::size_t limit = chunk.textLength;
+  if (encoding != InputEncoding::Utf8) {
+    if (limit > excerptCharacters) limit = excerptCharacters;
+    return lengthBeforeNul(chunk.text, limit);
+  }
+  std::size_t at = 0;
+  for (std::size_t characters = 0;
+       characters < excerptCharacters && at < limit && chunk.text[at] != '\0'; ++characters) {
+    at += static_cast<std::size_t>(characterLength(chunk.text + at, limit - at));
+  }
+  return at;
+}
+
+// A JSON string of bytes in a code page: each character escaped, each ill-formed
+// UTF-8 byte U+FFFD.
+void putJsonString(TextWriter& writer, const char* bytes, std::size_t count,
+                   InputEncoding encoding) {
+  writer.plain("\"");
+  writer.escapeAs(Escape::json);
+  writer.decoded(bytes, count, encoding);
+  writer.escapeAs(Escape::none);
+  writer.plain("\"");
+}
+
+// The form of a UTF-8 text, each character escaped for its place, into memory.
+std::size_t formText(const char* text, Escape escape, char* into) {
+  std::size_t length = 0;
+  for (std::size_t at = 0, count = std::strlen(text); at < count;) {
+    int taken;
+    std::uint32_t code = characterAt(text + at, count - at, taken);
+    length += formOf(code, escape, into + length);
+    at += static_cast<std::size_t>(taken);
+  }
+  return length;
+}
+
+// Bytes of the program's own, appended as they are.
+std::size_t append(char* into, std::size_t length, const char* text) {
+  std::size_t count = std::strlen(text);
+  std::memcpy(into + length, text, count);
+  return length + count;
+}
+
+// The labels of the held rules in table order, joined by ", ".
+std::size_t joinLabels(RuleSet held, char* into) {
+  std::size_t length = 0;
+  for (bool first = true; held != 0; held &= held - 1, first = false) {
+    if (!first) length = append(into, length, ", ");
+    length = append(into, length, ruleTable[lowestBit(held)].label);
+  }
+  return length;
+}
+
+}  // namespace
+
+void MachinePrinter::fileStarts(const char*, const char* path, InputEncoding encoding) {
+  path_ = path;
+  encoding_ = encoding;
+  pathLength_ = formPath(path, pathForm_);
+  numbers_ = NumberStepper();
+}
+
+void MachinePrinter::prepareRules(RuleSet held) {
+  if (rulesPrepared_ && held == preparedHeld_) return;
+  rulesLength_ = formRules(held, rulesForm_);
+  preparedHeld_ = held;
+  rulesPrepared_ = true;
+}
+
+std::size_t MachinePrinter::failureWords(Failure failure, int errorNumber, char* into,
+                                         std::size_t capacity) {
+  std::size_t length = 0;
+  for (const char* part : {failureText(failure), errorNumber != 0 ? ": " : "",
+                           errorNumber != 0 ? platform::errorText(errorNumber) : ""}) {
+    std::size_t count = std::strlen(part);
+    if (count > capacity - 1 - length) count = capacity - 1 - length;
+    std::memcpy(into + length, part, count);
+    length += count;
+  }
+  into[length] = '\0';
+  return length;
+}
+
+std::size_t LinesPrinter::formPath(const char* path, char* into) const {
+  return append(into, 0, path);
+}
+
+std::size_t LabelledLines::formRules(RuleSet held, char* into) const {
+  return joinLabels(held, into);
+}
+
+void LinesPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts) {
+  prepareRules(held);
+  TextWriter writer(out_, Escape::none);
+  writer.plain(pathForm_, pathLength_);
+  writer.plain(":");
+  writer.number(numbers_, line);
+  writer.plain(": ");
+  writer.plain(rulesForm_, rulesLength_);
+  writer.plain(": ");
+  writer.decoded(chunk.text, excerptLength(chunk, encoding_), encoding_);
+  writer.lineEnd();
+}
+
+void LinesPrinter::failure(Failure failure, int errorNumber) {
+  char words[512];
+  failureWords(failure, errorNumber, words, sizeof words);
+  notes_.error({path_, ": ", words});
+}
+
+std::size_t JsonPrinter::formPath(const char* path, char* into) const {
+  into[0] = '"';
+  std::size_t length = 1 + formText(path, Escape::json, into + 1);
+  into[length] = '"';
+  return length + 1;
+}
+
+std::size_t JsonPrinter::formRules(RuleSet held, char* into) const {
+  std::size_t length = append(into, 0, ",\"rules\":\"");
+  // The count check has no letter, so none is written for it.
+  for (RuleSet rules = held; rules != 0; rules &= rules - 1) {
+    char letter = ruleTable[lowestBit(rules)].letter;
+    if (letter != 0) into[length++] = letter;
+  }
+  length = append(into, length, "\",\"labels\":[");
+  for (RuleSet rules = held; rules != 0; rules &= rules - 1) {
+    length = append(into, length, rules == held ? "\"" : ",\"");
+    length = append(into, length, ruleTable[lowestBit(rules)].label);
+    length = append(into, length, "\"");
+  }
+  return append(into, length, "],\"text\":");
+}
+
+void JsonPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) {
+  prepareRules(held);
+  TextWriter writer(out_, Escape::none);
+  writer.plain("{\"type\":\"entry\",\"path\":");
+  writer.plain(pathForm_, pathLength_);
+  writer.plain(",\"line\":");
+  writer.number(numbers_, line);
+  writer.plain(rulesForm_, rulesLength_);
+  putJsonString(writer, chunk.text, chunk.textLength, encoding_);
+  if (facts.first != 0) {
+    writer.plain(",\"first\":");
+    writer.number(facts.first);
+  }
+  if (facts.count >= 0) {
+    writer.plain(",\"count\":");
+    writer.number(facts.count);
+  }
+  writer.plain("}");
+  writer.lineEnd();
+}
+
+void JsonPrinter::notice(std::int64_t line, const char* message) {
+  TextWriter writer(out_, Escape::none);
+  writer.plain("{\"type\":\"notice\",\"path\":");
+  writer.plain(pathForm_, pathLength_);
+  writer.plain(",\"line\":");
+  writer.number(line);
+  writer.plain(",\"message\":");
+  putJsonString(writer, message, std::strlen(message), InputEncoding::Utf8);
+  writer.plain("}");
+  writer.lineEnd();
+}
+
+void JsonPrinter::total(std::int64_t lines) {
+  TextWriter writer(out_, Escape::none);
+  writer.plain("{\"type\":\"total\",\"path\":");
+  writer.plain(pathForm_, pathLength_);
+  writer.plain(",\"lines\":");
+  writer.number(lines);
+  writer.plain("}");
+  writer.lineEnd();
+}
+
+void JsonPrinter::failure(Failure failure, int errorNumber) {
+  char words[512];
+  std::size_t length = failureWords(failure, errorNumber, words, sizeof words);
+  TextWriter writer(out_, Escape::none);
+  writer.plain("{\"type\":\"error\",\"path\":");
+  writer.plain(pathForm_, pathLength_);
+  writer.plain(",\"message\":");
+  putJsonString(writer, words, length, InputEncoding::Utf8);
+  writer.plain("}");
+  writer.lineEnd();
+}
+
+std::size_t GithubPrinter::formPath(const char* path, char* into) const {
+  // Bytes above 0x7F stand as they are; the ASCII ones a property escapes are escaped.
+  std::size_t length = 0;
+  for (const char* at = path; *at != '\0'; ++at) {
+    unsigned char byte = static_cast<unsigned char>(*at);
+    if (byte < 0x80) {
+      length += formOf(byte, Escape::githubProperty, into + length);
+    } else {
+      into[length++] = static_cast<char>(byte);
+    }
+  }
+  return length;
+}
+
+void GithubPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts) {
+  prepareRules(held);
+  TextWriter writer(out_, Escape::none);
+  writer.plain("::warning file=");
+  writer.plain(pathForm_, pathLength_);
+  writer.plain(",line=");
+  writer.number(numbers_, line);
+  writer.plain("::");
+  writer.plain(rulesForm_, rulesLength_);
+  writer.plain(": ");
+  writer.escapeAs(Escape::githubData);
+  writer.decoded(chunk.text, excerptLength(chunk, encoding_), encoding_);
+  writer.escapeAs(Escape::none);
+  writer.lineEnd();
+}
+
+void GithubPrinter::failure(Failure failure, int errorNumber) {
+  char words[512];
+  std::size_t length = failureWords(failure, errorNumber, words, sizeof words);
+  TextWriter writer(out_, Escape::none);
+  writer.plain("::error file=");
+  writer.plain(pathForm_, pathLength_);
+  writer.plain("::");
+  writer.escapeAs(Escape::githubData);
+  writer.escapedBytes(words, length);
+  writer.escapeAs(Escape::none);
+  writer.lineEnd();
+}

@@ -1,0 +1,90 @@
+// The formats that editors, scripts and CI read: one line per entry, JSON Lines, and
+// GitHub Actions workflow commands. Every line ends with the platform's line end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "check/core/chunk.h"
+#include "check/text/input_code_pages.h"
+#include "report_output.h"
+#include "report_printer.h"
+#include "check/rules/report_rules.h"
+
+// What every machine format keeps of the file and of the last set of rules: the path as
+// the format writes it, made once per file, and the rules' labels, made once per set.
+class MachinePrinter : public ReportPrinter {
+ public:
+  using ReportPrinter::ReportPrinter;
+  void fileStarts(const char* name, const char* path, InputEncoding encoding) override;
+  void runEnds() override {}
+
+ protected:
+  // The path as the format writes it, into `into`; returns its length.
+  virtual std::size_t formPath(const char* path, char* into) const = 0;
+  // The rules of `held` as the format writes them, into `into`; returns its length.
+  virtual std::size_t formRules(RuleSet held, char* into) const = 0;
+  // The failure's words, and the system's reason after them when there is one.
+  static std::size_t failureWords(Failure failure, int errorNumber, char* into,
+                                  std::size_t capacity);
+  // The rules' form for `held`, made again only when the set changes.
+  void prepareRules(RuleSet held);
+
+  static constexpr std::size_t formRoom = 4096;  // six bytes for each byte of a path
+  const char* path_ = "";
+  InputEncoding encoding_ = InputEncoding::Win1251;
+  char pathForm_[formRoom];
+  std::size_t pathLength_ = 0;
+  RuleSet preparedHeld_ = 0;
+  bool rulesPrepared_ = false;
+  char rulesForm_[formRoom];
+  std::size_t rulesLength_ = 0;
+  NumberStepper numbers_;
+};
+
+// A line per entry whose rules are their labels, and no totals: `lines` and `github`.
+class LabelledLines : public MachinePrinter {
+ public:
+  using MachinePrinter::MachinePrinter;
+  void notice(std::int64_t, const char*) override {}
+  void total(std::int64_t) override {}
+
+ private:
+  std::size_t formRules(RuleSet held, char* into) const override;
+};
+
+// PATH:LINE: LABELS: TEXT, the form of compilers' messages; failures on standard error.
+class LinesPrinter : public LabelledLines {
+ public:
+  using LabelledLines::LabelledLines;
+  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) override;
+  void failure(Failure failure, int errorNumber) override;
+
+ private:
+  std::size_t formPath(const char* path, char* into) const override;
+};
+
+// JSON Lines: an entry, notice, error or total object a line.
+class JsonPrinter : public MachinePrinter {
+ public:
+  using MachinePrinter::MachinePrinter;
+  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) override;
+  void notice(std::int64_t line, const char* message) override;
+  void total(std::int64_t lines) override;
+  void failure(Failure failure, int errorNumber) override;
+
+ private:
+  std::size_t formPath(const char* path, char* into) const override;
+  std::size_t formRules(RuleSet held, char* into) const override;
+};
+
+// GitHub Actions workflow commands: ::warning for an entry, ::error for a failure.
+class GithubPrinter : public LabelledLines {
+ public:
+  using LabelledLines::LabelledLines;
+  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) override;
+  void failure(Failure failure, int errorNumber) override;
+
+ private:
+  std::size_t formPath(const char* path, char* into) const override;
+};

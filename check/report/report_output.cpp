@@ -1,0 +1,120 @@
+// Owns the output buffer and the one place where a LF goes out as CR LF.
+#include "report_output.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "check/core/bytes.h"
+
+void ReportOutput::text(const char* text) {
+  this->text(text, std::strlen(text));
+}
+
+void ReportOutput::text(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const char* lineFeed = static_cast<const char*>(std::memchr(bytes, '\n', count));
+    std::size_t run = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - bytes) : count;
+    this->bytes(bytes, run);
+    bytes += run;
+    count -= run;
+    if (lineFeed != nullptr) {
+      commit(putLineFeed(reserve(lineFeedWidth)));
+      ++bytes;
+      --count;
+    }
+  }
+}
+
+void ReportOutput::bytes(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    std::size_t piece = count < capacity ? count : capacity;
+    char* into = reserve(piece);
+    std::memcpy(into, bytes, piece);
+    commit(into + piece);
+    bytes += piece;
+    count -= piece;
+  }
+}
+
+void ReportOutput::number(std::int64_t value, int width) {
+  char* into = reserve(static_cast<std::size_t>(width) + 24);
+  commit(formatNumber(into, value, width));
+}
+
+void ReportOutput::flush() {
+  if (used_ == 0) return;
+  if (healthy_) healthy_ = sink_(context_, buffer_, used_);
+  used_ = 0;
+}
+
+char* formatNumber(char* into, std::int64_t value, int width) {
+  // Two digits a step halve the divisions; report entries print one number each.
+  static const char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[24];
+  char* start = digits + sizeof digits;
+  std::uint64_t rest = value < 0 ? 0 : static_cast<std::uint64_t>(value);
+  while (rest >= 100) {
+    start -= 2;
+    std::memcpy(start, pairs + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    start -= 2;
+    std::memcpy(start, pairs + 2 * rest, 2);
+  } else {
+    *--start = static_cast<char>('0' + rest);
+  }
+  int count = static_cast<int>(digits + sizeof digits - start);
+  for (int pad = width - count; pad > 0; --pad) *into++ = ' ';
+  std::memcpy(into, start, static_cast<std::size_t>(count));
+  return into + count;
+}
+
+char* NumberStepper::put(char* into, std::int64_t lineNumber, std::size_t minimum) {
+  std::int64_t step = lineNumber - number_;
+  // nextPower_ is 0 until the first number, so that one is spelled afresh.
+  bool stepsUp = step >= 0 && step <= 1000 && lineNumber < nextPower_;
+  if (!stepsUp) restart(lineNumber);
+  std::size_t width = digitCount_ > minimum ? digitCount_ : minimum;
+  // The last number goes out first and is then stepped up in both places, digit by
+  // digit; reading digits just written in pieces would stall the processor.
+  copyShort(into, digits_ + sizeof digits_ - width, width);
+  char* end = into + width;
+  char& lastDigit = digits_[sizeof digits_ - 1];
+  if (stepsUp && step == 1 && lastDigit != '9') {
+    ++lastDigit;  // the usual case: the next line
+    ++end[-1];
+  } else if (stepsUp) {
+    carryStep(end, step);
+  }
+  number_ = lineNumber;
+  return end;
+}
+
+[[gnu::noinline]] void NumberStepper::restart(std::int64_t lineNumber) {
+  // Right-aligned in the whole field: the blanks before the digits pad them.
+  formatNumber(digits_, lineNumber, static_cast<int>(sizeof digits_));
+  digitCount_ = 0;
+  nextPower_ = 1;
+  while (digitCount_ < sizeof digits_ && digits_[sizeof digits_ - 1 - digitCount_] != ' ') {
+    ++digitCount_;
+    nextPower_ = nextPower_ > INT64_MAX / 10 ? INT64_MAX : nextPower_ * 10;
+  }
+}
+
+[[gnu::noinline]] void NumberStepper::carryStep(char* shownEnd, std::int64_t step) {
+  char* kept = digits_ + sizeof digits_;
+  char* shown = shownEnd;
+  // Adds the step from the last digit up, carrying as on paper; it never needs a new
+  // digit, since the number stays below nextPower_.
+  for (std::int64_t carry = step; carry != 0;) {
+    std::int64_t sum = *--kept - '0' + carry;
+    char digit = static_cast<char>('0' + sum % 10);
+    *kept = digit;
+    *--shown = digit;
+    carry = sum / 10;
+  }
+}

@@ -1,0 +1,54 @@
+// How a report is printed, whatever its format: the run hands one printer every file,
+// entry, notice, total and failure, in order, and says when it ends. Each format is one
+// class behind this interface and one row in the table of format names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "check/core/chunk.h"
+#include "diagnostics.h"
+#include "check/text/input_code_pages.h"
+#include "report_output.h"
+#include "check/rules/report_rules.h"
+
+// The format that --format=NAME names; false for a name that is none.
+bool formatNamed(const char* name, ReportFormat& format);
+
+// The report's words for a failure, without bell or line feeds.
+const char* failureText(Failure failure);
+
+class ReportPrinter {
+ public:
+  ReportPrinter(ReportOutput& out, const Diagnostics& notes) : out_(out), notes_(notes) {}
+  virtual ~ReportPrinter() = default;
+  ReportPrinter(const ReportPrinter&) = delete;
+  ReportPrinter& operator=(const ReportPrinter&) = delete;
+
+  // A file's report starts: its bare name, its path as opened, and the encoding that its
+  // text is read in. Everything until the next file is that file's.
+  virtual void fileStarts(const char* name, const char* path, InputEncoding encoding) = 0;
+  // An entry: the line numbers never fall, but for a dictionary's count line, last.
+  virtual void entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) = 0;
+  // A fact about a line that is no entry: where a Ctrl-Z ended the text.
+  virtual void notice(std::int64_t line, const char* message) = 0;
+  virtual void total(std::int64_t lines) = 0;
+  // The file could not be checked whole; `errorNumber` is the system's reason, or 0.
+  virtual void failure(Failure failure, int errorNumber) = 0;
+  virtual void runEnds() = 0;
+
+  ReportOutput& out() const { return out_; }
+
+ protected:
+  ReportOutput& out_;
+  const Diagnostics& notes_;
+};
+
+// Room for any format's printer, which makePrinter() builds in place.
+constexpr std::size_t printerRoom = 16 * 1024;
+struct PrinterStorage {
+  alignas(alignof(std::max_align_t)) unsigned char bytes[printerRoom];
+};
+// The printer of the format, built in `storage`; the caller destroys it.
+ReportPrinter* makePrinter(ReportFormat format, PrinterStorage& storage, ReportOutput& out,
+                           const Diagnostics& notes);

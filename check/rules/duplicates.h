@@ -1,0 +1,40 @@
+// D: a line that repeats the text of an earlier line; in a dictionary, an entry that
+// repeats an earlier one's word, set of flags and set of fields.
+#pragma once
+
+#include "file_memory.h"
+#include "file_rule.h"
+
+class Duplicates : public FileRule {
+ public:
+  explicit Duplicates(const FileFacts& facts)
+      : entries_(facts.dictionary), flags_(facts.flags) {}
+  ~Duplicates() override;
+  Duplicates(const Duplicates&) = delete;
+  Duplicates& operator=(const Duplicates&) = delete;
+
+  // Holds for a whole line, not empty, whose text (or key) an earlier line had; its
+  // entry carries that line's number.
+  Verdict judges(const JudgedLine& line, EntryFacts& facts) override;
+  bool takesLinesAhead() const override { return true; }
+  // Worth it while the table has texts and no run of copies is being followed.
+  bool wantsLinesAhead() const override { return seen_.wantsExpected(); }
+  void expect(const Chunk& chunk) override {
+    // Most entries are their own key, so the line's text is told ahead for them too.
+    if (chunk.completesLine && chunk.textLength > 0) seen_.expect(chunk.text, chunk.textLength);
+  }
+  void forgetExpected() override { seen_.forgetExpected(); }
+  std::int64_t badFlagLine() const override { return badNumberLine_; }
+
+ private:
+  // The key of an entry, in keys_; false when no memory can be had for it.
+  bool keyOfEntry(const JudgedLine& line, std::size_t& length);
+
+  SeenLines seen_;
+  const bool entries_;
+  const FlagKind flags_;
+  char* keys_ = nullptr;  // taken with the first entry's key
+  std::uint32_t* keyUnits_ = nullptr;
+  std::int64_t badNumberLine_ = 0;
+  bool afterPiece_ = false;  // the last chunk judged was a full piece of its line
+};

@@ -1,0 +1,198 @@
+// Owns the arena and the table of the texts that the whole-file rules remember.
+#include "file_memory.h"
+
+#include <cstring>
+
+#include "platform/system.h"
+
+namespace {
+
+constexpr std::size_t firstSlotCount = 1024;
+// A record: the text's length (2 bytes) and its first line's number (6 bytes), then the text.
+constexpr std::size_t recordHeader = 8;
+constexpr std::int64_t largestLine = (std::int64_t{1} << 48) - 1;
+// The length field of the unused end of a block: no text is that long.
+constexpr std::size_t gapMark = 0xFFFF;
+
+std::uint64_t load64(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+std::uint64_t mix(std::uint64_t hash) {
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9u;
+  return hash ^ (hash >> 32);
+}
+
+// A hash of the text, eight bytes a step.
+std::uint64_t hashOf(const char* text, std::size_t length) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15u ^ length;
+  std::size_t at = 0;
+  for (; at + 8 <= length; at += 8) hash = (hash ^ load64(text + at)) * 0x9FB21C651E98DF25u;
+  std::uint64_t last = 0;
+  std::memcpy(&last, text + at, length - at);
+  return mix((hash ^ last) * 0x9FB21C651E98DF25u);
+}
+
+std::uint64_t slotOf(std::uint64_t hash, std::uint32_t ref) {
+  return (hash & 0xFFFFFFFF00000000u) | ref;
+}
+
+std::uint32_t refOf(std::uint64_t slot) {
+  return static_cast<std::uint32_t>(slot);
+}
+
+}  // namespace
+
+SeenLines::~SeenLines() {
+  for (std::size_t block = 0; block < blockCount_; ++block) platform::releaseMemory(blocks_[block]);
+  platform::releaseMemory(blocks_);
+  platform::releaseMemory(slots_);
+}
+
+// A slot's place is taken from the high half of the hash, which the slot keeps: the
+// table grows without reading a text again, and keeps the order of its runs.
+std::size_t SeenLines::placeOf(std::uint64_t slot) const {
+  return static_cast<std::size_t>(((slot >> 32) * slotCount_) >> 32);
+}
+
+std::int64_t SeenLines::find(const char* text, std::size_t length, std::int64_t line) {
+  // A list joined from copies repeats its lines in order: the text after the last one
+  // found is tried first, byte for byte, before the table.
+  if (guess_ != 0 && holds(guess_, text, length)) return foundAt(guess_);
+  std::uint64_t hash = hashFor(text, length);
+  if (used_ + 1 > slotCount_ / 4 * 3 && !growTable()) return -1;
+  std::size_t mask = slotCount_ - 1;
+  for (std::size_t at = placeOf(hash);; at = (at + 1) & mask) {
+    std::uint64_t slot = slots_[at];
+    if (slot == 0) {
+      Ref ref = keep(text, length, line);
+      if (ref == 0) return -1;
+      slots_[at] = slotOf(hash, ref);
+      ++used_;
+      guess_ = 0;
+      return 0;
+    }
+    if ((slot ^ hash) >> 32 == 0 && holds(refOf(slot), text, length)) return foundAt(refOf(slot));
+  }
+}
+
+void SeenLines::expect(const char* text, std::size_t length) {
+  if (expectedCount_ == expectedDepth || slots_ == nullptr) return;
+  std::uint64_t hash = hashOf(text, length);
+  __builtin_prefetch(slots_ + placeOf(hash));
+  expected_[(expectedHead_ + expectedCount_++) % expectedDepth] = Expected{text, hash};
+}
+
+// The hash of a text: the one found when it was expected, else found now. Texts expected
+// and passed over since are dropped.
+std::uint64_t SeenLines::hashFor(const char* text, std::size_t length) {
+  while (expectedCount_ > 0) {
+    Expected oldest = expected_[expectedHead_];
+    expectedHead_ = (expectedHead_ + 1) % expectedDepth;
+    --expectedCount_;
+    if (oldest.text == text) return oldest.hash;
+  }
+  return hashOf(text, length);
+}
+
+std::int64_t SeenLines::foundAt(Ref ref) {
+  guess_ = nextRecord(ref);
+  return lineOf(ref);
+}
+
+// The record kept after `ref`'s, or 0 where none is.
+SeenLines::Ref SeenLines::nextRecord(Ref ref) const {
+  std::size_t position = static_cast<std::size_t>(ref) * recordAlignment + sizeOf(lengthOf(ref));
+  std::size_t end = (blockCount_ - 1) * blockSize + blockUsed_;
+  // A record that did not fit its block starts the next one; a mark says so.
+  if (position < end && (position & (blockSize - 1)) != 0 &&
+      lengthOf(static_cast<Ref>(position / recordAlignment)) == gapMark) {
+    position = ((position >> blockBits) + 1) << blockBits;
+  }
+  return position < end ? static_cast<Ref>(position / recordAlignment) : 0;
+}
+
+const unsigned char* SeenLines::record(Ref ref) const {
+  std::size_t position = static_cast<std::size_t>(ref) * recordAlignment;
+  return blocks_[position >> blockBits] + (position & (blockSize - 1));
+}
+
+std::size_t SeenLines::lengthOf(Ref ref) const {
+  const unsigned char* kept = record(ref);
+  return kept[0] | static_cast<std::size_t>(kept[1]) << 8;
+}
+
+bool SeenLines::holds(Ref ref, const char* text, std::size_t length) const {
+  return lengthOf(ref) == length && std::memcmp(record(ref) + recordHeader, text, length) == 0;
+}
+
+std::int64_t SeenLines::lineOf(Ref ref) const {
+  const unsigned char* kept = record(ref);
+  std::int64_t line = 0;
+  for (int byte = 7; byte >= 2; --byte) line = line << 8 | kept[byte];
+  return line;
+}
+
+std::size_t SeenLines::sizeOf(std::size_t length) {
+  return (recordHeader + length + recordAlignment - 1) / recordAlignment * recordAlignment;
+}
+
+SeenLines::Ref SeenLines::keep(const char* text, std::size_t length, std::int64_t line) {
+  std::size_t size = sizeOf(length);
+  if (blockUsed_ + size > blockSize && !addBlock()) return 0;
+  std::size_t position = (blockCount_ - 1) * blockSize + blockUsed_;
+  // Refs are 32 bits: past 32 GiB of distinct text the memory counts as spent.
+  if (position / recordAlignment > UINT32_MAX || line > largestLine) return 0;
+  unsigned char* into = blocks_[blockCount_ - 1] + blockUsed_;
+  into[0] = static_cast<unsigned char>(length);
+  into[1] = static_cast<unsigned char>(length >> 8);
+  for (int byte = 2; byte < 8; ++byte) into[byte] = static_cast<unsigned char>(line >> (8 * (byte - 2)));
+  std::memcpy(into + recordHeader, text, length);
+  blockUsed_ += size;
+  return static_cast<Ref>(position / recordAlignment);
+}
+
+bool SeenLines::addBlock() {
+  if (blockCount_ == blockRoom_) {
+    std::size_t room = blockRoom_ == 0 ? 64 : blockRoom_ * 2;
+    auto** grown = static_cast<unsigned char**>(platform::allocateMemory(room * sizeof *blocks_));
+    if (grown == nullptr) return false;
+    if (blockCount_ > 0) std::memcpy(grown, blocks_, blockCount_ * sizeof *blocks_);
+    platform::releaseMemory(blocks_);
+    blocks_ = grown;
+    blockRoom_ = room;
+  }
+  auto* block = static_cast<unsigned char*>(platform::allocateMemory(blockSize));
+  if (block == nullptr) return false;
+  if (blockCount_ > 0 && blockUsed_ < blockSize) {
+    unsigned char* gap = blocks_[blockCount_ - 1] + blockUsed_;
+    gap[0] = gap[1] = 0xFF;
+  }
+  blocks_[blockCount_++] = block;
+  // Ref 0 marks an empty slot, so the arena's first unit stays unused.
+  blockUsed_ = blockCount_ == 1 ? recordAlignment : 0;
+  return true;
+}
+
+bool SeenLines::growTable() {
+  std::size_t count = slotCount_ == 0 ? firstSlotCount : slotCount_ * 2;
+  auto* grown = static_cast<std::uint64_t*>(platform::allocateMemory(count * sizeof *slots_));
+  if (grown == nullptr) return false;
+  std::memset(grown, 0, count * sizeof *grown);
+  std::uint64_t* old = slots_;
+  std::size_t oldCount = slotCount_;
+  slots_ = grown;
+  slotCount_ = count;
+  std::size_t mask = count - 1;
+  for (std::size_t from = 0; from < oldCount; ++from) {
+    if (old[from] == 0) continue;
+    std::size_t at = placeOf(old[from]);
+    while (grown[at] != 0) at = (at + 1) & mask;
+    grown[at] = old[from];
+  }
+  platform::releaseMemory(old);
+  return true;
+}

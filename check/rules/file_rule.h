@@ -1,0 +1,74 @@
+// What a whole-file rule is: a small object that judges each line of a file against the
+// lines before it, and may give a verdict when the file ends. Each switched-on rule of
+// this kind gets one object per file, built in place from its row's maker.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "check/core/chunk.h"
+#include "check/core/types.h"
+#include "check/text/input_code_pages.h"
+
+// What a rule is told when a file begins.
+struct FileFacts {
+  InputEncoding encoding = InputEncoding::Win1251;
+  bool dictionary = false;             // its lines are a hunspell dictionary's
+  FlagKind flags = FlagKind::oneByte;  // how its entries' flags are written
+};
+
+// A chunk as the whole-file rules judge it.
+struct JudgedLine {
+  const Chunk& chunk;
+  std::int64_t number;
+  std::size_t wordLength;  // of a dictionary's entry, as hunspell reads it
+  bool firstEndIsCrLf;     // the file's first line end, once the walk knows it
+};
+
+// What the walk knows when the text has ended.
+struct FileEnd {
+  std::int64_t lines;
+  std::int64_t entries;    // of a dictionary: the lines after line 1 that are entries
+  const Chunk& firstLine;  // line 1's first chunk; its text may be empty
+};
+
+// A rule's verdict on a line. One whose memory ran out can judge nothing more of the
+// file whole, and the file's check ends there.
+enum class Verdict { passes, holds, outOfMemory };
+
+class FileRule {
+ public:
+  virtual ~FileRule() = default;
+
+  // Whether the rule holds for the line; `facts` then gets what its entry carries.
+  // Every chunk of the file comes here in order, but where the rule's row needs a byte
+  // class: then only the chunks of the lines that hold one do.
+  virtual Verdict judges(const JudgedLine& line, EntryFacts& facts) = 0;
+  // True when the rule holds when the text has ended, for line 1 of the report.
+  virtual bool holdsAtEnd(const FileEnd&, EntryFacts&) { return false; }
+  // A rule that looks lines up may be told of those ahead, in order, before they are
+  // judged, to fetch what it needs meanwhile: one that takes them, while it wants them.
+  virtual bool takesLinesAhead() const { return false; }
+  virtual bool wantsLinesAhead() const { return false; }
+  virtual void expect(const Chunk&) {}
+  // The lines told ahead and not judged are stale.
+  virtual void forgetExpected() {}
+
+  // A dictionary's first line whose numeric flags are no numbers, or 0.
+  virtual std::int64_t badFlagLine() const { return 0; }
+};
+
+// Room for any whole-file rule, which its maker builds in place.
+struct FileRuleRoom {
+  static constexpr std::size_t size = 512;
+  alignas(alignof(std::max_align_t)) unsigned char bytes[size];
+};
+// Builds a rule of one kind for a file that begins.
+using FileRuleMaker = FileRule* (*)(FileRuleRoom& room, const FileFacts& facts);
+
+template <class Rule>
+FileRule* buildFileRule(FileRuleRoom& room, const FileFacts& facts) {
+  static_assert(sizeof(Rule) <= FileRuleRoom::size, "the rule fits its room");
+  return new (room.bytes) Rule(facts);
+}

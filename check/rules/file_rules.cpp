@@ -1,0 +1,42 @@
+// Owns the making of one file's whole-file rules and the questions asked of them all.
+#include "file_rules.h"
+
+#include <initializer_list>
+
+#include "count_line.h"
+#include "duplicates.h"
+
+FileRules::FileRules(RuleSet switchedOn, const FileFacts& facts) {
+  // Those that judge lines first, so that a line asks them alone.
+  for (bool linesPass : {true, false}) {
+    for (int rule = 0; rule < ruleCount; ++rule) {
+      const RuleRow& row = ruleTable[rule];
+      if ((switchedOn & ruleBit(rule)) == 0 || !row.isWholeFileRule()) continue;
+      if (row.judgesLines() != linesPass) continue;
+      FileRule* made = row.makeFileRule(rooms_[count_], facts);
+      if (lookingAhead_ == nullptr && made->takesLinesAhead()) lookingAhead_ = made;
+      rules_[count_] = made;
+      indices_[count_++] = rule;
+    }
+    if (linesPass) lineRules_ = count_;
+  }
+}
+
+FileRules::~FileRules() {
+  for (int at = 0; at < count_; ++at) rules_[at]->~FileRule();
+}
+
+RuleSet FileRules::judgeEnd(const FileEnd& end, EntryFacts& facts) {
+  RuleSet held = 0;
+  for (int at = 0; at < count_; ++at) {
+    if (rules_[at]->holdsAtEnd(end, facts)) held |= ruleBit(indices_[at]);
+  }
+  return held;
+}
+
+std::int64_t FileRules::badFlagLine() const {
+  for (int at = 0; at < count_; ++at) {
+    if (std::int64_t line = rules_[at]->badFlagLine()) return line;
+  }
+  return 0;
+}

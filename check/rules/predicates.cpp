@@ -1,0 +1,448 @@
+// Owns the byte classes and the tests of a whole chunk that the rule rows name.
+#include "predicates.h"
+
+#include <cstring>
+
+#include "check/text/unicode.h"
+#include "check/text/utf8.h"
+
+bool isUpperLetter(unsigned char byte) {
+  return (byte >= 0x41 && byte <= 0x5A) || (byte >= 0xC0 && byte <= 0xDF) || byte == 0xA8;
+}
+bool isLowerLetter(unsigned char byte) {
+  return (byte >= 0x61 && byte <= 0x7A) || byte >= 0xE0 || byte == 0xB8;
+}
+bool isEnglishLetter(unsigned char byte) {
+  return (byte >= 0x41 && byte <= 0x5A) || (byte >= 0x61 && byte <= 0x7A);
+}
+bool isRussianLetter(unsigned char byte) {
+  return byte >= 0xC0 || byte == 0xA8 || byte == 0xB8;
+}
+bool isLetter(unsigned char byte) {
+  return isEnglishLetter(byte) || isRussianLetter(byte);
+}
+bool isBlank(unsigned char byte) {
+  return byte == 0x20 || byte == 0x09;
+}
+bool isApostrophe(unsigned char byte) {
+  return byte == 0x27;
+}
+bool isQuotationSign(unsigned char byte) {
+  return byte == 0x22;
+}
+bool isHyphen(unsigned char byte) {
+  return byte == 0x2D;
+}
+bool isUnderline(unsigned char byte) {
+  return byte == 0x5F;
+}
+bool isControlByte(unsigned char byte) {
+  return (byte <= 0x1F && byte != 0x09) || byte == 0x7F;
+}
+bool isAtSign(unsigned char byte) {
+  return byte == 0x40;
+}
+
+bool isCarriageReturn(unsigned char byte) {
+  return byte == 0x0D;
+}
+bool isLineFeed(unsigned char byte) {
+  return byte == 0x0A;
+}
+
+// The markers hold no CR or LF, so the text before the line end is all they need.
+bool hasCharMarker(const Chunk& chunk, InputEncoding) {
+  return std::memchr(chunk.text, '@', chunk.textLength) != nullptr;
+}
+
+bool hasStringMarker(const Chunk& chunk, InputEncoding) {
+  const char* end = chunk.text + chunk.textLength;
+  const char* at = chunk.text;
+  while ((at = static_cast<const char*>(std::memchr(at, '@', end - at))) != nullptr) {
+    if (end - at >= 3 && at[1] == '#' && at[2] == '$') return true;
+    ++at;
+  }
+  return false;
+}
+
+bool endsWithBlank(const Chunk& chunk, InputEncoding) {
+  return chunk.textLength > 0 &&
+         isBlank(static_cast<unsigned char>(chunk.text[chunk.textLength - 1]));
+}
+
+bool endsWithCrLf(const Chunk& chunk, InputEncoding) {
+  return chunk.hasLineFeed && chunk.crLf;
+}
+
+bool hasControlByte(const Chunk& chunk, InputEncoding) {
+  for (std::size_t index = 0; index < chunk.textLength; ++index) {
+    if (isControlByte(static_cast<unsigned char>(chunk.text[index]))) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// What a character is to a word: outside any (endsWord), in it without a script of its
+// own (a mark, or a Common letter), or a letter of a script.
+struct WordPart {
+  bool endsWord;
+  int script;
+};
+
+WordPart wordPartOf(std::uint32_t codePoint) {
+  CharacterKind kind = kindOf(codePoint);
+  if (isLetterKind(kind)) return {false, scriptOf(codePoint)};
+  return {kind != CharacterKind::mark, 0};
+}
+
+// Each byte's part of a word in each single-byte encoding, laid out on first use.
+const WordPart* wordPartsOf(InputEncoding encoding) {
+  static WordPart parts[encodingCount][256];
+  static bool laidOut[encodingCount] = {};
+  int page = static_cast<int>(encoding);
+  if (!laidOut[page]) {
+    for (int byte = 0; byte < 256; ++byte)
+      parts[page][byte] = wordPartOf(codePointOfByte(static_cast<unsigned char>(byte), encoding));
+    laidOut[page] = true;
+  }
+  return parts[page];
+}
+
+// The parts of the code points that UTF-8 writes in one or two bytes, U+0000 to U+07FF.
+const WordPart* twoByteWordParts() {
+  static WordPart parts[0x800];
+  static bool laidOut = false;
+  if (!laidOut) {
+    for (std::uint32_t code = 0; code < 0x800; ++code) parts[code] = wordPartOf(code);
+    laidOut = true;
+  }
+  return parts;
+}
+
+// Takes in the next part of a word; true once the word holds two scripts.
+bool addsSecondScript(const WordPart& part, int& wordScript) {
+  if (part.endsWord) {
+    wordScript = 0;
+    return false;
+  }
+  if (part.script == 0) return false;
+  if (wordScript == 0) wordScript = part.script;
+  return part.script != wordScript;
+}
+
+// A word mixes scripts when two of its letters have scripts of their own that differ.
+bool mixesUnicodeScripts(const Chunk& chunk, InputEncoding encoding) {
+  int wordScript = 0;  // the first script of the word so far, or 0
+  const char* text = chunk.text;
+  if (isSingleByteDecoded(encoding)) {
+    const WordPart* parts = wordPartsOf(encoding);
+    for (std::size_t at = 0; at < chunk.textLength; ++at) {
+      if (addsSecondScript(parts[static_cast<unsigned char>(text[at])], wordScript)) return true;
+    }
+    return false;
+  }
+  const WordPart* twoBytes = twoByteWordParts();
+  for (std::size_t at = 0; at < chunk.textLength;) {
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    int length = 1;
+    WordPart part;
+    if (byte < 0x80) {
+      part = twoBytes[byte];
+    } else if (byte >= 0xC2 && byte <= 0xDF && at + 1 < chunk.textLength &&
+               (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
+      // Most letters beyond ASCII in a list take two bytes: no decoding call for them.
+      part = twoBytes[(byte & 0x1F) << 6 | (static_cast<unsigned char>(text[at + 1]) & 0x3F)];
+      length = 2;
+    } else {
+      part = wordPartOf(characterAt(text + at, chunk.textLength - at, length));
+    }
+    at += static_cast<std::size_t>(length);
+    if (addsSecondScript(part, wordScript)) return true;
+  }
+  return false;
+}
+
+int latinScript() {
+  static const int latin = scriptOf('A');
+  return latin;
+}
+
+// The lead bytes of UTF-8 whose characters may be letters of a script beyond Latin:
+// every lead of three or four bytes, and those of two whose 64 characters hold one.
+void findUtf8MixCandidates(bool (&needed)[256]) {
+  for (int lead = 0xC2; lead <= 0xF4; ++lead) {
+    bool beyondLatin = lead >= 0xE0;
+    for (std::uint32_t low = 0; !beyondLatin && low < 64; ++low) {
+      int script = wordPartOf(static_cast<std::uint32_t>(lead & 0x1F) << 6 | low).script;
+      beyondLatin = script != 0 && script != latinScript();
+    }
+    needed[lead] = beyondLatin;
+  }
+}
+
+}  // namespace
+
+void findMixCandidates(InputEncoding encoding, bool (&needed)[256]) {
+  for (bool& byte : needed) byte = false;
+  if (encoding == InputEncoding::Utf8) return findUtf8MixCandidates(needed);
+  // A mix holds letters of two scripts, so one of them is not the commonest.
+  const WordPart* parts = wordPartsOf(encoding);
+  int letters[256] = {};
+  int commonest = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    int script = parts[byte].script;
+    if (script != 0 && ++letters[script] > letters[commonest]) commonest = script;
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    needed[byte] = parts[byte].script != 0 && parts[byte].script != commonest;
+  }
+}
+
+namespace {
+
+// Both ways round: a byte of `one` beside a byte of `other`.
+void addBothWays(const bool (&one)[256], const bool (&other)[256], CandidateTests& pairs) {
+  for (int byte = 0; byte < 256; ++byte) {
+    // An LF ends a line and stands in no chunk's text.
+    bool inOne = byte != '\n' && one[byte], inOther = byte != '\n' && other[byte];
+    pairs.first[0][byte] = pairs.second[1][byte] = inOne;
+    pairs.second[0][byte] = pairs.first[1][byte] = inOther;
+  }
+  pairs.count = 2;
+}
+
+// In a decoded single-byte encoding whose letters are of two scripts at most: a word
+// that mixes them has a letter of one beside a letter of the other, or beside a part
+// of the word without a script of its own, which therefore counts on both sides.
+bool findDecodedMixPairs(InputEncoding encoding, CandidateTests& pairs) {
+  const WordPart* parts = wordPartsOf(encoding);
+  int scripts[2] = {0, 0};
+  for (int byte = 0; byte < 256; ++byte) {
+    int script = parts[byte].script;
+    if (script == 0 || script == scripts[0] || script == scripts[1]) continue;
+    if (scripts[1] != 0) return false;
+    (scripts[0] == 0 ? scripts[0] : scripts[1]) = script;
+  }
+  bool one[256], other[256];
+  for (int byte = 0; byte < 256; ++byte) {
+    const WordPart& part = parts[byte];
+    bool noScript = !part.endsWord && part.script == 0;
+    one[byte] = noScript || (part.script != 0 && part.script == scripts[0]);
+    other[byte] = noScript || (part.script != 0 && part.script == scripts[1]);
+  }
+  addBothWays(one, other, pairs);
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The script that every letter of a two-byte lead's 64 characters has, with Common ones
+// left out; 0 when they have none, -1 when several or a mark stands among them.
+int leadScript(int lead) {
+  int script = 0;
+  for (std::uint32_t low = 0; low < 64; ++low) {
+    std::uint32_t code = static_cast<std::uint32_t>(lead & 0x1F) << 6 | low;
+    if (kindOf(code) == CharacterKind::mark) return -1;
+    WordPart part = wordPartOf(code);
+    if (part.script == 0) continue;
+    if (script != 0 && part.script != script) return -1;
+    script = part.script;
+  }
+  return script;
+}
+
+// A word that mixes scripts in UTF-8 has two letters of two scripts side by side, or a
+// mark beside one: an ASCII letter beside a byte from 0x80 up, two two-byte characters
+// whose leads' scripts differ, or a lead of a longer character, or of several scripts.
+bool findUtf8MixCandidates(CandidateTests& tests) {
+  bool ascii[256] = {}, high[256] = {};
+  for (int byte = 0; byte < 256; ++byte) {
+    ascii[byte] = isEnglishLetter(static_cast<unsigned char>(byte));
+    high[byte] = byte >= 0x80;
+  }
+  addBothWays(ascii, high, tests);
+  int groups[64] = {};  // the script of each group, by its number
+  int groupCount = 0;
+  for (int lead = 0xC2; lead <= 0xF4; ++lead) {
+    int script = lead <= 0xDF ? leadScript(lead) : -1;
+    if (script < 0) {
+      tests.anywhere[lead] = true;
+      continue;
+    }
+    int group = 1;
+    while (group <= groupCount && groups[group] != script) ++group;
+    if (group > groupCount) groups[++groupCount] = script;
+    tests.leadGroups[lead - 0xC0] = static_cast<std::uint8_t>(group);
+  }
+  tests.changesLeadGroup = true;
+  return true;
+}
+
+}  // namespace
+
+bool findMixPairs(InputEncoding encoding, CandidateTests& pairs) {
+  if (encoding == InputEncoding::Utf8) return findUtf8MixCandidates(pairs);
+  if (isSingleByteDecoded(encoding)) return findDecodedMixPairs(encoding, pairs);
+  // A word of the classic pages is a run of letters, so a mixed one has an English
+  // letter beside a Russian one.
+  bool english[256], russian[256];
+  for (int byte = 0; byte < 256; ++byte) {
+    unsigned char code = static_cast<unsigned char>(byte);
+    english[byte] = isEnglishLetter(code);
+    russian[byte] = isRussianLetter(toWin1251(code, encoding));
+  }
+  addBothWays(english, russian, pairs);
+  return true;
+}
+
+bool findWrongEncodingCandidates(InputEncoding encoding, CandidateTests& tests) {
+  if (encoding == InputEncoding::Utf8) {
+    tests.illFormedUtf8 = true;
+    return true;
+  }
+  findUnassignedBytes(encoding, tests.anywhere);
+  // A lead before a continuation alone would hold for a Russian word with ё in 4% of
+  // the lines of a Windows-1251 list; a whole sequence, for very few.
+  tests.completeUtf8 = true;
+  return true;
+}
+
+void findUnassignedBytes(InputEncoding encoding, bool (&needed)[256]) {
+  for (int byte = 0; byte < 256; ++byte) {
+    needed[byte] = isSingleByteDecoded(encoding) && isUnassignedByte(static_cast<unsigned char>(byte), encoding);
+  }
+}
+
+namespace {
+
+// What each byte is to a word of a classic code page: an English letter, a Russian one,
+// or the word's end; laid out once per page.
+enum ClassicPart : std::uint8_t { endsClassicWord, englishPart, russianPart };
+
+const std::uint8_t* classicPartsOf(InputEncoding encoding) {
+  static std::uint8_t parts[encodingCount][256];
+  static bool laidOut[encodingCount] = {};
+  int page = static_cast<int>(encoding);
+  if (!laidOut[page]) {
+    for (int byte = 0; byte < 256; ++byte) {
+      unsigned char code = toWin1251(static_cast<unsigned char>(byte), encoding);
+      // English letters are ASCII in every code page, so the code is the byte itself.
+      parts[page][byte] = isEnglishLetter(code)   ? englishPart
+                          : isRussianLetter(code) ? russianPart
+                                                  : endsClassicWord;
+    }
+    laidOut[page] = true;
+  }
+  return parts[page];
+}
+
+}  // namespace
+
+bool mixesScripts(const Chunk& chunk, InputEncoding encoding) {
+  if (isDecoded(encoding)) return mixesUnicodeScripts(chunk, encoding);
+  const std::uint8_t* parts = classicPartsOf(encoding);
+  unsigned seen = 0;  // the parts of the word so far, as bits
+  for (std::size_t at = 0; at < chunk.textLength; ++at) {
+    std::uint8_t part = parts[static_cast<unsigned char>(chunk.text[at])];
+    seen = part == endsClassicWord ? 0 : seen | (1u << part);
+    if (seen == (1u << englishPart | 1u << russianPart)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The bytes at the start of the chunk that end a character begun before its cut, one
+// that is well-formed when joined.
+std::size_t continuedBytes(const Chunk& chunk) {
+  const CutContext& cut = chunk.cut;
+  int lead = cut.beforeLength - 1;
+  while (lead >= 0 && (static_cast<unsigned char>(cut.before[lead]) & 0xC0) == 0x80) --lead;
+  if (lead < 0) return 0;
+  std::size_t held = cut.beforeLength - static_cast<std::size_t>(lead);
+  char joined[2 * CutContext::width + 1];
+  std::size_t taken = chunk.textLength < CutContext::width ? chunk.textLength : CutContext::width;
+  std::memcpy(joined, cut.before + lead, held);
+  std::memcpy(joined + held, chunk.text, taken);
+  int length = wellFormedLength(joined, held + taken);
+  return static_cast<std::size_t>(length) > held ? length - held : 0;
+}
+
+// The well-formed length of the character at `at` whose bytes the chunk's end cuts
+// short, read on into the bytes after the cut; 0 when it is ill-formed all the same.
+int lengthAcrossCut(const Chunk& chunk, std::size_t at) {
+  const CutContext& cut = chunk.cut;
+  if (chunk.completesLine || cut.afterLength == 0) return 0;
+  char joined[2 * CutContext::width + 1];
+  std::size_t held = chunk.textLength - at;
+  if (held > CutContext::width) return 0;
+  std::memcpy(joined, chunk.text + at, held);
+  std::memcpy(joined + held, cut.after, cut.afterLength);
+  int length = wellFormedLength(joined, held + cut.afterLength);
+  return static_cast<std::size_t>(length) > held ? length : 0;
+}
+
+// Reads the chunk as UTF-8 and hands `visit` the code point of every character outside
+// ASCII that starts in it; false at the first ill-formed byte. A character split by a
+// cut is read whole, by the chunk in which it starts.
+template <typename Visit>
+bool readsAsUtf8(const Chunk& chunk, std::size_t from, Visit visit) {
+  const char* text = chunk.text;
+  for (std::size_t at = from + continuedBytes(chunk); at < chunk.textLength;) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    int length = wellFormedLength(text + at, chunk.textLength - at);
+    if (length > 0) {
+      visit(codePointOf(text + at, length));
+      at += static_cast<std::size_t>(length);
+      continue;
+    }
+    char joined[2 * CutContext::width + 1];
+    length = lengthAcrossCut(chunk, at);
+    if (length == 0) return false;
+    std::size_t held = chunk.textLength - at;
+    std::memcpy(joined, text + at, held);
+    std::memcpy(joined + held, chunk.cut.after, static_cast<std::size_t>(length) - held);
+    visit(codePointOf(joined, length));
+    break;
+  }
+  return true;
+}
+
+bool holdsUnassignedByte(const Chunk& chunk, InputEncoding encoding) {
+  for (std::size_t at = 0; at < chunk.textLength; ++at) {
+    if (isUnassignedByte(static_cast<unsigned char>(chunk.text[at]), encoding)) return true;
+  }
+  return false;
+}
+
+bool isLegacyTextInUtf8(std::uint32_t codePoint) {
+  return (codePoint >= 0x0400 && codePoint <= 0x04FF) ||
+         (codePoint >= 0x00C0 && codePoint <= 0x00FF);
+}
+
+}  // namespace
+
+bool hasWrongEncoding(const Chunk& chunk, InputEncoding encoding) {
+  if (encoding == InputEncoding::Utf8) return !readsAsUtf8(chunk, 0, [](std::uint32_t) {});
+  if (isSingleByteDecoded(encoding) && holdsUnassignedByte(chunk, encoding)) return true;
+  // A byte order mark that opens the text does not make it less a UTF-8 line.
+  bool markFirst =
+      chunk.opensText && chunk.textLength >= 3 && std::memcmp(chunk.text, "\xEF\xBB\xBF", 3) == 0;
+  bool beyondAscii = false, legacyRanges = true;
+  bool wellFormed = readsAsUtf8(chunk, markFirst ? 3 : 0, [&](std::uint32_t codePoint) {
+    beyondAscii = true;
+    legacyRanges = legacyRanges && (isSingleByteDecoded(encoding) ? isLetterCharacter(codePoint)
+                                                                  : isLegacyTextInUtf8(codePoint));
+  });
+  return wellFormed && beyondAscii && legacyRanges;
+}
+
+bool followsByteOrderMark(const Chunk& chunk, InputEncoding) {
+  return chunk.byteOrderMark;
+}

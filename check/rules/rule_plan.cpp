@@ -1,0 +1,246 @@
+// Owns the turning of the switched-on rules into tables, sets and the choice of walk.
+#include "rule_plan.h"
+
+#include <cstring>
+
+#include <initializer_list>
+
+#include "predicates.h"
+#include "check/text/utf8.h"
+
+namespace {
+
+// Whether a first-byte rule holds for a first character whose Windows-1251 code, or
+// byte as it is, is `code`.
+bool holdsForCode(const RuleRow& rule, unsigned char code) {
+  return rule.byteClass(code) != rule.has(negated);
+}
+
+// Whether a letter rule holds for a first character decoded into `codePoint`.
+bool holdsForCodePoint(const RuleRow& rule, std::uint32_t codePoint) {
+  return rule.characterClass(codePoint) != rule.has(negated);
+}
+
+// The switched-on first-byte rules that hold for a first byte `code`; those that read
+// the code page get it through toWin1251, or decoded in a decoded encoding, or, with
+// `letters` false, are left out.
+RuleSet firstByteRulesFor(RuleSet switchedOn, unsigned char code, InputEncoding encoding,
+                          bool letters, bool others) {
+  RuleSet held = 0;
+  for (int rule = 0; rule < ruleCount; ++rule) {
+    const RuleRow& row = ruleTable[rule];
+    if ((switchedOn & ruleBit(rule)) == 0 || !row.isFirstCharacterRule()) continue;
+    bool readsPage = row.has(readsCodePage);
+    if (readsPage ? !letters : !others) continue;
+    bool holds = !readsPage                  ? holdsForCode(row, code)
+                 : isDecoded(encoding)       ? holdsForCodePoint(row, codePointOfByte(code, encoding))
+                                             : holdsForCode(row, toWin1251(code, encoding));
+    if (holds) held |= ruleBit(rule);
+  }
+  return held;
+}
+
+}  // namespace
+
+RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
+    : settings_(settings), scanPath_(scanPath), encoding_(settings.encoding) {
+  RuleSet letters = 0;
+  for (int rule = 0; rule < ruleCount; ++rule) {
+    if (!settings.rules.on[rule]) continue;
+    switchedOn_ |= ruleBit(rule);
+    const RuleRow& row = ruleTable[rule];
+    RuleSet bit = ruleBit(rule);
+    if (row.has(readsCodePage)) readsCodePage_ = true;
+    if (row.isLetterRule()) letters |= bit;
+    if (row.judgesLines()) memoryRules_ |= bit;
+    if (row.has(readsWord)) wordRules_ |= bit;
+    if (row.has(judgesLineEnd)) lineEndRules_ |= bit;
+    if (row.judgesLines() && row.needsAByte()) needing_ |= bit;
+    if (row.isChunkRule() && rule != overLongRule) {
+      chunkRules_ |= bit;
+      if (!row.has(negated) && addsCandidateTests(row)) pairing_ |= bit;
+      if ((row.needsAByte() || (pairing_ & bit) != 0) && !row.has(negated)) needing_ |= bit;
+      if (row.has(readsCut)) needsCutContext_ = true;
+      if (row.has(opensTextOnly)) openingRules_ |= bit;
+      if (row.has(closesTextOnly)) closingRules_ |= bit;
+    }
+  }
+  letterRules_ = letters;
+  // A UTF-8 character beyond ASCII is read whole for the letter rules.
+  decodesFirstCharacter_ = encoding_ == InputEncoding::Utf8 && letters != 0;
+  // The class tests run once per byte value here, not once per chunk.
+  for (int byte = 0; byte < 256; ++byte) {
+    unsigned char code = static_cast<unsigned char>(byte);
+    bool whole = byte < 0x80 || !decodesFirstCharacter_;
+    firstByteRules_[byte] = firstByteRulesFor(switchedOn_, code, encoding_, whole, true);
+  }
+  if (settings.dictionary) {
+    // A comment, which starts with a tab, is read by no rule; the count check is on.
+    firstByteRules_[static_cast<unsigned char>('\t')] = 0;
+    switchedOn_ |= ruleBit(countRule);
+  }
+  std::uint64_t pairSeconds[32] = {};
+  sets_.starts = findCandidates(pairSeconds);
+  sets_.startPairs = makeStartPairs(pairSeconds);
+  if (settings.dictionary) {
+    // Comments and empty lines are no entries: the walk counts them where they start.
+    bool starts[256];
+    for (int byte = 0; byte < 256; ++byte) starts[byte] = sets_.starts.has[byte];
+    for (unsigned char first : {'\t', '\n', '\r'}) starts[first] = true;
+    sets_.starts = makeByteSet(starts);
+  }
+  sets_.anywhere = findNeededBytes();
+  sets_.endsAtMark = endsTextAtMark(encoding_);
+  kernel_ = windowKernel(scanPath, sets_);
+}
+
+bool RulePlan::addsCandidateTests(const RuleRow& row) {
+  CandidateTests tests;
+  if (row.candidates == nullptr || !row.candidates(encoding_, tests)) return false;
+  if (sets_.pairCount + tests.count > mostPairs) return false;
+  for (int pair = 0; pair < tests.count; ++pair) {
+    sets_.pairs[sets_.pairCount++] =
+        BytePair{makeByteSet(tests.first[pair]), makeByteSet(tests.second[pair])};
+  }
+  sets_.mirroredPairs = sets_.pairCount == 2 && areMirrored(sets_.pairs[0], sets_.pairs[1]);
+  sets_.illFormedUtf8 = sets_.illFormedUtf8 || tests.illFormedUtf8;
+  sets_.completeUtf8 = sets_.completeUtf8 || tests.completeUtf8;
+  if (tests.changesLeadGroup) {
+    sets_.changesLeadGroup = true;
+    std::memcpy(sets_.leadGroups.belowD0, tests.leadGroups, 16);
+    std::memcpy(sets_.leadGroups.fromD0, tests.leadGroups + 16, 16);
+  }
+  for (int byte = 0; byte < 256; ++byte) candidateBytes_[byte] |= tests.anywhere[byte];
+  needsOnlyAt_ = false;
+  return true;
+}
+
+ByteSet RulePlan::findNeededBytes() {
+  bool needed[256];
+  for (int byte = 0; byte < 256; ++byte) needed[byte] = byte != '\n' && candidateBytes_[byte];
+  for (RuleSet rules = needing_; rules != 0; rules &= rules - 1) {
+    const RuleRow& row = ruleTable[lowestBit(rules)];
+    bool candidates[256];
+    bool paired = (pairing_ & (rules & -rules)) != 0;
+    if (paired) {
+      continue;  // its candidate tests gave its bytes
+    } else if (isDecoded(encoding_) && row.decodedNeeds != nullptr) {
+      row.decodedNeeds(encoding_, candidates);
+    } else {
+      for (int byte = 0; byte < 256; ++byte) candidates[byte] = row.needs(static_cast<unsigned char>(byte));
+    }
+    // An LF ends a line and stands in no chunk's text.
+    for (int byte = 0; byte < 256; ++byte) {
+      bool member = byte != '\n' && candidates[byte];
+      needed[byte] = needed[byte] || member;
+      if (member && byte != '@') needsOnlyAt_ = false;
+    }
+  }
+  return makeByteSet(needed);
+}
+
+RulePlan::Walk RulePlan::walk() const {
+  if (switchedOn_ == 0) return Walk::countOnly;
+  // A dictionary's comments and empty lines are counted where they start.
+  if (readsDictionary() && (memoryRules_ & ~needing_) == 0 &&
+      (chunkRules_ & ~needing_ & ~openingRules_ & ~closingRules_) == 0) {
+    return Walk::windows;
+  }
+  // A rule that remembers the file must see every line, in order. A chunk rule that may
+  // hold without an "@" (a negated marker rule, or a rule of the whole chunk of another
+  // kind) may hold for any line; one that holds only for the text's first chunk asks
+  // the window walk to check the first line, and one that holds only for its last bytes
+  // asks nothing, since those never come as lines.
+  if ((memoryRules_ & ~needing_) != 0) return Walk::everyLine;
+  if ((chunkRules_ & ~needing_ & ~openingRules_ & ~closingRules_) != 0) return Walk::everyLine;
+  if (chunkRules_ != 0 && chunkRules_ == switchedOn_ && openingRules_ == 0 && needsOnlyAt_) {
+    return Walk::linesWithAt;
+  }
+  return Walk::windows;
+}
+
+ByteSet RulePlan::findCandidates(std::uint64_t (&pairSeconds)[32]) const {
+  bool candidate[256];
+  for (int byte = 0; byte < 256; ++byte) candidate[byte] = firstByteRules_[byte] != 0;
+  if (decodesFirstCharacter_) {
+    // A byte that leads no well-formed sequence is read as U+FFFD, which makes every such
+    // byte a candidate when a letter rule holds for it; longer leads always are.
+    bool illFormed = codePointRules(0xFFFD) != 0;
+    for (int byte = 0x80; byte < 256; ++byte) {
+      bool leads = byte >= 0xC2 && byte <= 0xF4;
+      if (candidate[byte] || !leads || byte >= 0xE0 || illFormed) {
+        candidate[byte] = candidate[byte] || leads || illFormed;
+        continue;
+      }
+      // A lead of two bytes is one when a letter rule holds for all of its characters;
+      // for some, the pair of it and the second bytes that make them is.
+      std::uint64_t seconds = secondBytesHeld(static_cast<unsigned char>(byte));
+      candidate[byte] = seconds == ~std::uint64_t{0};
+      if (!candidate[byte]) pairSeconds[byte - 0xC0] = seconds;
+    }
+  }
+  // A line that is only CR LF starts with CR in the file but with LF as translated.
+  if (candidate[0x0A]) candidate[0x0D] = true;
+  return makeByteSet(candidate);
+}
+
+std::uint64_t RulePlan::secondBytesHeld(unsigned char lead) const {
+  std::uint64_t seconds = 0;
+  for (std::uint32_t low = 0; low < 64; ++low) {
+    if (codePointRules(static_cast<std::uint32_t>(lead & 0x1F) << 6 | low) != 0)
+      seconds |= std::uint64_t{1} << low;
+  }
+  return seconds;
+}
+
+RuleSet RulePlan::decodedRules(const Chunk& chunk) const {
+  int length;
+  return codePointRules(characterAt(chunk.text, chunk.textLength, length));
+}
+
+RuleSet RulePlan::codePointRules(std::uint32_t codePoint) const {
+  RuleSet held = 0;
+  for (RuleSet rules = letterRules_; rules != 0; rules &= rules - 1) {
+    int rule = lowestBit(rules);
+    if (holdsForCodePoint(ruleTable[rule], codePoint)) held |= ruleBit(rule);
+  }
+  return held;
+}
+
+RulePlan RulePlan::forDictionary(InputEncoding encoding, FlagKind flags) const {
+  CheckSettings settings = settings_;
+  settings.encoding = encoding;
+  settings.flags = flags;
+  return RulePlan(settings, scanPath_);
+}
+
+RuleSet RulePlan::heldRulesOfEntry(const Chunk& line, const Chunk& word) const {
+  RuleSet held = firstCharacterRules(line);
+  // An empty word has no first character of the line's.
+  if (word.textLength == 0 && line.textLength != 0)
+    held = (held & ~wordRules_) | (firstCharacterRules(word) & wordRules_);
+  if (chunkRules_ != 0) held |= chunkRulesHeld(line, word);
+  if (fillsBuffer(line)) held |= ruleBit(overLongRule);
+  return held;
+}
+
+RuleSet RulePlan::chunkRulesHeld(const Chunk& line, const Chunk& word) const {
+  RuleSet held = 0;
+  for (RuleSet rules = chunkRules_; rules != 0; rules &= rules - 1) {
+    int rule = lowestBit(rules);
+    const RuleRow& row = ruleTable[rule];
+    const Chunk& chunk = row.has(readsWord) ? word : line;
+    if (row.has(endsLine) && !chunk.completesLine) continue;
+    bool passes = row.chunkTest(chunk, encoding_);
+    if (passes != row.has(negated)) held |= ruleBit(rule);
+  }
+  return held;
+}
+
+RuleSet RulePlan::wholeFileRules() const {
+  RuleSet rules = 0;
+  for (int rule = 0; rule < ruleCount; ++rule) {
+    if (ruleTable[rule].isWholeFileRule()) rules |= ruleBit(rule);
+  }
+  return rules & switchedOn_;
+}

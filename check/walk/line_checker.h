@@ -1,0 +1,39 @@
+// The check of one file: its chunks tested against the rules, its report printed.
+#pragma once
+
+#include "check/read/chunk_reader.h"
+#include "check/report/diagnostics.h"
+#include "check/report/report_format.h"
+#include "check/report/report_output.h"
+#include "check/rules/rule_plan.h"
+
+// Checks the text of one source and prints its entries; returns the line count. Only
+// counts, when no rule can report a chunk; stops reading once the output has failed.
+FileOutcome checkText(ByteSource& source, char* block, const RulePlan& plan, const FileReport& file);
+// The same in the report format, with no name and no hints.
+FileOutcome checkText(ByteSource& source, char* block, const RulePlan& plan, ReportOutput& out);
+
+// What the report calls standard input.
+inline constexpr char standardInputName[] = "(standard input)";
+
+// What one file's check found.
+struct FileResult {
+  bool reported;  // an entry was printed, or a 0x1A ended the text before the file did
+  bool troubled;  // the file could not be checked whole: not opened, not read, no buffer
+};
+
+// A folder whose plain files end where a read first comes up short: those on its own
+// device, not one mounted into it.
+struct ShortReadFolder {
+  bool trusted = false;
+  std::uint64_t device = 0;
+};
+
+// Prints the name, then the report and the total of the file at `path`. A file that is
+// the standard output itself is not checked: an error says so instead.
+FileResult checkFile(const char* name, const char* path, const RulePlan& plan,
+                     ReportPrinter& printer, const Diagnostics& notes,
+                     const ShortReadFolder& folder = {});
+// The same for standard input, read in text mode like a file and never closed.
+FileResult checkStandardInput(const RulePlan& plan, ReportPrinter& printer,
+                              const Diagnostics& notes);
