@@ -5,8 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "check/report/format_table.h"
 #include "check/report/report_format.h"
 #include "finder/file_finder.h"
+#include "long_options.h"
 #include "platform/system.h"
 
 namespace {
@@ -27,10 +29,8 @@ struct CommandLine {
   int resetPosition = -1;
   char resetChoice = 0;
   char resetBy = 0;  // the character that reset it, when that word had chosen it itself
-  // --encoding, which holds for the whole run; and the last option word that chose a
-  // code page of its own all the same.
-  bool encodingGiven = false;
-  InputEncoding givenEncoding = InputEncoding::Utf8;
+  LongRequests requests;
+  // The last option word that chose a code page of its own all the same as --encoding.
   int overruledPosition = -1;
 };
 
@@ -48,38 +48,21 @@ bool looksLikeLongOption(const char* argument) {
   return std::strncmp(argument, "--", 2) == 0 && std::strlen(argument) >= 5;
 }
 
-constexpr char formatLead[] = "--format=";
-constexpr char encodingLead[] = "--encoding=";
-
-// Why a word that looks like a long option is none.
-const char* longOptionFault(const char* word) {
-  if (std::strncmp(word, formatLead, sizeof formatLead - 1) == 0) {
-    return "no such format; --help lists them";
-  }
-  if (std::strncmp(word, encodingLead, sizeof encodingLead - 1) == 0) return "no such encoding";
-  return "no such long option; --help lists them";
-}
-
-// Applies a long option, known by its exact name; false for a word that is none.
-bool applyLongOption(const char* word, CommandLine& line) {
-  if (std::strcmp(word, "--help") == 0) {
-    line.action = CommandLine::help;
-  } else if (std::strcmp(word, "--version") == 0) {
-    line.action = CommandLine::version;
-  } else if (std::strcmp(word, "--fail") == 0) {
-    line.settings.fail = true;
-  } else if (std::strcmp(word, "--quiet") == 0) {
-    line.settings.quiet = true;
-  } else if (std::strcmp(word, "--dic") == 0) {
-    line.settings.check.dictionary = true;
-  } else if (std::strncmp(word, formatLead, sizeof formatLead - 1) == 0) {
-    return formatNamed(word + sizeof formatLead - 1, line.settings.check.format);
-  } else if (std::strncmp(word, encodingLead, sizeof encodingLead - 1) == 0) {
-    line.encodingGiven = encodingNamed(word + sizeof encodingLead - 1, line.givenEncoding);
-    return line.encodingGiven;
-  } else {
+// Applies a long option; false, with the reason, for a word that names none or a value
+// that is none of its choices.
+bool applyLongOption(const char* word, CommandLine& line, const char*& fault) {
+  const char* value = "";
+  const LongOption* option = findLongOption(word, value);
+  if (option == nullptr) {
+    fault = "no such long option; --help lists them";
     return false;
   }
+  if (!option->apply(value, line.settings, line.requests)) {
+    fault = option->fault;
+    return false;
+  }
+  if (line.requests.action == LongRequests::help) line.action = CommandLine::help;
+  if (line.requests.action == LongRequests::version) line.action = CommandLine::version;
   return true;
 }
 
@@ -115,9 +98,8 @@ void readOptionWords(int count, const char* const* arguments, CommandLine& line)
   for (; position < count - 1 && looksLikeOption(arguments[position]); ++position) {
     const char* word = arguments[position];
     if (looksLikeLongOption(word)) {
-      if (!applyLongOption(word, line)) {
+      if (!applyLongOption(word, line, line.wrongReason)) {
         line.action = CommandLine::wrongParameter;
-        line.wrongReason = longOptionFault(word);
       }
       if (line.action != CommandLine::run) break;
       continue;
@@ -140,9 +122,9 @@ void readOptionWords(int count, const char* const* arguments, CommandLine& line)
   }
   if (line.action == CommandLine::wrongParameter) line.wrongPosition = position;
   line.firstPattern = position;
-  if (line.encodingGiven) {
+  if (line.requests.encodingGiven) {
     // The option words' code page gives way, resets and all.
-    line.settings.check.encoding = line.givenEncoding;
+    line.settings.check.encoding = line.requests.givenEncoding;
     line.settings.check.encodingNamed = true;
     line.resetPosition = -1;
   } else {
@@ -156,8 +138,13 @@ CommandLine readCommandLine(int count, const char* const* arguments) {
   if (count == 1) {
     const char* only = arguments[0];
     if (isHelpWord(only)) line.action = CommandLine::usage;
-    if (std::strcmp(only, "--help") == 0) line.action = CommandLine::help;
-    if (std::strcmp(only, "--version") == 0) line.action = CommandLine::version;
+    // Alone, a word is a pattern, but for the long options that ask for a text.
+    const char* value = "";
+    const LongOption* option = findLongOption(only, value);
+    RunSettings unused;
+    if (option != nullptr && !option->takesValue) option->apply(value, unused, line.requests);
+    if (line.requests.action == LongRequests::help) line.action = CommandLine::help;
+    if (line.requests.action == LongRequests::version) line.action = CommandLine::version;
   } else {
     readOptionWords(count, arguments, line);
   }
@@ -319,7 +306,7 @@ void hintAtOverruled(const CommandLine& line, const Diagnostics& notes) {
   if (line.overruledPosition < 0) return;
   char position[24];
   *formatNumber(position, line.overruledPosition, 0) = '\0';
-  notes.hint({"--encoding=", encodingName(line.givenEncoding), " wins over the code page of option word #",
+  notes.hint({"--encoding=", encodingName(line.requests.givenEncoding), " wins over the code page of option word #",
               position});
 }
 

@@ -1,8 +1,10 @@
 // Owns the usage screen, the full help and the version text.
 #include <cstring>
+#include <utility>
 
 #include "platform/system.h"
 #include "command_line.h"
+#include "long_options.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ void ruleLine(ReportOutput& out, const RuleRow& row) {
   helpLine(out, {"  ", letter, "  ", row.label, padding, row.finds});
 }
 
-const char* const helpAfterRules[] = {
+const char* const codePageHelp[] = {
     "",
     "Code pages (the last option word that names one wins; every other character",
     "of an option word, each leading -, selects Windows-1251 again):",
@@ -79,26 +81,9 @@ const char* const helpAfterRules[] = {
     "  @  DOS code page 866",
     "  #  KOI-8",
     "",
-    "  --encoding=NAME   reads every file in NAME, whatever the option words say,",
-    "                    the letter rules and X as Unicode defines letters: utf-8,",
-    "                    windows-1250 to -1254 and -1257, cp866, koi8-r, koi8-u,",
-    "                    iso-8859-1 to -16 but -12, latin1 to latin10 (case aside)",
-    "",
-    "Long options (before the patterns):",
-    "  --format=report   the report with CR LF line ends (the default)",
-    "  --format=lines    PATH:LINE: LABELS: TEXT, one line per reported line",
-    "  --format=json     JSON Lines: entry, total and error objects",
-    "  --format=github   GitHub Actions ::warning and ::error commands",
-    "  --dic             read every file as a hunspell .dic: the encoding and FLAG",
-    "                    of the .aff beside it, line 1 the count of entries (wrong",
-    "                    count), tab lines comments, the letter and marker rules",
-    "                    and X on the word, D on the word, flags and fields",
-    "  --fail            exit 1 when a line was reported or a Ctrl-Z ended a text",
-    "                    early, 2 when a pattern matched no file or a file could",
-    "                    not be read",
-    "  --quiet           no hints on standard error",
-    "  --help            this text",
-    "  --version         the version and the licence",
+};
+
+const char* const helpAfterOptions[] = {
     "",
     "A pattern of - reads standard input. Quote the patterns, or let the shell",
     "expand them: every argument from the first one that is not an option word on",
@@ -113,6 +98,47 @@ const char* const helpAfterRules[] = {
     "See the manual page, quibra(1), for the whole story.",
 };
 
+// The column where an option's description starts, after its two leading blanks.
+constexpr std::size_t optionColumn = 18;
+
+// "  NAME[=VALUE]" padded to the description's column, then the description.
+void optionLine(ReportOutput& out, const char* name, const char* value, const char* text) {
+  char shown[64];
+  std::size_t length = std::strlen(name);
+  std::memcpy(shown, name, length);
+  if (value[0] != '\0') {
+    shown[length++] = '=';
+    std::size_t valueLength = std::strlen(value);
+    std::memcpy(shown + length, value, valueLength);
+    length += valueLength;
+  }
+  std::size_t width = length < optionColumn ? optionColumn - length : 1;
+  std::memset(shown + length, ' ', width);
+  shown[length + width] = '\0';
+  helpLine(out, {"  ", shown, text});
+}
+
+void choiceLine(const char* name, const char* help, void* context) {
+  auto* at = static_cast<std::pair<ReportOutput*, const LongOption*>*>(context);
+  optionLine(*at->first, at->second->name, name, help);
+}
+
+// An option's lines: one per choice where it lists them, else its own.
+void longOptionLines(ReportOutput& out, const LongOption& option) {
+  if (option.choices != nullptr) {
+    std::pair<ReportOutput*, const LongOption*> context{&out, &option};
+    option.choices(choiceLine, &context);
+    return;
+  }
+  optionLine(out, option.name, option.valueName, option.help[0]);
+  char indent[optionColumn + 3];
+  std::memset(indent, ' ', optionColumn + 2);
+  indent[optionColumn + 2] = '\0';
+  for (const char* const* line = option.help + 1; *line != nullptr; ++line) {
+    helpLine(out, {indent, *line});
+  }
+}
+
 }  // namespace
 
 void printHelp(ReportOutput& out) {
@@ -124,7 +150,16 @@ void printHelp(ReportOutput& out) {
   for (const RuleRow& row : ruleTable) {
     if (row.letter != 0) ruleLine(out, row);  // the count check of --dic has none
   }
-  for (const char* line : helpAfterRules) helpLine(out, {line});
+  for (const char* line : codePageHelp) helpLine(out, {line});
+  for (int row = 0; row < longOptionCount; ++row) {
+    if (longOptions[row].withCodePages) longOptionLines(out, longOptions[row]);
+  }
+  helpLine(out, {""});
+  helpLine(out, {"Long options (before the patterns):"});
+  for (int row = 0; row < longOptionCount; ++row) {
+    if (!longOptions[row].withCodePages) longOptionLines(out, longOptions[row]);
+  }
+  for (const char* line : helpAfterOptions) helpLine(out, {line});
 }
 
 void printVersion(ReportOutput& out) {

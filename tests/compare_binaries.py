@@ -12,7 +12,9 @@ machine has under /usr/share/dict and /usr/share/hunspell. The command lines are
 rule character alone and fifteen combinations, in every format, under the classic
 pages, -8, --encoding and --dic."""
 import argparse
+import concurrent.futures
 import glob
+import hashlib
 import os
 import shutil
 import subprocess
@@ -77,10 +79,14 @@ def make_inputs(folder, quick):
                    stdout=subprocess.DEVNULL)
     generated = os.path.join(folder, "bench", "generated.txt")
     os.makedirs(os.path.dirname(generated))
-    subprocess.run([os.path.join(build, "make_dictionary"), generated], check=True)
+    whole = os.path.join(folder, "generated.whole")
+    subprocess.run([os.path.join(build, "make_dictionary"), whole], check=True)
+    # Its first 20 MB, which hold some of its long lines: the whole is 600 MB.
+    with open(whole, "rb") as handle:
+        data = handle.read(20000 * 1024)
+    os.remove(whole)
+    write(generated, data)
     if not quick:
-        with open(generated, "rb") as handle:
-            data = handle.read(20000 * 1024)
         many = os.path.join(folder, "many")
         os.makedirs(many)
         for index in range(20000):
@@ -128,9 +134,17 @@ def command_lines(quick):
 
 
 def run(program, arguments, folder):
+    """The exit status and digests of standard output and standard error."""
     done = subprocess.run([program] + arguments, cwd=folder, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
-    return done.returncode, done.stdout, done.stderr
+    return (done.returncode, hashlib.sha256(done.stdout).digest(),
+            hashlib.sha256(done.stderr).digest())
+
+
+def compare(old, new, arguments, folder):
+    """The names of what differs between the two programs' runs."""
+    before, after = run(old, arguments, folder), run(new, arguments, folder)
+    return [name for name, a, b in zip(("status", "stdout", "stderr"), before, after) if a != b]
 
 
 def main():
@@ -146,16 +160,15 @@ def main():
     folder = tempfile.mkdtemp(prefix="quibra-compare-")
     try:
         make_inputs(folder, options.quick)
-        count = differing = 0
-        for arguments in command_lines(options.quick):
-            count += 1
-            before, after = run(old, arguments, folder), run(new, arguments, folder)
-            if before != after:
-                differing += 1
-                parts = [name for name, a, b in zip(("status", "stdout", "stderr"), before, after)
-                         if a != b]
-                print(f"DIFFERS ({', '.join(parts)}): {' '.join(arguments)}")
-        print(f"{count} command lines, {differing} differ")
+        lines = list(command_lines(options.quick))
+        differing = 0
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
+            for arguments, parts in zip(lines, pool.map(
+                    lambda arguments: compare(old, new, arguments, folder), lines)):
+                if parts:
+                    differing += 1
+                    print(f"DIFFERS ({', '.join(parts)}): {' '.join(arguments)}", flush=True)
+        print(f"{len(lines)} command lines, {differing} differ")
         return 1 if differing else 0
     finally:
         shutil.rmtree(folder)

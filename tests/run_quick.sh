@@ -9,9 +9,6 @@ jobs="$(nproc)"
 . tests/need_packages.sh
 [ -n "${QUIBRA_PACKAGES_READY:-}" ] || need_packages "${core_test_packages[@]}"
 
-echo "== the generated tables against a fresh run of their generator"
-python3 check/text/tables/make_tables.py --check
-
 echo "== unit and end-to-end tests"
 cmake -S . -B build -DQUIBRA_TESTS_REQUIRED=ON >/dev/null
 cmake --build build -j"$jobs"

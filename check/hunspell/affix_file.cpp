@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "check/rules/predicates.h"
+#include "check/text/byte_classes.h"
 
 namespace {
 

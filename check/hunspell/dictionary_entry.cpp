@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "check/rules/predicates.h"
-#include "check/report/report_output.h"
+#include "check/core/digits.h"
+#include "check/text/byte_classes.h"
 #include "check/text/utf8.h"
 
 namespace {

@@ -96,8 +96,10 @@ void printFailure(ReportOutput& out, const char* text) {
   out.text(text);
 }
 
-void printSystemError(ReportOutput& out, const char* what, int errorNumber) {
-  printFailure(out, what);
+// The failure's words, ": " and the system's reason.
+void printSystemError(ReportOutput& out, Failure failure, int errorNumber) {
+  printFailure(out, failureText(failure));
+  out.text(": ");
   out.text(platform::errorText(errorNumber));
   out.lineFeed();
 }
@@ -160,15 +162,16 @@ void ClassicReport::failure(Failure failure, int errorNumber) {
 void ClassicReport::runEnds() {}
 
 void printNotEnoughMemory(ReportOutput& out) {
-  printFailure(out, "Not enough memory\n");
+  printFailure(out, failureText(Failure::notEnoughMemory));
+  out.lineFeed();
 }
 
 void printCannotOpen(ReportOutput& out, int errorNumber) {
-  printSystemError(out, "Cannot open file: ", errorNumber);
+  printSystemError(out, Failure::cannotOpen, errorNumber);
 }
 
 void printReadError(ReportOutput& out, int errorNumber) {
-  printSystemError(out, "Read error: ", errorNumber);
+  printSystemError(out, Failure::readError, errorNumber);
 }
 
 void printWrongParameter(ReportOutput& out, int position, const char* argument) {

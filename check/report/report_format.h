@@ -11,16 +11,6 @@
 #include "report_printer.h"
 #include "check/rules/report_rules.h"
 
-// Where one file's report goes: its printer, and the file as the printer names it.
-struct FileReport {
-  ReportPrinter& printer;
-  ReportOutput& out;  // the printer's
-  const Diagnostics& notes;
-  InputEncoding encoding;
-  const char* name;  // the bare name that the report's header shows
-  const char* path;  // the path as opened, which the other formats show
-};
-
 // "\n%s\n": the name of the file whose report follows.
 void printFileName(ReportOutput& out, const char* name);
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "check/core/digits.h"
+
 // Takes the bytes of one full buffer; false when they cannot be written, ever.
 using OutputSink = bool (*)(void* context, const char* bytes, std::size_t count);
 
@@ -56,9 +58,6 @@ class ReportOutput {
   char buffer_[capacity];
 };
 
-// Writes the decimal digits of a non-negative number, right-aligned in at least `width`
-// columns; returns the end of what it wrote (at most max(width, 20) bytes).
-char* formatNumber(char* into, std::int64_t value, int width);
 
 // Writes a file's line numbers, which mostly rise by a few: each is the last one
 // stepped up, digit by digit, where spelling it afresh would cost a division a digit.

@@ -1,6 +1,6 @@
 // How a report is printed, whatever its format: the run hands one printer every file,
 // entry, notice, total and failure, in order, and says when it ends. Each format is one
-// class behind this interface and one row in the table of format names.
+// class behind this interface and one row in the table of formats (format_table.h).
 #pragma once
 
 #include <cstddef>
@@ -11,9 +11,6 @@
 #include "check/text/input_code_pages.h"
 #include "report_output.h"
 #include "check/rules/report_rules.h"
-
-// The format that --format=NAME names; false for a name that is none.
-bool formatNamed(const char* name, ReportFormat& format);
 
 // The report's words for a failure, without bell or line feeds.
 const char* failureText(Failure failure);
@@ -44,11 +41,12 @@ class ReportPrinter {
   const Diagnostics& notes_;
 };
 
-// Room for any format's printer, which makePrinter() builds in place.
-constexpr std::size_t printerRoom = 16 * 1024;
-struct PrinterStorage {
-  alignas(alignof(std::max_align_t)) unsigned char bytes[printerRoom];
+// Where one file's report goes: its printer, and the file as the printer names it.
+struct FileReport {
+  ReportPrinter& printer;
+  ReportOutput& out;  // the printer's
+  const Diagnostics& notes;
+  InputEncoding encoding;
+  const char* name;  // the bare name that the report's header shows
+  const char* path;  // the path as opened, which the other formats show
 };
-// The printer of the format, built in `storage`; the caller destroys it.
-ReportPrinter* makePrinter(ReportFormat format, PrinterStorage& storage, ReportOutput& out,
-                           const Diagnostics& notes);

@@ -1,0 +1,94 @@
+// Owns the table of long options.
+#include "long_options.h"
+
+#include <cstring>
+
+#include "check/report/format_table.h"
+
+namespace {
+
+bool askHelp(const char*, RunSettings&, LongRequests& requests) {
+  requests.action = LongRequests::help;
+  return true;
+}
+bool askVersion(const char*, RunSettings&, LongRequests& requests) {
+  requests.action = LongRequests::version;
+  return true;
+}
+bool setFail(const char*, RunSettings& settings, LongRequests&) {
+  settings.fail = true;
+  return true;
+}
+bool setQuiet(const char*, RunSettings& settings, LongRequests&) {
+  settings.quiet = true;
+  return true;
+}
+bool setDictionary(const char*, RunSettings& settings, LongRequests&) {
+  settings.check.dictionary = true;
+  return true;
+}
+bool chooseFormat(const char* value, RunSettings& settings, LongRequests&) {
+  return formatNamed(value, settings.check.format);
+}
+bool chooseEncoding(const char* value, RunSettings&, LongRequests& requests) {
+  requests.encodingGiven = encodingNamed(value, requests.givenEncoding);
+  return requests.encodingGiven;
+}
+
+void eachFormat(ChoiceVisitor visit, void* context) {
+  for (int row = 0; row < formatCount; ++row) {
+    visit(formatTable[row].name, formatTable[row].help, context);
+  }
+}
+
+const char* const encodingHelp[] = {
+    "reads every file in NAME, whatever the option words say,",
+    "the letter rules and X as Unicode defines letters: utf-8,",
+    "windows-1250 to -1254 and -1257, cp866, koi8-r, koi8-u,",
+    "iso-8859-1 to -16 but -12, latin1 to latin10 (case aside)",
+    nullptr,
+};
+const char* const dictionaryHelp[] = {
+    "read every file as a hunspell .dic: the encoding and FLAG",
+    "of the .aff beside it, line 1 the count of entries (wrong",
+    "count), tab lines comments, the letter and marker rules",
+    "and X on the word, D on the word, flags and fields",
+    nullptr,
+};
+const char* const failHelp[] = {
+    "exit 1 when a line was reported or a Ctrl-Z ended a text",
+    "early, 2 when a pattern matched no file or a file could",
+    "not be read",
+    nullptr,
+};
+const char* const quietHelp[] = {"no hints on standard error", nullptr};
+const char* const helpHelp[] = {"this text", nullptr};
+const char* const versionHelp[] = {"the version and the licence", nullptr};
+
+}  // namespace
+
+const LongOption longOptions[] = {
+    {"--encoding", true, chooseEncoding, "no such encoding", "NAME", encodingHelp, nullptr, true},
+    {"--format", true, chooseFormat, "no such format; --help lists them", "NAME", nullptr,
+     eachFormat, false},
+    {"--dic", false, setDictionary, "", "", dictionaryHelp, nullptr, false},
+    {"--fail", false, setFail, "", "", failHelp, nullptr, false},
+    {"--quiet", false, setQuiet, "", "", quietHelp, nullptr, false},
+    {"--help", false, askHelp, "", "", helpHelp, nullptr, false},
+    {"--version", false, askVersion, "", "", versionHelp, nullptr, false},
+};
+const int longOptionCount = static_cast<int>(sizeof longOptions / sizeof longOptions[0]);
+
+const LongOption* findLongOption(const char* word, const char*& value) {
+  for (int row = 0; row < longOptionCount; ++row) {
+    const LongOption& option = longOptions[row];
+    std::size_t length = std::strlen(option.name);
+    if (std::strncmp(word, option.name, length) != 0) continue;
+    if (!option.takesValue && word[length] == '\0') return &option;
+    if (option.takesValue && word[length] == '=') {
+      value = word + length + 1;
+      return &option;
+    }
+  }
+  return nullptr;
+}
