@@ -110,7 +110,7 @@ void readOptionWords(int count, const char* const* arguments, CommandLine& line)
       break;
     }
     if (codePageChoice(word) != 0) line.overruledPosition = position;
-    if (line.settings.check.encoding != InputEncoding::Win1251) {
+    if (line.settings.check.encoding != InputEncoding::Classic1251) {
       chooser = position;
       choice = codePageChoice(word);
       line.resetPosition = -1;

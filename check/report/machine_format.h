@@ -32,7 +32,7 @@ class MachinePrinter : public ReportPrinter {
 
   static constexpr std::size_t formRoom = 4096;  // six bytes for each byte of a path
   const char* path_ = "";
-  InputEncoding encoding_ = InputEncoding::Win1251;
+  InputEncoding encoding_ = InputEncoding::Classic1251;
   char pathForm_[formRoom];
   std::size_t pathLength_ = 0;
   RuleSet preparedHeld_ = 0;

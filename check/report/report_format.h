@@ -18,7 +18,7 @@ void printFileName(ReportOutput& out, const char* name);
 class EntryPrinter {
  public:
   // A UTF-8 text's excerpt counts characters, not bytes.
-  explicit EntryPrinter(ReportOutput& out, InputEncoding encoding = InputEncoding::Win1251)
+  explicit EntryPrinter(ReportOutput& out, InputEncoding encoding = InputEncoding::Classic1251)
       : out_(out), countsCharacters_(encoding == InputEncoding::Utf8) {}
 
   // "\n%5ld    %-60s", then "\n%10s + <label>" for each rule in `held`, in table order.

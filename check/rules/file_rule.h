@@ -13,7 +13,7 @@
 
 // What a rule is told when a file begins.
 struct FileFacts {
-  InputEncoding encoding = InputEncoding::Win1251;
+  InputEncoding encoding = InputEncoding::Classic1251;
   bool dictionary = false;             // its lines are a hunspell dictionary's
   FlagKind flags = FlagKind::oneByte;  // how its entries' flags are written
 };

@@ -8,10 +8,10 @@
 
 // Chunk tests; they see every byte of the chunk's text, NUL bytes included. Those that
 // need no code page ignore it.
-bool hasCharMarker(const Chunk& chunk, InputEncoding encoding = InputEncoding::Win1251);
-bool hasStringMarker(const Chunk& chunk, InputEncoding encoding = InputEncoding::Win1251);
+bool hasCharMarker(const Chunk& chunk, InputEncoding encoding = InputEncoding::Classic1251);
+bool hasStringMarker(const Chunk& chunk, InputEncoding encoding = InputEncoding::Classic1251);
 // True for a chunk that is only part of its line: it filled the line buffer.
-inline bool fillsBuffer(const Chunk& chunk, InputEncoding = InputEncoding::Win1251) {
+inline bool fillsBuffer(const Chunk& chunk, InputEncoding = InputEncoding::Classic1251) {
   return chunk.length() == chunkCapacity && !chunk.completesLine;
 }
 // Its last character before the line end, or the text's last byte, is a blank or a tab.
@@ -58,7 +58,7 @@ void findUnassignedBytes(InputEncoding encoding, bool (&needed)[256]);
 // encoding, a byte it leaves unassigned, or the UTF-8 form of letters.
 bool hasWrongEncoding(const Chunk& chunk, InputEncoding encoding);
 // The text's last line, and no line end follows it.
-inline bool lacksFinalLineEnd(const Chunk& chunk, InputEncoding = InputEncoding::Win1251) {
+inline bool lacksFinalLineEnd(const Chunk& chunk, InputEncoding = InputEncoding::Classic1251) {
   return chunk.completesLine && !chunk.hasLineFeed;
 }
 // The file's first chunk, and the file begins with a byte order mark.

@@ -13,7 +13,7 @@
 // The program-wide switches of the check, filled once from the option words.
 struct CheckSettings {
   ReportRules rules{};
-  InputEncoding encoding = InputEncoding::Win1251;
+  InputEncoding encoding = InputEncoding::Classic1251;
   ReportFormat format = ReportFormat::report;
   bool encodingNamed = false;  // --encoding chose it, so no .aff may choose another
   bool dictionary = false;     // --dic: every file is a hunspell dictionary

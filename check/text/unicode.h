@@ -17,9 +17,6 @@ enum class CharacterKind : std::uint8_t {
 // unicodeBlocks, whose entries hold the kind in the high byte and the script in the low.
 extern const std::uint16_t unicodeBlockIndex[];
 extern const std::uint16_t unicodeBlocks[][128];
-extern const char unicodeVersion[];
-extern const int scriptCount;
-extern const char* const scriptNames[];
 
 inline std::uint16_t unicodeEntry(std::uint32_t codePoint) {
   if (codePoint > 0x10FFFF) return 0;
@@ -55,7 +52,4 @@ inline bool isLetterCharacter(std::uint32_t codePoint) {
 inline bool isRussianCharacter(std::uint32_t codePoint) {
   return (codePoint >= 0x0410 && codePoint <= 0x044F) || codePoint == 0x0401 ||
          codePoint == 0x0451;
-}
-inline bool isEnglishCharacter(std::uint32_t codePoint) {
-  return (codePoint >= 'A' && codePoint <= 'Z') || (codePoint >= 'a' && codePoint <= 'z');
 }

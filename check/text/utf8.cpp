@@ -70,22 +70,6 @@ const char* findHighByte(const char* bytes, std::size_t count) {
   return nullptr;
 }
 
-const char* findContinuationByte(const char* bytes, std::size_t count) {
-  std::size_t at = 0;
-  // Eight bytes at a time: a continuation byte is a zero byte of the word's top two
-  // bits xor 10, which shows in its high bit.
-  for (; count - at >= 8; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + at, 8);
-    std::uint64_t marked = (word & 0xC0C0C0C0C0C0C0C0u) ^ 0x8080808080808080u;
-    if (((marked - 0x0101010101010101u) & ~marked & 0x8080808080808080u) != 0) break;
-  }
-  for (; at < count; ++at) {
-    if (isContinuation(static_cast<unsigned char>(bytes[at]))) return bytes + at;
-  }
-  return nullptr;
-}
-
 std::size_t putUtf8(char* into, std::uint32_t code) {
   if (code < 0x80) {
     into[0] = static_cast<char>(code);

@@ -32,7 +32,3 @@ std::size_t putUtf8(char* into, std::uint32_t code);
 
 // The first byte of the range from 0x80 up, or null: a text without one is ASCII.
 const char* findHighByte(const char* bytes, std::size_t count);
-
-// The first byte of the range that can only continue a sequence (0x80 to 0xBF), or
-// null: a text without one has no character beyond ASCII.
-const char* findContinuationByte(const char* bytes, std::size_t count);

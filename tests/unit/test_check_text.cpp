@@ -503,7 +503,7 @@ std::string firstDifference(const std::string& actual, const std::string& expect
 void expectModelReports(const std::vector<std::string>& selections, bool utf8, int rounds,
                         unsigned seed,
                         std::vector<InputEncoding> encodings = {
-                            InputEncoding::Win1251, InputEncoding::Cp866, InputEncoding::Koi8,
+                            InputEncoding::Classic1251, InputEncoding::Classic866, InputEncoding::ClassicKoi8,
                             InputEncoding::Utf8}) {
   std::mt19937 random(seed);
   if (!utf8) encodings.erase(std::remove(encodings.begin(), encodings.end(), InputEncoding::Utf8),
@@ -613,8 +613,8 @@ TEST(CheckText, TheOpeningLineIsCheckedOnce) {
     for (const char* options : {"BZr", "BC", "BMe", "BK"}) {
       for (ScanPath path : builtScanPaths()) {
         if (!runsScanPath(path)) continue;
-        EXPECT_EQ(realReport(text, options, InputEncoding::Win1251, {}, path),
-                  modelReport(text, options, InputEncoding::Win1251))
+        EXPECT_EQ(realReport(text, options, InputEncoding::Classic1251, {}, path),
+                  modelReport(text, options, InputEncoding::Classic1251))
             << options << " on " << ::testing::PrintToString(std::string(text)) << ", "
             << scanPathName(path);
       }
@@ -667,7 +667,7 @@ void expectFoundWhereverItStandsInCodePages(const std::string& options,
                                             const std::vector<std::string>& words) {
   const std::string filler = "\xE6\xF1 ab\n";
   for (InputEncoding encoding :
-       {InputEncoding::Win1251, InputEncoding::Cp866, InputEncoding::Windows1251}) {
+       {InputEncoding::Classic1251, InputEncoding::Classic866, InputEncoding::Windows1251}) {
     for (const std::string& word : words) {
       for (std::size_t place :
            {0, 1, 2, 3, 61, 62, 63, 64, 65, 126, 127, 4093, 4094, 4095, 4096, 4097, 4159}) {

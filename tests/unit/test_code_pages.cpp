@@ -11,7 +11,7 @@ namespace {
 
 TEST(CodePages, Windows1251PassesBytesThrough) {
   for (int byte = 0; byte < 256; ++byte) {
-    EXPECT_EQ(toWin1251(static_cast<unsigned char>(byte), InputEncoding::Win1251), byte);
+    EXPECT_EQ(toWin1251(static_cast<unsigned char>(byte), InputEncoding::Classic1251), byte);
   }
 }
 
@@ -28,7 +28,7 @@ TEST(CodePages, Cp866FollowsItsRanges) {
       expected = 0xA8;
     else if (byte == 0xF1)
       expected = 0xB8;
-    EXPECT_EQ(toWin1251(static_cast<unsigned char>(byte), InputEncoding::Cp866), expected)
+    EXPECT_EQ(toWin1251(static_cast<unsigned char>(byte), InputEncoding::Classic866), expected)
         << std::hex << "0x" << byte;
   }
 }
@@ -46,13 +46,13 @@ TEST(CodePages, Koi8FollowsItsTableCellByCell) {
       "CF DF D0 D1 D2 D3 C6 C2 DC DB C7 D8 DD D9 D7 DA",
   };
   for (int byte = 0; byte < 0x80; ++byte) {
-    EXPECT_EQ(toWin1251(static_cast<unsigned char>(byte), InputEncoding::Koi8), byte);
+    EXPECT_EQ(toWin1251(static_cast<unsigned char>(byte), InputEncoding::ClassicKoi8), byte);
   }
   for (int row = 0; row < 8; ++row) {
     for (int column = 0; column < 16; ++column) {
       int expected = std::stoi(std::string(rows[row] + column * 3, 2), nullptr, 16);
       int byte = 0x80 + row * 16 + column;
-      EXPECT_EQ(toWin1251(static_cast<unsigned char>(byte), InputEncoding::Koi8), expected)
+      EXPECT_EQ(toWin1251(static_cast<unsigned char>(byte), InputEncoding::ClassicKoi8), expected)
           << std::hex << "0x" << byte;
     }
   }
@@ -74,8 +74,8 @@ TEST(CodePages, CyrillicLettersAgreeWithIconv) {
     std::vector<std::pair<int, int>> letterRanges;  // the 66 letters in that code page
   };
   const Page pages[] = {
-      {"CP866", InputEncoding::Cp866, {{0x80, 0xAF}, {0xE0, 0xF1}}},
-      {"KOI8-R", InputEncoding::Koi8, {{0xC0, 0xFF}, {0xA3, 0xA3}, {0xB3, 0xB3}}},
+      {"CP866", InputEncoding::Classic866, {{0x80, 0xAF}, {0xE0, 0xF1}}},
+      {"KOI8-R", InputEncoding::ClassicKoi8, {{0xC0, 0xFF}, {0xA3, 0xA3}, {0xB3, 0xB3}}},
   };
   for (const Page& page : pages) {
     int letters = 0;
@@ -102,9 +102,9 @@ std::uint32_t iconvCodePoint(const char* fromCode, unsigned char byte) {
 }
 
 TEST(CodePages, EveryByteDecodesAsIconvDecodesIt) {
-  const std::pair<const char*, InputEncoding> pages[] = {{"CP1251", InputEncoding::Win1251},
-                                                         {"CP866", InputEncoding::Cp866},
-                                                         {"KOI8-R", InputEncoding::Koi8}};
+  const std::pair<const char*, InputEncoding> pages[] = {{"CP1251", InputEncoding::Classic1251},
+                                                         {"CP866", InputEncoding::Classic866},
+                                                         {"KOI8-R", InputEncoding::ClassicKoi8}};
   for (auto [name, encoding] : pages) {
     ASSERT_NE(iconvCodePoint(name, 'a'), 0xFFFFFFFF) << "iconv lacks " << name;
     for (int byte = 0; byte < 256; ++byte) {

@@ -77,15 +77,15 @@ TEST(OptionWords, LastEncodingCharacterWins) {
     InputEncoding encoding;
   };
   const std::vector<Case> cases = {
-      {{"-@"}, InputEncoding::Cp866},         {{"-C@"}, InputEncoding::Cp866},
-      {{"-@C"}, InputEncoding::Cp866},        {{"-#"}, InputEncoding::Koi8},
-      {{"-#@"}, InputEncoding::Cp866},        {{"-@#"}, InputEncoding::Koi8},
-      {{"-@", "-C"}, InputEncoding::Win1251}, {{"-@y"}, InputEncoding::Win1251},
-      {{"-@?"}, InputEncoding::Win1251},      {{"-@-R"}, InputEncoding::Win1251},
-      {{"-@$"}, InputEncoding::Cp866},        {{"-@\xC0"}, InputEncoding::Win1251},
-      {{"-#", "-R@"}, InputEncoding::Cp866},  {{"-8"}, InputEncoding::Utf8},
-      {{"-C8"}, InputEncoding::Utf8},         {{"-8", "-C"}, InputEncoding::Win1251},
-      {{"-8x"}, InputEncoding::Utf8},         {{"-8V@"}, InputEncoding::Cp866},
+      {{"-@"}, InputEncoding::Classic866},         {{"-C@"}, InputEncoding::Classic866},
+      {{"-@C"}, InputEncoding::Classic866},        {{"-#"}, InputEncoding::ClassicKoi8},
+      {{"-#@"}, InputEncoding::Classic866},        {{"-@#"}, InputEncoding::ClassicKoi8},
+      {{"-@", "-C"}, InputEncoding::Classic1251}, {{"-@y"}, InputEncoding::Classic1251},
+      {{"-@?"}, InputEncoding::Classic1251},      {{"-@-R"}, InputEncoding::Classic1251},
+      {{"-@$"}, InputEncoding::Classic866},        {{"-@\xC0"}, InputEncoding::Classic1251},
+      {{"-#", "-R@"}, InputEncoding::Classic866},  {{"-8"}, InputEncoding::Utf8},
+      {{"-C8"}, InputEncoding::Utf8},         {{"-8", "-C"}, InputEncoding::Classic1251},
+      {{"-8x"}, InputEncoding::Utf8},         {{"-8V@"}, InputEncoding::Classic866},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(applyAll(c.words).encoding, c.encoding) << c.words.back();

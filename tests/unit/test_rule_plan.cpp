@@ -15,7 +15,7 @@ Chunk chunkOf(const std::string& line) {
 
 // The rules that hold for a one-line chunk, as their option letters in table order.
 std::string heldLetters(const char* options, const std::string& line,
-                        InputEncoding encoding = InputEncoding::Win1251) {
+                        InputEncoding encoding = InputEncoding::Classic1251) {
   CheckSettings settings;
   settings.encoding = encoding;
   for (const char* option = options; *option != '\0'; ++option) {

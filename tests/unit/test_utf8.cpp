@@ -101,36 +101,4 @@ TEST(Utf8, TheLimitsOfTable37) {
   }
 }
 
-TEST(Utf8, Windows1251CharactersMapBothWays) {
-  int assigned = 0;
-  for (int byte = 0; byte < 256; ++byte) {
-    std::uint32_t code = codePointOfWin1251(static_cast<unsigned char>(byte));
-    if (code == 0xFFFD) continue;
-    ++assigned;
-    EXPECT_EQ(win1251OfCodePoint(code), byte == 0 ? 0 : byte) << std::hex << byte;
-  }
-  EXPECT_EQ(assigned, 255);
-  for (std::uint32_t lacking : {0xE9u, 0xC5u, 0xDFu, 0x4E2Du, 0x1F600u, 0xFFFDu}) {
-    EXPECT_EQ(win1251OfCodePoint(lacking), 0) << std::hex << lacking;
-  }
-}
-
-TEST(Utf8, FindsTheFirstContinuationByteOfEveryValueAtAnyPlace) {
-  // Every byte value alone, at every place of a run longer than a word, after a start
-  // at every alignment: only 0x80 to 0xBF are found.
-  for (int value = 0; value < 256; ++value) {
-    for (std::size_t offset = 0; offset < 8; ++offset) {
-      for (std::size_t at = 0; at < 20; ++at) {
-        std::string bytes(offset + 20, '\xC0');
-        bytes[offset + at] = static_cast<char>(value);
-        const char* found = findContinuationByte(bytes.data() + offset, 20);
-        const char* expected =
-            value >= 0x80 && value <= 0xBF ? bytes.data() + offset + at : nullptr;
-        EXPECT_EQ(found, expected) << std::hex << value << ", at " << std::dec << at;
-      }
-    }
-  }
-  EXPECT_EQ(findContinuationByte("\xB8", 0), nullptr);
-}
-
 }  // namespace

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Writes the generated tables of the checker:
 
-- single_byte.cpp: the code point of every byte of each single-byte encoding that
-  --encoding names, from Python's codecs (the encodings' published mappings);
+- encodings.h: the enum of every encoding, written from the list below;
+- single_byte.cpp: the code point of every byte of each encoding but UTF-8, from
+  Python's codecs (the encodings' published mappings), and the names of --encoding;
 - unicode.cpp: what the rules need of every code point, the kind of character (upper,
   lower, other letter, mark, none) from UnicodeData.txt and the Script property from
   Scripts.txt, in a two-level table.
 
-    python3 check/text/tables/make_tables.py            # rewrite both files
+    python3 check/text/tables/make_tables.py            # rewrite the files
     python3 check/text/tables/make_tables.py --check    # fail if they differ from a fresh run
 
 The Unicode Character Database comes from Debian's unicode-data package
@@ -20,17 +21,42 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 UCD = os.environ.get("UCD", "/usr/share/unicode")
 
-# The enumerators of InputEncoding in check/text/input_code_pages.h, with their codecs, in
-# the order of the enum from its first single-byte encoding on.
+# Every encoding, in the order of InputEncoding, which encodings.h is written from: the
+# enumerator, the codec of its bytes (None: UTF-8), and the names that --encoding takes,
+# compared without regard to case, the first its own. The classic pages come first: they
+# read the letter rules through the Windows-1251 codes of their bytes, take no name of
+# --encoding, and are named by the names of their bytes. The single-byte encodings that
+# are decoded into Unicode follow UTF-8; an encoding is one line here.
+CLASSIC = [
+    ("Classic1251", "cp1251", "windows-1251"), ("Classic866", "cp866", "cp866"),
+    ("ClassicKoi8", "koi8_r", "koi8-r"),
+]
+UTF8 = ("Utf8", ["utf-8", "utf8"])
 SINGLE_BYTE = [
-    ("Windows1250", "cp1250"), ("Windows1251", "cp1251"), ("Windows1252", "cp1252"),
-    ("Windows1253", "cp1253"), ("Windows1254", "cp1254"), ("Windows1257", "cp1257"),
-    ("Ibm866", "cp866"), ("Koi8R", "koi8_r"), ("Koi8U", "koi8_u"),
-    ("Iso8859_1", "iso8859_1"), ("Iso8859_2", "iso8859_2"), ("Iso8859_3", "iso8859_3"),
-    ("Iso8859_4", "iso8859_4"), ("Iso8859_5", "iso8859_5"), ("Iso8859_6", "iso8859_6"),
-    ("Iso8859_7", "iso8859_7"), ("Iso8859_8", "iso8859_8"), ("Iso8859_9", "iso8859_9"),
-    ("Iso8859_10", "iso8859_10"), ("Iso8859_11", "iso8859_11"), ("Iso8859_13", "iso8859_13"),
-    ("Iso8859_14", "iso8859_14"), ("Iso8859_15", "iso8859_15"), ("Iso8859_16", "iso8859_16"),
+    ("Windows1250", "cp1250", ["windows-1250", "cp1250"]),
+    ("Windows1251", "cp1251", ["windows-1251", "cp1251"]),
+    ("Windows1252", "cp1252", ["windows-1252", "cp1252"]),
+    ("Windows1253", "cp1253", ["windows-1253", "cp1253"]),
+    ("Windows1254", "cp1254", ["windows-1254", "cp1254"]),
+    ("Windows1257", "cp1257", ["windows-1257", "cp1257"]),
+    ("Ibm866", "cp866", ["cp866", "ibm866"]),
+    ("Koi8R", "koi8_r", ["koi8-r"]),
+    ("Koi8U", "koi8_u", ["koi8-u"]),
+    ("Iso8859_1", "iso8859_1", ["iso-8859-1", "latin1"]),
+    ("Iso8859_2", "iso8859_2", ["iso-8859-2", "latin2"]),
+    ("Iso8859_3", "iso8859_3", ["iso-8859-3", "latin3"]),
+    ("Iso8859_4", "iso8859_4", ["iso-8859-4", "latin4"]),
+    ("Iso8859_5", "iso8859_5", ["iso-8859-5"]),
+    ("Iso8859_6", "iso8859_6", ["iso-8859-6"]),
+    ("Iso8859_7", "iso8859_7", ["iso-8859-7"]),
+    ("Iso8859_8", "iso8859_8", ["iso-8859-8"]),
+    ("Iso8859_9", "iso8859_9", ["iso-8859-9", "latin5"]),
+    ("Iso8859_10", "iso8859_10", ["iso-8859-10", "latin6"]),
+    ("Iso8859_11", "iso8859_11", ["iso-8859-11"]),
+    ("Iso8859_13", "iso8859_13", ["iso-8859-13", "latin7"]),
+    ("Iso8859_14", "iso8859_14", ["iso-8859-14", "latin8"]),
+    ("Iso8859_15", "iso8859_15", ["iso-8859-15", "latin9"]),
+    ("Iso8859_16", "iso8859_16", ["iso-8859-16", "latin10"]),
 ]
 UNASSIGNED = 0xFFFF  # no byte of these encodings decodes to it
 
@@ -39,27 +65,73 @@ KINDS = {"Lu": 1, "Lt": 1, "Ll": 2, "Lm": 3, "Lo": 3, "Mn": 4, "Mc": 4, "Me": 4}
 BLOCK = 128  # code points per second-level block
 
 
+def byte_row(codec):
+    """The code point of every byte in the codec; UTF-8's bytes from 0x80 up are no whole
+    character each, U+FFFD."""
+    row = []
+    for byte in range(256):
+        if codec is None:
+            row.append(byte if byte < 0x80 else 0xFFFD)
+            continue
+        try:
+            text = bytes([byte]).decode(codec)
+            row.append(ord(text) if len(text) == 1 else UNASSIGNED)
+        except UnicodeDecodeError:
+            row.append(UNASSIGNED)
+    return row
+
+
+def all_encodings():
+    """(enumerator, codec, names, shown name) of every encoding in the enum's order."""
+    rows = [(name, codec, [], shown) for name, codec, shown in CLASSIC]
+    rows.append((UTF8[0], None, UTF8[1], UTF8[1][0]))
+    rows += [(name, codec, names, names[0]) for name, codec, names in SINGLE_BYTE]
+    return rows
+
+
+def encodings_header():
+    rows = all_encodings()
+    lines = ["// Generated by check/text/tables/make_tables.py; do not edit.",
+             "// Every encoding of the check, in the order of the generated tables.",
+             "#pragma once", "", "#include <cstdint>", "",
+             "enum class InputEncoding : std::uint8_t {"]
+    lines += [f"  {name}," for name, _, _, _ in rows]
+    lines.append("};")
+    lines.append(f"constexpr int encodingCount = {len(rows)};")
+    lines.append(f"constexpr int firstSingleByte = static_cast<int>(InputEncoding::{SINGLE_BYTE[0][0]});")
+    return "\n".join(lines) + "\n"
+
+
 def single_byte_source():
+    rows = all_encodings()
     lines = ["// Generated by check/text/tables/make_tables.py from Python's codecs; do not edit.",
-             "// The code point of each byte of every single-byte encoding that --encoding",
-             f"// names; 0x{UNASSIGNED:04X} where the encoding leaves the byte unassigned.",
+             "// The code point of each byte of every encoding, in the order of InputEncoding;",
+             f"// 0x{UNASSIGNED:04X} where the encoding leaves the byte unassigned. And the names",
+             "// that --encoding takes.",
              '#include "../input_code_pages.h"', "",
-             "extern const std::uint16_t singleByteTables[][256] = {"]
-    for name, codec in SINGLE_BYTE:
-        row = []
-        for byte in range(256):
-            try:
-                text = bytes([byte]).decode(codec)
-                row.append(ord(text) if len(text) == 1 else UNASSIGNED)
-            except UnicodeDecodeError:
-                row.append(UNASSIGNED)
-        lines.append(f"    // {name}, {codecs.lookup(codec).name}")
+             "extern const std::uint16_t byteTables[][256] = {"]
+    for name, codec, _, _ in rows:
+        row = byte_row(codec)
+        lines.append(f"    // {name}, {codecs.lookup(codec).name if codec else 'utf-8'}")
         lines.append("    {")
         for start in range(0, 256, 12):
             lines.append("        " + " ".join(f"0x{code:04X}," for code in row[start:start + 12]))
         lines.append("    },")
     lines.append("};")
-    lines.append(f"extern const int singleByteTableCount = {len(SINGLE_BYTE)};")
+    lines.append(f"static_assert(sizeof byteTables / sizeof byteTables[0] == encodingCount,")
+    lines.append('              "a table for every encoding");')
+    lines.append("")
+    lines.append("extern const EncodingName encodingNames[] = {")
+    for name, _, names, _ in rows:
+        for spelled in names:
+            lines.append(f'    {{"{spelled}", InputEncoding::{name}}},')
+    lines.append("};")
+    lines.append(f"extern const int encodingNameCount = {sum(len(names) for _, _, names, _ in rows)};")
+    lines.append("")
+    lines.append("extern const char* const shownEncodingNames[] = {")
+    for name, _, _, shown in rows:
+        lines.append(f'    "{shown}",  // {name}')
+    lines.append("};")
     return "\n".join(lines) + "\n"
 
 
@@ -129,8 +201,6 @@ def unicode_source():
              "// Each code point's kind (high byte) and script (low byte), in blocks of "
              f"{BLOCK}.",
              '#include "../unicode.h"', "",
-             f'extern const char unicodeVersion[] = "{unicode_version()}";',
-             f"extern const int scriptCount = {len(names)};",
              f"extern const std::uint16_t unicodeBlockIndex[{len(index)}] = {{"]
     for start in range(0, len(index), 16):
         lines.append("    " + " ".join(f"{entry}," for entry in index[start:start + 16]))
@@ -142,18 +212,14 @@ def unicode_source():
             lines.append("        " + " ".join(f"0x{value:04X}," for value in block[start:start + 12]))
         lines.append("    },")
     lines.append("};")
-    lines.append("// The scripts' names, by number, for the tests.")
-    lines.append("extern const char* const scriptNames[] = {")
-    for start in range(0, len(names), 6):
-        lines.append("    " + " ".join(f'"{name}",' for name in names[start:start + 6]))
-    lines.append("};")
     return "\n".join(lines) + "\n"
 
 
 def main():
     check = "--check" in sys.argv[1:]
     stale = []
-    for name, make in (("single_byte.cpp", single_byte_source), ("unicode.cpp", unicode_source)):
+    for name, make in (("encodings.h", encodings_header), ("single_byte.cpp", single_byte_source),
+                       ("unicode.cpp", unicode_source)):
         path = os.path.join(HERE, name)
         text = make()
         if check:

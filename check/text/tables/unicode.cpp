@@ -3,8 +3,6 @@
 // Each code point's kind (high byte) and script (low byte), in blocks of 128.
 #include "../unicode.h"
 
-extern const char unicodeVersion[] = "15.0.0";
-extern const int scriptCount = 162;
 extern const std::uint16_t unicodeBlockIndex[8704] = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
     16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
@@ -3620,34 +3618,4 @@ extern const std::uint16_t unicodeBlocks[236][128] = {
         0x0400, 0x0400, 0x0400, 0x0400, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
         0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
     },
-};
-// The scripts' names, by number, for the tests.
-extern const char* const scriptNames[] = {
-    "Common", "Latin", "Greek", "Cyrillic", "Armenian", "Hebrew",
-    "Arabic", "Syriac", "Thaana", "Devanagari", "Bengali", "Gurmukhi",
-    "Gujarati", "Oriya", "Tamil", "Telugu", "Kannada", "Malayalam",
-    "Sinhala", "Thai", "Lao", "Tibetan", "Myanmar", "Georgian",
-    "Hangul", "Ethiopic", "Cherokee", "Canadian_Aboriginal", "Ogham", "Runic",
-    "Khmer", "Mongolian", "Hiragana", "Katakana", "Bopomofo", "Han",
-    "Yi", "Old_Italic", "Gothic", "Deseret", "Tagalog", "Hanunoo",
-    "Buhid", "Tagbanwa", "Limbu", "Tai_Le", "Linear_B", "Ugaritic",
-    "Shavian", "Osmanya", "Cypriot", "Braille", "Buginese", "Coptic",
-    "New_Tai_Lue", "Glagolitic", "Tifinagh", "Syloti_Nagri", "Old_Persian", "Kharoshthi",
-    "Balinese", "Cuneiform", "Phoenician", "Phags_Pa", "Nko", "Sundanese",
-    "Lepcha", "Ol_Chiki", "Vai", "Saurashtra", "Kayah_Li", "Rejang",
-    "Lycian", "Carian", "Lydian", "Cham", "Tai_Tham", "Tai_Viet",
-    "Avestan", "Egyptian_Hieroglyphs", "Samaritan", "Lisu", "Bamum", "Javanese",
-    "Meetei_Mayek", "Imperial_Aramaic", "Old_South_Arabian", "Inscriptional_Parthian", "Inscriptional_Pahlavi", "Old_Turkic",
-    "Kaithi", "Batak", "Brahmi", "Mandaic", "Chakma", "Meroitic_Cursive",
-    "Meroitic_Hieroglyphs", "Miao", "Sharada", "Sora_Sompeng", "Takri", "Caucasian_Albanian",
-    "Bassa_Vah", "Duployan", "Elbasan", "Grantha", "Pahawh_Hmong", "Khojki",
-    "Linear_A", "Mahajani", "Manichaean", "Mende_Kikakui", "Modi", "Mro",
-    "Old_North_Arabian", "Nabataean", "Palmyrene", "Pau_Cin_Hau", "Old_Permic", "Psalter_Pahlavi",
-    "Siddham", "Khudawadi", "Tirhuta", "Warang_Citi", "Ahom", "Anatolian_Hieroglyphs",
-    "Hatran", "Multani", "Old_Hungarian", "SignWriting", "Adlam", "Bhaiksuki",
-    "Marchen", "Newa", "Osage", "Tangut", "Masaram_Gondi", "Nushu",
-    "Soyombo", "Zanabazar_Square", "Dogra", "Gunjala_Gondi", "Makasar", "Medefaidrin",
-    "Hanifi_Rohingya", "Sogdian", "Old_Sogdian", "Elymaic", "Nandinagari", "Nyiakeng_Puachue_Hmong",
-    "Wancho", "Chorasmian", "Dives_Akuru", "Khitan_Small_Script", "Yezidi", "Cypro_Minoan",
-    "Old_Uyghur", "Tangsa", "Toto", "Vithkuqi", "Kawi", "Nag_Mundari",
 };
