@@ -12,13 +12,15 @@
 #include "check/walk/line_checker.h"
 #include "check/text/utf8.h"
 #include "unit/memory_source.h"
+#include "unit/rule_letters.h"
 #include "unit/string_sink.h"
 
 namespace {
 
-// "~" takes the next byte as the choice of an encoding that --encoding names, "^" reads
-// the file as a hunspell dictionary with the flags that the next byte chooses.
-constexpr char selectable[] = "CcEeRrLlWwAaQqHhUuMmSsVTtNnZzKkXxBDFI$@#8-~^";
+// Every rule character of the program's table, then the code pages' characters. "~"
+// takes the next byte as the choice of an encoding that --encoding names, "^" reads the
+// file as a hunspell dictionary with the flags that the next byte chooses.
+const std::string selectable = ruleCharacters() + "@#8-~^";
 
 void require(bool condition, const char* what) {
   if (!condition) {
@@ -47,7 +49,7 @@ FuzzInput decode(const std::uint8_t* data, std::size_t size) {
       seed = data[at++] & 0x0F;
       break;
     }
-    char option = selectable[data[at] % (sizeof selectable - 1)];
+    char option = selectable[data[at] % selectable.size()];
     if (option == '~' && at + 1 < size) {
       encoding = firstSingleByte - 1 + data[++at] % (encodingCount - firstSingleByte + 1);
       continue;

@@ -17,26 +17,21 @@
 #include "check/text/unicode.h"
 #include "iconv_byte.h"
 #include "memory_source.h"
+#include "rule_letters.h"
 #include "string_sink.h"
 
 namespace {
 
-const char* const labels[] = {
-    "uppecase",           "lowercase",          "english letter",   "non-english letter",
-    "russian letter",     "non-russian letter", "letter",           "non letter",
-    "whitespace",         "non whitespace",     "apostrophe",       "non apostrophe",
-    "quotation",          "non quotation",      "hyphen",           "non hyphen",
-    "underline",          "non underline",      "chr. marker",      "non chr. marker",
-    "str. marker",        "non str. marker",    "wrong encoding",   "trailing blank",
-    "non trailing blank", "cr lf end",          "non cr lf end",    "empty line",
-    "non empty line",     "control char",       "non control char", "mixed script",
-    "non mixed script",   "byte order mark",    "duplicate",        "no final line end",
-    "mixed line end"};
-const char letters[] = "CcEeRrLlWwAaQqHhUuMmSsVTtNnZzKkXxBDFI";
-constexpr int letterCount = sizeof letters - 1;
-// Rules without a partner.
-bool isLoner(char letter) {
-  return std::strchr("VBDFI", letter) != nullptr;
+// The rules' letters and labels, in the order in which their labels are printed.
+const std::string letters = ruleLetters();
+
+const char* labelOf(char letter) {
+  return ruleTable[ruleIndex(static_cast<unsigned char>(letter))].label;
+}
+
+// The letter that the option switches off, or 0.
+char partnerOf(char letter) {
+  return ruleTable[ruleIndex(static_cast<unsigned char>(letter))].partner;
 }
 
 // The text as text mode reads it: CR LF is LF, 0x1A ends the text in the classic code
@@ -335,12 +330,8 @@ std::string excerptOf(const std::string& text, InputEncoding encoding) {
 std::string switchedOn(const std::string& options) {
   std::string on;
   for (char option : options) {
-    const char* found = std::strchr(letters, option);
-    if (option == '\0' || found == nullptr) continue;
-    if (!isLoner(option)) {
-      char partner = std::islower(static_cast<unsigned char>(option))
-                         ? static_cast<char>(std::toupper(static_cast<unsigned char>(option)))
-                         : static_cast<char>(std::tolower(static_cast<unsigned char>(option)));
+    if (option == '\0' || letters.find(option) == std::string::npos) continue;
+    if (char partner = partnerOf(option)) {
       on.erase(std::remove(on.begin(), on.end(), partner), on.end());
     }
     if (on.find(option) == std::string::npos) on += option;
@@ -380,10 +371,10 @@ std::string modelReport(const std::string& raw, const std::string& options,
                        at - lineStart,
                        mark};
       std::string held;
-      for (int rule = 0; rule < letterCount; ++rule) {
-        if (on.find(letters[rule]) != std::string::npos &&
-            holds(letters[rule], chunk, encoding, lines + 1, memory)) {
-          held += std::string("\r\n           + ") + labels[rule];
+      for (char letter : letters) {
+        if (on.find(letter) != std::string::npos &&
+            holds(letter, chunk, encoding, lines + 1, memory)) {
+          held += std::string("\r\n           + ") + labelOf(letter);
         }
       }
       if (!held.empty() || (dollar && overLong)) {

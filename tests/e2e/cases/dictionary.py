@@ -1,0 +1,200 @@
+"""Hunspell dictionaries under --dic, against a model of how hunspell reads them."""
+import glob
+import json
+import os
+import subprocess
+
+from .common import *  # noqa: F401,F403
+from .code_pages import SCRIPTS_TXT, decoded_rules, text_mode_lines, unicode_scripts
+
+
+def affix_facts(path):
+    """The SET and FLAG of a .aff as hunspell takes them: the first line that starts with
+    each keyword, and its next word."""
+    found = {}
+    try:
+        with open(path, "rb") as handle:
+            data = handle.read()
+    except OSError:
+        return found
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
+    for line in data.replace(b"\r", b"\n").split(b"\n"):
+        for keyword in (b"SET", b"FLAG"):
+            words = line.split()
+            if line.startswith(keyword) and keyword not in found and len(words) > 1:
+                found[keyword] = words[1].decode("latin-1")
+    return found
+
+
+def dictionary_entry(line, flag_kind):
+    """(word, flags, fields) of a .dic line as hunspell's format describes it."""
+    import re
+    at, end = 0, len(line)
+    while at < len(line):
+        if line[at:at + 2] == b"\\/":
+            at += 2
+            continue
+        byte = line[at:at + 1]
+        if (byte == b"/" and at > 0) or byte == b"\t" or (
+                byte == b" " and re.match(rb"[^ \t]{2}:", line[at + 1:at + 4])):
+            end = at
+            break
+        at += 1
+    word, rest, flags = line[:end], line[end:], frozenset()
+    if rest.startswith(b"/"):
+        stop = min([i for i in (rest.find(b" "), rest.find(b"\t")) if i >= 0] or [len(rest)])
+        written, rest = rest[1:stop], rest[stop:]
+        numbers = written.split(b",")
+        if flag_kind == "num" and all(n.isdigit() for n in numbers):
+            flags = frozenset(int(n) for n in numbers)
+        elif flag_kind == "long":
+            flags = frozenset(written[i:i + 2] for i in range(0, len(written), 2))
+        elif flag_kind == "UTF-8":
+            flags = frozenset(written.decode("utf-8", "replace"))
+        else:
+            flags = frozenset(written)
+    fields = frozenset(rest.replace(b"\t", b" ").split())
+    return word, flags, fields
+
+
+def dictionary_model(data, codec, flag_kind):
+    """What --dic reports: the count check's verdict, D's lines with their first lines,
+    and the lines whose words C, L, X and M hold for."""
+    scripts = unicode_scripts()
+    lines = text_mode_lines(data, codec)
+    found = {"count": None, "D": [], "C": [], "L": [], "X": [], "M": []}
+    seen, entries = {}, 0
+    for number, line in enumerate(lines[1:], 2):
+        if line.startswith(b"\t"):
+            continue
+        if line:
+            entries += 1
+        word, flags, fields = dictionary_entry(line, flag_kind)
+        held = decoded_rules(word, codec, scripts, False)
+        for letter in "CLX":
+            if letter in held:
+                found[letter].append(number)
+        if b"@" in word:
+            found["M"].append(number)
+        if line:
+            key = (word, flags, fields)
+            if key in seen:
+                found["D"].append((number, seen[key]))
+            else:
+                seen[key] = number
+    if lines:
+        head = lines[0][3:] if lines[0].startswith(b"\xef\xbb\xbf") else lines[0]
+        digits = len(head) - len(head.lstrip(b"0123456789"))
+        good = digits > 0 and (digits == len(head) or head[digits:digits + 1] in (b" ", b"\t"))
+        if not good or int(head[:digits]) != entries:
+            found["count"] = entries
+    return found
+
+
+def dictionary_report(program, cwd, name):
+    found = {"count": None, "D": [], "C": [], "L": [], "X": [], "M": []}
+    run = subprocess.run(program + ["--format=json", "--dic", "-CLXMD", name], cwd=cwd,
+                         capture_output=True, timeout=600)
+    for line in run.stdout.splitlines():
+        entry = json.loads(line)
+        if entry["type"] != "entry":
+            continue
+        if "wrong count" in entry["labels"]:
+            found["count"] = entry["count"]
+        for letter in entry["rules"]:
+            found[letter].append((entry["line"], entry["first"]) if letter == "D" else entry["line"])
+    return found
+
+
+def dictionary_oracle(program, cwd):
+    """On every .dic installed here (Debian's hunspell-* and myspell-* packages that the
+    test suite installs), read in the encoding that its .aff sets: the count check's
+    verdict, D's lines and their first lines, and the lines whose words C, L, X and M
+    hold for equal a model in Python."""
+    if not os.path.exists(SCRIPTS_TXT):
+        return None
+    sets = {"UTF-8": "utf-8", "KOI8-R": "koi8_r", "KOI8-U": "koi8_u",
+            "microsoft-cp1251": "cp1251", **{f"ISO8859-{n}": f"iso8859_{n}" for n in range(1, 17)}}
+    problems = []
+    for path in sorted(glob.glob("/usr/share/hunspell/*.dic")):
+        facts = affix_facts(path[:-4] + ".aff")
+        if os.path.islink(path) or facts.get(b"SET") not in sets or not is_suite_list(path):
+            continue
+        with open(path, "rb") as handle:
+            data = sampled(handle.read())
+        name = os.path.basename(path)
+        with open(os.path.join(cwd, name), "wb") as handle:
+            handle.write(data)
+        with open(path[:-4] + ".aff", "rb") as source, \
+                open(os.path.join(cwd, name[:-4] + ".aff"), "wb") as handle:
+            handle.write(source.read())
+        expected = dictionary_model(data, sets[facts[b"SET"]], facts.get(b"FLAG", ""))
+        actual = dictionary_report(program, cwd, name)
+        for what in expected:
+            if actual[what] != expected[what]:
+                shown = (actual[what], expected[what]) if what == "count" else (
+                    sorted(set(actual[what]) - set(expected[what]))[:4],
+                    sorted(set(expected[what]) - set(actual[what]))[:4])
+                problems.append(f"{name} {what}: reported {shown[0]}, the model {shown[1]}")
+        os.remove(os.path.join(cwd, name))
+    return problems
+
+
+def dictionary_cases():
+    aff = b"SET UTF-8\nFLAG long\n"
+    dic = ("4\nabide/AaBb\nabide/BbAa\n\tcomment @\nmain/Aa po:noun\nmain/Aa po:verb\n\n"
+           "Ünter@/Ab\n").encode()
+    return [
+        Case("dictionary: the count, comments, flags in another order, homonyms, words",
+             ["--dic", "-DMCZ", "d.dic"],
+             report(b"d.dic", 8, entry8(3, b"abide/BbAa", "duplicate"), entry8(7, b"", "empty line"),
+                    entry8(8, "Ünter@/Ab".encode(), "uppecase", "chr. marker"),
+                    entry8(1, b"4", "wrong count")),
+             {"d.dic": dic, "d.aff": aff}),
+        Case("dictionary: the count line in JSON: no letter, the number of entries",
+             ["--format=json", "--dic", "-M", "d.dic"],
+             json_line({"type": "entry", "path": "d.dic", "line": 8, "rules": "M",
+                        "labels": ["chr. marker"], "text": "Ünter@/Ab"})
+             + json_line({"type": "entry", "path": "d.dic", "line": 1, "rules": "",
+                          "labels": ["wrong count"], "text": "4", "count": 5})
+             + json_line({"type": "total", "path": "d.dic", "lines": 8}),
+             {"d.dic": dic, "d.aff": aff}, native=True, check_json=True),
+        Case("dictionary: a count with text after it, a byte order mark, B on line 1",
+             ["--dic", "-BC", "d.dic"],
+             report(b"d.dic", 3, entry(1, b"\xef\xbb\xbf2\t# made by hand", "byte order mark")),
+             {"d.dic": b"\xef\xbb\xbf2\t# made by hand\nabc\ndef\n", "d.aff": b"SET ISO8859-1\n"}),
+        Case("dictionary: the .aff's SET chooses the encoding, --encoding wins over it",
+             ["--dic", "-C", "a.dic", "b.dic"],
+             report(b"a.dic", 2, entry(2, "Åse".encode("latin-1"), "uppecase"))
+             + report(b"b.dic", 2),
+             {"a.dic": "1\nÅse\n".encode("latin-1"), "a.aff": b"# x\nSET ISO8859-1\nSET UTF-8\n",
+              "b.dic": "1\nÅse\n".encode("latin-1"), "b.aff": b"SET KOI8-R\n"}),
+        Case("dictionary: a SET that cannot be read skips the file; --fail gives 2",
+             ["--dic", "--fail", "-C", "*.dic"],
+             report(b"b.dic", 1, entry(1, b"Abc", "wrong count")), 
+             {"a.dic": b"1\nAbc\n", "a.aff": b"SET " + b"X" * 10000 + b"\n",
+              "b.dic": b"Abc\n"}, status=2,
+             stderr=b"quibra: a.dic: its .aff sets " + b"X" * 64 + b"..., which quibra cannot read\n"
+             + b"quibra: b.dic: no .aff beside it; read as windows-1251, where hunspell reads "
+               b"ISO8859-1\n"),
+        Case("dictionary: a .aff that cannot be read is named; the run's encoding holds",
+             ["--dic", "-C", "a.dic"], report(b"a.dic", 2, entry(2, b"Abc", "uppecase")),
+             {"a.dic": b"1\nAbc\n", "a.aff": None},
+             stderr=b"quibra: a.dic: cannot read a.aff: Is a directory; read as windows-1251\n",
+             platforms=("posix",)),
+        Case("dictionary: a .aff with NULs, and FLAG num flags that are no numbers",
+             ["--dic", "-D", "a.dic"],
+             report(b"a.dic", 3, entry(3, b"x/2,1", "duplicate")),
+             {"a.dic": b"2\nx/1,2\nx/2,1\n", "a.aff": b"FLAG num\nSET \x00\n"},
+             stderr=b"quibra: a.dic: a.aff holds NUL bytes, so it is no .aff; read as "
+                    b"windows-1251\n"),
+        Case("dictionary: FLAG num compares numbers, and names the line of one that is none",
+             ["--dic", "-D", "a.dic"],
+             report(b"a.dic", 4, entry(3, b"x/02,1", "duplicate")),
+             {"a.dic": b"3\nx/1,2\nx/02,1\ny/a,1\n", "a.aff": b"SET UTF-8\nFLAG num\n"},
+             stderr=b"quibra: a.dic: line 4 has flags that are not numbers, as FLAG num asks; "
+                    b"they are compared as written\n"),
+        Case("dictionary: every installed .dic against a model in Python", [], b"",
+             custom=dictionary_oracle, platforms=("posix",)),
+    ]

@@ -1,0 +1,111 @@
+"""The formats for editors, scripts and CI: lines, json and github."""
+
+from .common import *  # noqa: F401,F403
+
+
+# The fixture of the formats: a file in each code page with a NUL, a CR and a quote.
+FORMAT_FILES = {
+    "w.txt": ("cp1251", "-w", "Ёж \"q\"\r\n".encode("cp1251") + b"A\0b\nx\ry\n\x98z\n\\%:,\n"),
+    "d.866": ("cp866", "-w@", "Ёж\n".encode("cp866") + b"\xb0\xdb\t\n"),
+    "k.koi": ("koi8_r", "-w#", "Ёж\n".encode("koi8_r") + b"\x80\xbf\n"),
+    "u.utf": ("utf-8", "-w8", "Ёж é\n".encode() + b"\xe2\x82 \xc0\x80\n" + "ж".encode() * 70 + b"\n"),
+}
+
+
+def format_entries(name):
+    """(line, labels, rules, text) of each entry of -w (and $) on a fixture file."""
+    codec, _, data = FORMAT_FILES[name]
+    entries = []
+    for number, line in enumerate(data.split(b"\n")[:-1], 1):
+        text = line[:-1] if line.endswith(b"\r") else line
+        if text[:1] not in (b" ", b"\t"):
+            entries.append((number, ["non whitespace"], "w", text))
+    return entries
+
+
+def format_cases():
+    files = {name: data for name, (_, _, data) in FORMAT_FILES.items()}
+    cases = []
+    for name, (codec, option, data) in FORMAT_FILES.items():
+        entries = format_entries(name)
+        lines_count = data.count(b"\n")
+        json_out = b"".join(json_line({"type": "entry", "path": name, "line": n, "rules": rules,
+                                       "labels": labels, "text": decode_as(text, codec)})
+                            for n, labels, rules, text in entries)
+        json_out += json_line({"type": "total", "path": name, "lines": lines_count})
+        lines_out = b"".join(b"%s:%d: %s: %s\n" % (name.encode(), n, ", ".join(labels).encode(),
+                                                    decode_as(excerpt_of(text, codec), codec).encode())
+                             for n, labels, rules, text in entries)
+        github_out = b"".join(
+            b"::warning file=%s,line=%d::%s: %s\n"
+            % (name.encode(), n, ", ".join(labels).encode(),
+               github_escape(decode_as(excerpt_of(text, codec), codec).encode(), False))
+            for n, labels, rules, text in entries)
+        cases += [
+            Case(f"format json: {name}", ["--format=json", option, name], json_out, files,
+                 native=True, check_json=True),
+            Case(f"format lines: {name}", ["--format=lines", option, name], lines_out, files,
+                 native=True),
+            Case(f"format github: {name}", ["--format=github", option, name], github_out, files,
+                 native=True),
+        ]
+    long_line = b"x" * CHUNK + b"yz\n"
+    cases += [
+        Case("format json: a piece is all its bytes, and $ is among the rules",
+             ["--format=json", "-C$", "l.txt"],
+             json_line({"type": "entry", "path": "l.txt", "line": 1, "rules": "$",
+                        "labels": ["exceed size"], "text": "x" * CHUNK})
+             + json_line({"type": "total", "path": "l.txt", "lines": 1}),
+             {"l.txt": long_line}, native=True, check_json=True),
+        Case("format lines: exceed size is one of the labels", ["--format=lines", "-$w", "l.txt"],
+             b"l.txt:1: non whitespace, exceed size: " + b"x" * 60 + b"\nl.txt:1: non whitespace: yz\n",
+             {"l.txt": long_line}, native=True),
+        Case("format json: a path as opened, errors, and a total after a read error",
+             ["--format=json", "-C", "sub/*.txt", "gone/x.txt"],
+             json_line({"type": "entry", "path": "sub/a.txt", "line": 1, "rules": "C",
+                        "labels": ["uppecase"], "text": "Abc"})
+             + json_line({"type": "total", "path": "sub/a.txt", "lines": 1}),
+             {"sub/a.txt": b"Abc\n"}, native=True, check_json=True,
+             stderr=no_match(b"gone/x.txt")),
+        Case("format lines: a file that cannot be opened is named on standard error",
+             ["--format=lines", "-C", "*"], b"b.txt:1: uppecase: B\n",
+             {"a.fifo": ("link", "missing"), "b.txt": b"B\n"}, native=True, platforms=("posix",),
+             stderr=b"quibra: a.fifo: Cannot open file: No such file or directory\n"),
+        Case("format json: a file that cannot be opened", ["--format=json", "-C", "*"],
+             json_line({"type": "error", "path": "a.lnk",
+                        "message": "Cannot open file: No such file or directory"})
+             + json_line({"type": "entry", "path": "b.txt", "line": 1, "rules": "C",
+                          "labels": ["uppecase"], "text": "B"})
+             + json_line({"type": "total", "path": "b.txt", "lines": 1}),
+             {"a.lnk": ("link", "missing"), "b.txt": b"B\n"}, native=True, check_json=True,
+             platforms=("posix",)),
+        Case("format github: an error, and escapes in the properties", ["--format=github", "-C", "*"],
+             b"::error file=a%3A%2C%25.lnk::Cannot open file: No such file or directory\n"
+             b"::warning file=b.txt,line=1::uppecase: B%25%0D:,\n",
+             {"a:,%.lnk": ("link", "missing"), "b.txt": b"B%\r:,\n"}, native=True,
+             platforms=("posix",)),
+        Case("format json: standard input and a path that is not UTF-8",
+             ["--format=json", "-C", "-", "*.txt"],
+             json_line({"type": "entry", "path": "(standard input)", "line": 1, "rules": "C",
+                        "labels": ["uppecase"], "text": "Zed"})
+             + json_line({"type": "total", "path": "(standard input)", "lines": 1})
+             + json_line({"type": "total", "path": "\ufffd\ufffd.txt", "lines": 1}),
+             {"\xc0\xe1.txt".encode("latin-1").decode("utf-8", "surrogateescape"): b"b\n"},
+             stdin=b"Zed\n", native=True, check_json=True, platforms=("posix",)),
+        Case("format json: the decoding of every byte of Windows-1251",
+             ["--format=json", "-a", "all.txt"],
+             json_line({"type": "entry", "path": "all.txt", "line": 1, "rules": "a",
+                        "labels": ["non apostrophe"],
+                        "text": decode_as(bytes(b for b in range(256) if b not in (0x0A, 0x0D, 0x1A)), "cp1251")})
+             + json_line({"type": "total", "path": "all.txt", "lines": 1}),
+             {"all.txt": bytes(b for b in range(256) if b not in (0x0A, 0x0D, 0x1A)) + b"\n"},
+             native=True, check_json=True),
+    ]
+    return cases
+
+
+def github_escape(data, property_value):
+    data = data.replace(b"%", b"%25").replace(b"\r", b"%0D").replace(b"\n", b"%0A")
+    if property_value:
+        data = data.replace(b":", b"%3A").replace(b",", b"%2C")
+    return data
