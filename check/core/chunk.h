@@ -26,7 +26,7 @@ struct Chunk {
   bool hasLineFeed;            // the chunk ends with its line's end
   bool completesLine;          // false for a full piece that more of its line follows
   bool crLf = false;           // its line end is a CR LF pair
-  bool opensText = false;      // the first chunk of the file's text, when a rule asks for it
+  bool isFirstChunk = false;      // the first chunk of the file's text, when a rule asks for it
   bool byteOrderMark = false;  // it opens the text, and the file starts with a byte order mark
   CutContext cut{};            // filled when a rule asks for it
 

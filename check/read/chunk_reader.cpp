@@ -118,7 +118,7 @@ void ChunkReader::refill() {
   tail_ += count;
 }
 
-void OpeningSource::open() {
+void ByteOrderMarkSource::open() {
   opened_ = true;
   while (heldLength_ < sizeof held_) {
     long got = source_.read(held_ + heldLength_, sizeof held_ - heldLength_);
@@ -135,7 +135,7 @@ void OpeningSource::open() {
   if (utf8Mark && skipsUtf8Mark_) heldLength_ = 0;
 }
 
-long OpeningSource::read(char* into, std::size_t capacity) {
+long ByteOrderMarkSource::read(char* into, std::size_t capacity) {
   if (!opened_) open();
   if (heldAt_ < heldLength_) {
     std::size_t count = heldLength_ - heldAt_;

@@ -112,9 +112,9 @@ class ChunkReader {
 
 // The file's first bytes: notes a byte order mark there and, when asked, leaves a UTF-8
 // one out of the text.
-class OpeningSource : public ByteSource {
+class ByteOrderMarkSource : public ByteSource {
  public:
-  OpeningSource(ByteSource& source, bool skipsUtf8Mark)
+  ByteOrderMarkSource(ByteSource& source, bool skipsUtf8Mark)
       : source_(source), skipsUtf8Mark_(skipsUtf8Mark) {}
   long read(char* into, std::size_t capacity) override;
   int errorNumber() const override { return source_.errorNumber(); }

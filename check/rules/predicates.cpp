@@ -389,7 +389,7 @@ bool hasWrongEncoding(const Chunk& chunk, InputEncoding encoding) {
   if (isSingleByteDecoded(encoding) && holdsUnassignedByte(chunk, encoding)) return true;
   // A byte order mark that opens the text does not make it less a UTF-8 line.
   bool markFirst =
-      chunk.opensText && chunk.textLength >= 3 && std::memcmp(chunk.text, "\xEF\xBB\xBF", 3) == 0;
+      chunk.isFirstChunk && chunk.textLength >= 3 && std::memcmp(chunk.text, "\xEF\xBB\xBF", 3) == 0;
   bool beyondAscii = false, legacyRanges = true;
   bool wellFormed = readsAsUtf8(chunk, markFirst ? 3 : 0, [&](std::uint32_t codePoint) {
     beyondAscii = true;

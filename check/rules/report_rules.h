@@ -21,8 +21,8 @@ enum RuleFlag : unsigned {
   readsCodePage = 1u << 1,  // the characters are read in the input code page
   endsLine = 1u << 3,       // holds only for a chunk that ends its line, either way round
   readsCut = 1u << 4,       // reads the line's bytes around a cut and where the text opens
-  opensTextOnly = 1u << 5,  // can only hold for the chunk that opens the text
-  closesTextOnly = 1u << 6, // can only hold for the text's last bytes, which no LF ends
+  firstChunkOnly = 1u << 5,  // can only hold for the chunk that opens the text
+  lastBytesOnly = 1u << 6, // can only hold for the text's last bytes, which no LF ends
   judgesLineEnd = 1u << 7,  // judges a line end against the file's first one
   readsWord = 1u << 8,      // in a hunspell dictionary, reads an entry's word alone
   judgesAtEnd = 1u << 9,    // a whole-file rule that judges no line, only the file's end
@@ -210,11 +210,11 @@ inline constexpr RuleRow ruleTable[] = {
     rule('x', "non mixed script", "no word mixes English and Russian letters")
         .switchesOff('X').wholeChunk(mixesScripts).with(negated | readsCodePage | readsWord),
     rule('B', "byte order mark", "line 1, when the file starts with a byte order mark")
-        .wholeChunk(followsByteOrderMark).with(readsCut | opensTextOnly),
+        .wholeChunk(followsByteOrderMark).with(readsCut | firstChunkOnly),
     rule('D', "duplicate", "the line repeats the text of an earlier line")
         .wholeFile(makeDuplicates),
     rule('F', "no final line end", "the file's last line has no line end")
-        .wholeChunk(lacksFinalLineEnd).with(closesTextOnly),
+        .wholeChunk(lacksFinalLineEnd).with(lastBytesOnly),
     // In an LF file only a line with a CR can hold it; a CR LF file's lines are all read.
     rule('I', "mixed line end", "the line end differs from the file's first one")
         .wholeFile(makeMixedLineEnds).needing(isCarriageReturn).with(judgesLineEnd),

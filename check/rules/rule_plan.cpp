@@ -61,8 +61,8 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
       if (!row.has(negated) && addsCandidateTests(row)) pairing_ |= bit;
       if ((row.needsAByte() || (pairing_ & bit) != 0) && !row.has(negated)) needing_ |= bit;
       if (row.has(readsCut)) needsCutContext_ = true;
-      if (row.has(opensTextOnly)) openingRules_ |= bit;
-      if (row.has(closesTextOnly)) closingRules_ |= bit;
+      if (row.has(firstChunkOnly)) firstChunkRules_ |= bit;
+      if (row.has(lastBytesOnly)) lastBytesRules_ |= bit;
     }
   }
   letterRules_ = letters;
@@ -141,21 +141,12 @@ ByteSet RulePlan::findNeededBytes() {
 
 RulePlan::Walk RulePlan::walk() const {
   if (switchedOn_ == 0) return Walk::countOnly;
+  // A rule that remembers the file must see every line, in order, but where it needs a
+  // byte; so must a chunk rule that may hold without one.
+  if (fileRulesOnEveryLine() != 0 || chunkRulesOnAnyLine() != 0) return Walk::everyLine;
   // A dictionary's comments and empty lines are counted where they start.
-  if (readsDictionary() && (memoryRules_ & ~needing_) == 0 &&
-      (chunkRules_ & ~needing_ & ~openingRules_ & ~closingRules_) == 0) {
-    return Walk::windows;
-  }
-  // A rule that remembers the file must see every line, in order. A chunk rule that may
-  // hold without an "@" (a negated marker rule, or a rule of the whole chunk of another
-  // kind) may hold for any line; one that holds only for the text's first chunk asks
-  // the window walk to check the first line, and one that holds only for its last bytes
-  // asks nothing, since those never come as lines.
-  if ((memoryRules_ & ~needing_) != 0) return Walk::everyLine;
-  if ((chunkRules_ & ~needing_ & ~openingRules_ & ~closingRules_) != 0) return Walk::everyLine;
-  if (chunkRules_ != 0 && chunkRules_ == switchedOn_ && openingRules_ == 0 && needsOnlyAt_) {
-    return Walk::linesWithAt;
-  }
+  if (readsDictionary()) return Walk::windows;
+  if (holdsOnlyWithAt()) return Walk::linesWithAt;
   return Walk::windows;
 }
 

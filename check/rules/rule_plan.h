@@ -68,9 +68,9 @@ class RulePlan {
   // True when $ is on: a piece of a long line is reported for its length alone.
   bool reportsOverLong() const { return (switchedOn_ & ruleBit(overLongRule)) != 0; }
   // True when a rule holds only for the chunk that opens the text: the walk checks it.
-  bool checksOpening() const { return openingRules_ != 0 || readsDictionary(); }
+  bool checksFirstLineWhole() const { return firstChunkRules_ != 0 || readsDictionary(); }
   // True when a rule looks at the file's first bytes, or the code page skips a mark there.
-  bool readsOpening() const {
+  bool readsByteOrderMark() const {
     return encoding_ == InputEncoding::Utf8 || (switchedOn_ & ruleBit(ruleIndex('B'))) != 0;
   }
   // How the lines of a text are walked, chosen here alone.
@@ -80,7 +80,7 @@ class RulePlan {
     everyLine,    // a rule of the whole chunk may hold for any line
     windows,      // over the kernel's masks: only a line that starts with a candidate
                   // byte or holds a byte that a rule needs can be reported, or a long
-                  // line's piece, or the opening line
+                  // line's piece, or the first line
   };
   Walk walk() const;
   // The walk of a file once its first line end is known.
@@ -90,9 +90,9 @@ class RulePlan {
   // True when a rule judges line ends against the file's first one: the walk of each
   // file then waits for that end.
   bool judgesLineEnds() const { return lineEndRules_ != 0; }
-  // True when the window walk has nothing to look for but the opening line, and only
+  // True when the window walk has nothing to look for but the first line, and only
   // counts the others.
-  bool looksOnlyAtOpening() const {
+  bool looksOnlyAtFirstLine() const {
     return sets_.starts.memberCount == 0 && sets_.anywhere.memberCount == 0 &&
            !sets_.testsBeyondSets() && !reportsOverLong();
   }
@@ -101,7 +101,7 @@ class RulePlan {
   // when a file's walk may become another).
   MarkReading markReading() const {
     return MarkReading{sets_.endsAtMark,
-                       walk() == Walk::windows && !looksOnlyAtOpening() && !judgesLineEnds()};
+                       walk() == Walk::windows && !looksOnlyAtFirstLine() && !judgesLineEnds()};
   }
   // What the window walk's kernel looks for: the first bytes of the lines that a
   // first-character rule may report, and the bytes that a chunk rule needs, anywhere.
@@ -109,6 +109,21 @@ class RulePlan {
   WindowKernel kernel() const { return kernel_; }
 
  private:
+  // The whole-file rules that judge every line, not only those with a byte they need.
+  RuleSet fileRulesOnEveryLine() const { return memoryRules_ & ~needing_; }
+  // The chunk rules that may hold for any line: without a byte they need (a negated
+  // marker rule, or a rule of the whole chunk of another kind), and not only for the
+  // text's first chunk, which the window walk checks, or its last bytes, which never
+  // come as lines.
+  RuleSet chunkRulesOnAnyLine() const {
+    return chunkRules_ & ~needing_ & ~firstChunkRules_ & ~lastBytesRules_;
+  }
+  // True when every switched-on rule is a chunk rule that holds only for a line with
+  // an "@".
+  bool holdsOnlyWithAt() const {
+    return chunkRules_ != 0 && chunkRules_ == switchedOn_ && firstChunkRules_ == 0 &&
+           needsOnlyAt_;
+  }
   RuleSet chunkRulesHeld(const Chunk& chunk) const { return chunkRulesHeld(chunk, chunk); }
   // With the word rules reading `word`, the others `line`.
   RuleSet chunkRulesHeld(const Chunk& line, const Chunk& word) const;
@@ -133,8 +148,8 @@ class RulePlan {
   RuleSet letterRules_ = 0;      // the switched-on rules that read the first character
   bool decodesFirstCharacter_ = false;
   bool needsCutContext_ = false;
-  RuleSet openingRules_ = 0;  // switched-on rules that hold only for the opening chunk
-  RuleSet closingRules_ = 0;  // and those that hold only for the text's last bytes
+  RuleSet firstChunkRules_ = 0;  // switched-on rules that hold only for the first chunk
+  RuleSet lastBytesRules_ = 0;  // and those that hold only for the text's last bytes
   RuleSet memoryRules_ = 0;   // switched-on whole-file rules that judge the lines
   RuleSet lineEndRules_ = 0;  // those among them that judge its line end
   InputEncoding encoding_;

@@ -106,7 +106,7 @@ class Utf8Sniffer {
       Chunk line = lineFeed != nullptr
                        ? chunkOfLine(start, lineEnd)
                        : Chunk{start, static_cast<std::size_t>(lineEnd - start), false, true};
-      line.opensText = offset_ == 0 && start == span.begin;
+      line.isFirstChunk = offset_ == 0 && start == span.begin;
       if (line.completesLine) judge(line);
       lineFeeds_ += lineFeed != nullptr ? 1 : 0;
       from = lineEnd;
@@ -179,8 +179,8 @@ FileResult checkOpened(FileSource& source, char* block, const RulePlan& plan,
 
 FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const FileReport& file) {
   StopsWithOutput guarded(text, file.out);
-  OpeningSource opening(guarded, plan.encoding() == InputEncoding::Utf8);
-  ByteSource& source = plan.readsOpening() ? static_cast<ByteSource&>(opening) : guarded;
+  ByteOrderMarkSource marked(guarded, plan.encoding() == InputEncoding::Utf8);
+  ByteSource& source = plan.readsByteOrderMark() ? static_cast<ByteSource&>(marked) : guarded;
   ChunkReader reader(source, block, plan.reportsNothing(), plan.markReading());
   if (plan.reportsNothing()) {
     FileOutcome count = countLines(reader);
@@ -192,7 +192,7 @@ FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const
   Span span;
   // The reader's first read has found any mark by the time the first span is out.
   bool more = !file.out.failed() && reader.next(span);
-  LineWalk checker(plan, file, opening.startsWithMark());
+  LineWalk checker(plan, file, marked.startsWithMark());
   // Output that cannot be written ends the check: no further byte is read.
   for (; more; more = !file.out.failed() && !checker.outOfMemory() && reader.next(span)) {
     if (span.kind == Span::lines) {

@@ -20,7 +20,7 @@ LineWalk::~LineWalk() {
 
 void LineWalk::check(Chunk& chunk) {
   if (plan_.needsCutContext()) addCutContext(chunk);
-  opening_ = false;
+  atFirstChunk_ = false;
   bool startsLine = !afterPiece_;
   afterPiece_ = !chunk.completesLine;
   if (plan_.readsDictionary() && !passesAsEntry(chunk, startsLine)) {
@@ -88,9 +88,9 @@ RuleSet LineWalk::candidateRules(const Chunk& chunk) {
 // whether the chunk opens the text. Every chunk passes here in order when such a rule
 // is on, since none of them lets the walk skip a line.
 void LineWalk::addCutContext(Chunk& chunk) {
-  chunk.opensText = opening_;
-  chunk.byteOrderMark = opening_ && byteOrderMark_;
-  opening_ = false;
+  chunk.isFirstChunk = atFirstChunk_;
+  chunk.byteOrderMark = atFirstChunk_ && byteOrderMark_;
+  atFirstChunk_ = false;
   std::memcpy(chunk.cut.before, carried_, carriedLength_);
   chunk.cut.beforeLength = carriedLength_;
   carriedLength_ = 0;
@@ -113,7 +113,7 @@ const char* LineWalk::checkLines(const char* begin, const char* end) {
   lineStart_ = begin;
   if (plan_.judgesLineEnds() && !firstEndKnown_) chooseWalkByFirstEnd(begin, end);
   // The line that opens the text is left pending, so that the walk checks it whole.
-  pending_ = opening_ && plan_.checksOpening();
+  pending_ = atFirstChunk_ && plan_.checksFirstLineWhole();
   switch (walk_) {
     case RulePlan::Walk::linesWithAt:
       checkLinesWithAt(end);
@@ -131,8 +131,8 @@ const char* LineWalk::checkLines(const char* begin, const char* end) {
 // Scans the span a batch of windows at a time and visits the windows that hold the end
 // of a line that may be reported: the rest is only counted.
 const char* LineWalk::walkWindows(const char* begin, const char* end) {
-  if (plan_.looksOnlyAtOpening()) {
-    // The opening line is checked, the rest only counted; the reader found any 0x1A.
+  if (plan_.looksOnlyAtFirstLine()) {
+    // The first line is checked, the rest only counted; the reader found any 0x1A.
     if (pending_) checkLine(findByte(lineStart_, end, '\n') + 1);
     pending_ = false;
     countLinesUpTo(end);
