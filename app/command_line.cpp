@@ -306,8 +306,8 @@ void hintAtOverruled(const CommandLine& line, const Diagnostics& notes) {
   if (line.overruledPosition < 0) return;
   char position[24];
   *formatNumber(position, line.overruledPosition, 0) = '\0';
-  notes.hint({"--encoding=", encodingName(line.requests.givenEncoding), " wins over the code page of option word #",
-              position});
+  notes.hint({"--encoding=", encodingName(line.requests.givenEncoding),
+              " wins over the code page of option word #", position});
 }
 
 // The exit status of a run that ended as it should.
@@ -414,8 +414,8 @@ bool applyOptionWord(const char* word, CheckSettings& settings) {
 bool chooseScanPathFromEnvironment() {
   const char* name = std::getenv("QUIBRA_SCAN_PATH");
   if (name == nullptr || chooseScanPath(name)) return true;
-  Diagnostics(false).error({"QUIBRA_SCAN_PATH=", name,
-                            " is no scan path this processor runs (", scanPathNames(), ")"});
+  Diagnostics(false).error(
+      {"QUIBRA_SCAN_PATH=", name, " is no scan path this processor runs (", scanPathNames(), ")"});
   return false;
 }
 

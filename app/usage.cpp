@@ -2,9 +2,9 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/system.h"
 #include "command_line.h"
 #include "long_options.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -9,16 +9,15 @@
 #include "check/read/chunk_reader.h"
 #include "check/text/input_code_pages.h"
 
-
 struct AffixFacts {
   static constexpr std::size_t longestName = 64;
-  bool opened = false;        // the .aff was there and could be read
-  bool holdsNul = false;      // it holds a NUL byte, so it is no text
-  bool hasSet = false;        // it has a SET line
+  bool opened = false;                 // the .aff was there and could be read
+  bool holdsNul = false;               // it holds a NUL byte, so it is no text
+  bool hasSet = false;                 // it has a SET line
   char setName[longestName + 1] = "";  // that line's name, cut to longestName bytes
-  bool setNameCut = false;    // the name was longer
+  bool setNameCut = false;             // the name was longer
   FlagKind flags = FlagKind::oneByte;
-  int readError = 0;          // the error number of a read that failed, or 0
+  int readError = 0;  // the error number of a read that failed, or 0
 };
 
 // Reads the facts from the .aff's bytes.

@@ -63,8 +63,7 @@ class ChunkReader {
  public:
   // `block` must hold readBlockSize bytes and outlive the reader. A reader that
   // `countsLineFeeds` counts them in the pass that looks for the end mark.
-  ChunkReader(ByteSource& source, char* block, bool countsLineFeeds = false,
-              MarkReading marks = {})
+  ChunkReader(ByteSource& source, char* block, bool countsLineFeeds = false, MarkReading marks = {})
       : source_(source),
         block_(block),
         countsLineFeeds_(countsLineFeeds),
@@ -133,7 +132,6 @@ class ByteOrderMarkSource : public ByteSource {
   std::size_t heldAt_ = 0;
   long endAfterHeld_ = 1;  // a read's end or error met while the first bytes were read
 };
-
 
 // Counts the lines of the translated text: its LFs, and a last line without one.
 FileOutcome countLines(ByteSource& source, char* block);

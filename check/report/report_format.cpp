@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/system.h"
 #include "check/core/bytes.h"
 #include "check/text/utf8.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "check/core/chunk.h"
-#include "diagnostics.h"
+#include "check/rules/report_rules.h"
 #include "check/text/input_code_pages.h"
+#include "diagnostics.h"
 #include "report_output.h"
 #include "report_printer.h"
-#include "check/rules/report_rules.h"
 
 // "\n%s\n": the name of the file whose report follows.
 void printFileName(ReportOutput& out, const char* name);

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "check/core/chunk.h"
-#include "diagnostics.h"
-#include "check/text/input_code_pages.h"
-#include "report_output.h"
 #include "check/rules/report_rules.h"
+#include "check/text/input_code_pages.h"
+#include "diagnostics.h"
+#include "report_output.h"
 
 // The report's words for a failure, without bell or line feeds.
 const char* failureText(Failure failure);

@@ -1,12 +1,11 @@
 // Owns D: a line, or a dictionary's entry, that an earlier one repeats.
 #include "duplicates.h"
 
-#include "report_rules.h"
-
 #include <cstring>
 
 #include "check/hunspell/dictionary_entry.h"
 #include "platform/system.h"
+#include "report_rules.h"
 
 Duplicates::~Duplicates() {
   platform::releaseMemory(keys_);

@@ -7,8 +7,7 @@
 
 class Duplicates : public FileRule {
  public:
-  explicit Duplicates(const FileFacts& facts)
-      : entries_(facts.dictionary), flags_(facts.flags) {}
+  explicit Duplicates(const FileFacts& facts) : entries_(facts.dictionary), flags_(facts.flags) {}
   ~Duplicates() override;
   Duplicates(const Duplicates&) = delete;
   Duplicates& operator=(const Duplicates&) = delete;

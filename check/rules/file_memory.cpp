@@ -149,7 +149,8 @@ SeenLines::Ref SeenLines::keep(const char* text, std::size_t length, std::int64_
   unsigned char* into = blocks_[blockCount_ - 1] + blockUsed_;
   into[0] = static_cast<unsigned char>(length);
   into[1] = static_cast<unsigned char>(length >> 8);
-  for (int byte = 2; byte < 8; ++byte) into[byte] = static_cast<unsigned char>(line >> (8 * (byte - 2)));
+  for (int byte = 2; byte < 8; ++byte)
+    into[byte] = static_cast<unsigned char>(line >> (8 * (byte - 2)));
   std::memcpy(into + recordHeader, text, length);
   blockUsed_ += size;
   return static_cast<Ref>(position / recordAlignment);

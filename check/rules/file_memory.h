@@ -55,9 +55,9 @@ class SeenLines {
   std::size_t used_ = 0;
   unsigned char** blocks_ = nullptr;
   std::size_t blockCount_ = 0;
-  std::size_t blockRoom_ = 0;  // entries of blocks_
+  std::size_t blockRoom_ = 0;          // entries of blocks_
   std::size_t blockUsed_ = blockSize;  // bytes taken in the last block; none yet
-  Ref guess_ = 0;  // the record after the last one found
+  Ref guess_ = 0;                      // the record after the last one found
   // The texts expected, oldest first from expectedHead_, with their hashes.
   static constexpr std::size_t expectedDepth = 8;
   struct Expected {

@@ -268,7 +268,8 @@ bool findWrongEncodingCandidates(InputEncoding encoding, CandidateTests& tests) 
 
 void findUnassignedBytes(InputEncoding encoding, bool (&needed)[256]) {
   for (int byte = 0; byte < 256; ++byte) {
-    needed[byte] = isSingleByteDecoded(encoding) && isUnassignedByte(static_cast<unsigned char>(byte), encoding);
+    needed[byte] = isSingleByteDecoded(encoding) &&
+                   isUnassignedByte(static_cast<unsigned char>(byte), encoding);
   }
 }
 
@@ -388,8 +389,8 @@ bool hasWrongEncoding(const Chunk& chunk, InputEncoding encoding) {
   if (encoding == InputEncoding::Utf8) return !readsAsUtf8(chunk, 0, [](std::uint32_t) {});
   if (isSingleByteDecoded(encoding) && holdsUnassignedByte(chunk, encoding)) return true;
   // A byte order mark that opens the text does not make it less a UTF-8 line.
-  bool markFirst =
-      chunk.isFirstChunk && chunk.textLength >= 3 && std::memcmp(chunk.text, "\xEF\xBB\xBF", 3) == 0;
+  bool markFirst = chunk.isFirstChunk && chunk.textLength >= 3 &&
+                   std::memcmp(chunk.text, "\xEF\xBB\xBF", 3) == 0;
   bool beyondAscii = false, legacyRanges = true;
   bool wellFormed = readsAsUtf8(chunk, markFirst ? 3 : 0, [&](std::uint32_t codePoint) {
     beyondAscii = true;

@@ -10,22 +10,22 @@
 
 #include "check/core/chunk.h"
 #include "check/core/types.h"
-#include "file_rule.h"
 #include "check/text/input_code_pages.h"
-#include "predicates.h"
 #include "check/text/unicode.h"
+#include "file_rule.h"
+#include "predicates.h"
 
 // What a row's test needs and how its result reads, as bits of RuleRow::flags.
 enum RuleFlag : unsigned {
-  negated = 1u << 0,        // holds when the test does not
-  readsCodePage = 1u << 1,  // the characters are read in the input code page
-  endsLine = 1u << 3,       // holds only for a chunk that ends its line, either way round
-  readsCut = 1u << 4,       // reads the line's bytes around a cut and where the text opens
+  negated = 1u << 0,         // holds when the test does not
+  readsCodePage = 1u << 1,   // the characters are read in the input code page
+  endsLine = 1u << 3,        // holds only for a chunk that ends its line, either way round
+  readsCut = 1u << 4,        // reads the line's bytes around a cut and where the text opens
   firstChunkOnly = 1u << 5,  // can only hold for the chunk that opens the text
-  lastBytesOnly = 1u << 6, // can only hold for the text's last bytes, which no LF ends
-  judgesLineEnd = 1u << 7,  // judges a line end against the file's first one
-  readsWord = 1u << 8,      // in a hunspell dictionary, reads an entry's word alone
-  judgesAtEnd = 1u << 9,    // a whole-file rule that judges no line, only the file's end
+  lastBytesOnly = 1u << 6,   // can only hold for the text's last bytes, which no LF ends
+  judgesLineEnd = 1u << 7,   // judges a line end against the file's first one
+  readsWord = 1u << 8,       // in a hunspell dictionary, reads an entry's word alone
+  judgesAtEnd = 1u << 9,     // a whole-file rule that judges no line, only the file's end
 };
 
 using ByteClass = bool (*)(unsigned char byte);
@@ -135,102 +135,178 @@ constexpr RuleRow rule(char letter, const char* label, const char* finds) {
 
 inline constexpr RuleRow ruleTable[] = {
     rule('C', "uppecase", "the first character is upper-case")
-        .switchesOff('c').firstByte(isUpperLetter).firstCharacter(isUpperCharacter)
+        .switchesOff('c')
+        .firstByte(isUpperLetter)
+        .firstCharacter(isUpperCharacter)
         .with(readsCodePage | readsWord),
     rule('c', "lowercase", "the first character is lower-case")
-        .switchesOff('C').firstByte(isLowerLetter).firstCharacter(isLowerCharacter)
+        .switchesOff('C')
+        .firstByte(isLowerLetter)
+        .firstCharacter(isLowerCharacter)
         .with(readsCodePage | readsWord),
     rule('E', "english letter", "the first character is an English letter")
-        .switchesOff('e').firstByte(isEnglishLetter).with(readsWord),
+        .switchesOff('e')
+        .firstByte(isEnglishLetter)
+        .with(readsWord),
     rule('e', "non-english letter", "the first character is not an English letter")
-        .switchesOff('E').firstByte(isEnglishLetter).with(negated | readsWord),
+        .switchesOff('E')
+        .firstByte(isEnglishLetter)
+        .with(negated | readsWord),
     rule('R', "russian letter", "the first character is a Russian letter")
-        .switchesOff('r').firstByte(isRussianLetter).firstCharacter(isRussianCharacter)
+        .switchesOff('r')
+        .firstByte(isRussianLetter)
+        .firstCharacter(isRussianCharacter)
         .with(readsCodePage | readsWord),
     rule('r', "non-russian letter", "the first character is not a Russian letter")
-        .switchesOff('R').firstByte(isRussianLetter).firstCharacter(isRussianCharacter)
+        .switchesOff('R')
+        .firstByte(isRussianLetter)
+        .firstCharacter(isRussianCharacter)
         .with(negated | readsCodePage | readsWord),
-    rule('L', "letter", "the first character is a letter (English or Russian in a classic code page)")
-        .switchesOff('l').firstByte(isLetter).firstCharacter(isLetterCharacter)
+    rule('L', "letter",
+         "the first character is a letter (English or Russian in a classic code page)")
+        .switchesOff('l')
+        .firstByte(isLetter)
+        .firstCharacter(isLetterCharacter)
         .with(readsCodePage | readsWord),
     rule('l', "non letter", "the first character is not a letter")
-        .switchesOff('L').firstByte(isLetter).firstCharacter(isLetterCharacter)
+        .switchesOff('L')
+        .firstByte(isLetter)
+        .firstCharacter(isLetterCharacter)
         .with(negated | readsCodePage | readsWord),
     rule('W', "whitespace", "the first character is a blank or a tab")
-        .switchesOff('w').firstByte(isBlank),
+        .switchesOff('w')
+        .firstByte(isBlank),
     rule('w', "non whitespace", "the first character is not a blank or a tab")
-        .switchesOff('W').firstByte(isBlank).with(negated),
+        .switchesOff('W')
+        .firstByte(isBlank)
+        .with(negated),
     rule('A', "apostrophe", "the first character is an apostrophe")
-        .switchesOff('a').firstByte(isApostrophe).with(readsWord),
+        .switchesOff('a')
+        .firstByte(isApostrophe)
+        .with(readsWord),
     rule('a', "non apostrophe", "the first character is not an apostrophe")
-        .switchesOff('A').firstByte(isApostrophe).with(negated | readsWord),
+        .switchesOff('A')
+        .firstByte(isApostrophe)
+        .with(negated | readsWord),
     rule('Q', "quotation", "the first character is a quotation sign")
-        .switchesOff('q').firstByte(isQuotationSign).with(readsWord),
+        .switchesOff('q')
+        .firstByte(isQuotationSign)
+        .with(readsWord),
     rule('q', "non quotation", "the first character is not a quotation sign")
-        .switchesOff('Q').firstByte(isQuotationSign).with(negated | readsWord),
+        .switchesOff('Q')
+        .firstByte(isQuotationSign)
+        .with(negated | readsWord),
     rule('H', "hyphen", "the first character is a hyphen")
-        .switchesOff('h').firstByte(isHyphen).with(readsWord),
+        .switchesOff('h')
+        .firstByte(isHyphen)
+        .with(readsWord),
     rule('h', "non hyphen", "the first character is not a hyphen")
-        .switchesOff('H').firstByte(isHyphen).with(negated | readsWord),
+        .switchesOff('H')
+        .firstByte(isHyphen)
+        .with(negated | readsWord),
     rule('U', "underline", "the first character is an underline")
-        .switchesOff('u').firstByte(isUnderline).with(readsWord),
+        .switchesOff('u')
+        .firstByte(isUnderline)
+        .with(readsWord),
     rule('u', "non underline", "the first character is not an underline")
-        .switchesOff('U').firstByte(isUnderline).with(negated | readsWord),
+        .switchesOff('U')
+        .firstByte(isUnderline)
+        .with(negated | readsWord),
     rule('M', "chr. marker", "the line holds an '@' marker")
-        .switchesOff('m').wholeChunk(hasCharMarker).needing(isAtSign).with(readsWord),
+        .switchesOff('m')
+        .wholeChunk(hasCharMarker)
+        .needing(isAtSign)
+        .with(readsWord),
     rule('m', "non chr. marker", "the line holds no '@' marker")
-        .switchesOff('M').wholeChunk(hasCharMarker).needing(isAtSign).with(negated | readsWord),
+        .switchesOff('M')
+        .wholeChunk(hasCharMarker)
+        .needing(isAtSign)
+        .with(negated | readsWord),
     rule('S', "str. marker", "the line holds an '@#$' marker")
-        .switchesOff('s').wholeChunk(hasStringMarker).needing(isAtSign).with(readsWord),
+        .switchesOff('s')
+        .wholeChunk(hasStringMarker)
+        .needing(isAtSign)
+        .with(readsWord),
     rule('s', "non str. marker", "the line holds no '@#$' marker")
-        .switchesOff('S').wholeChunk(hasStringMarker).needing(isAtSign).with(negated | readsWord),
+        .switchesOff('S')
+        .wholeChunk(hasStringMarker)
+        .needing(isAtSign)
+        .with(negated | readsWord),
     rule('V', "wrong encoding", "the bytes do not fit the code page")
-        .wholeChunk(hasWrongEncoding).findingCandidates(findWrongEncodingCandidates)
+        .wholeChunk(hasWrongEncoding)
+        .findingCandidates(findWrongEncodingCandidates)
         .with(readsCut),
     rule('T', "trailing blank", "the last character before the line end is a blank or a tab")
-        .switchesOff('t').wholeChunk(endsWithBlank).needing(isBlank).with(endsLine),
+        .switchesOff('t')
+        .wholeChunk(endsWithBlank)
+        .needing(isBlank)
+        .with(endsLine),
     rule('t', "non trailing blank",
          "the last character before the line end is not a blank or a tab")
-        .switchesOff('T').wholeChunk(endsWithBlank).with(negated | endsLine),
+        .switchesOff('T')
+        .wholeChunk(endsWithBlank)
+        .with(negated | endsLine),
     rule('N', "cr lf end", "the line ends with CR LF")
-        .switchesOff('n').wholeChunk(endsWithCrLf).needing(isCarriageReturn).with(endsLine),
+        .switchesOff('n')
+        .wholeChunk(endsWithCrLf)
+        .needing(isCarriageReturn)
+        .with(endsLine),
     rule('n', "non cr lf end", "the line does not end with CR LF")
-        .switchesOff('N').wholeChunk(endsWithCrLf).with(negated | endsLine),
+        .switchesOff('N')
+        .wholeChunk(endsWithCrLf)
+        .with(negated | endsLine),
     rule('Z', "empty line", "the line is empty").switchesOff('z').firstByte(isLineFeed),
     rule('z', "non empty line", "the line is not empty")
-        .switchesOff('Z').firstByte(isLineFeed).with(negated),
+        .switchesOff('Z')
+        .firstByte(isLineFeed)
+        .with(negated),
     rule('K', "control char", "the line holds a control byte")
-        .switchesOff('k').wholeChunk(hasControlByte).needing(isControlByte),
+        .switchesOff('k')
+        .wholeChunk(hasControlByte)
+        .needing(isControlByte),
     rule('k', "non control char", "the line holds no control byte")
-        .switchesOff('K').wholeChunk(hasControlByte).needing(isControlByte).with(negated),
+        .switchesOff('K')
+        .wholeChunk(hasControlByte)
+        .needing(isControlByte)
+        .with(negated),
     rule('X', "mixed script", "a word mixes English and Russian letters, or scripts when decoded")
-        .switchesOff('x').wholeChunk(mixesScripts).needing(isEnglishLetter)
-        .needingDecoded(findMixCandidates).findingCandidates(findMixPairs)
+        .switchesOff('x')
+        .wholeChunk(mixesScripts)
+        .needing(isEnglishLetter)
+        .needingDecoded(findMixCandidates)
+        .findingCandidates(findMixPairs)
         .with(readsCodePage | readsWord),
     rule('x', "non mixed script", "no word mixes English and Russian letters")
-        .switchesOff('X').wholeChunk(mixesScripts).with(negated | readsCodePage | readsWord),
+        .switchesOff('X')
+        .wholeChunk(mixesScripts)
+        .with(negated | readsCodePage | readsWord),
     rule('B', "byte order mark", "line 1, when the file starts with a byte order mark")
-        .wholeChunk(followsByteOrderMark).with(readsCut | firstChunkOnly),
+        .wholeChunk(followsByteOrderMark)
+        .with(readsCut | firstChunkOnly),
     rule('D', "duplicate", "the line repeats the text of an earlier line")
         .wholeFile(makeDuplicates),
     rule('F', "no final line end", "the file's last line has no line end")
-        .wholeChunk(lacksFinalLineEnd).with(lastBytesOnly),
+        .wholeChunk(lacksFinalLineEnd)
+        .with(lastBytesOnly),
     // In an LF file only a line with a CR can hold it; a CR LF file's lines are all read.
     rule('I', "mixed line end", "the line end differs from the file's first one")
-        .wholeFile(makeMixedLineEnds).needing(isCarriageReturn).with(judgesLineEnd),
+        .wholeFile(makeMixedLineEnds)
+        .needing(isCarriageReturn)
+        .with(judgesLineEnd),
     // No letter: --dic switches it on. Line 1 of a dictionary whose count is no number,
     // or not the number of its entries.
     rule(0, "wrong count",
          "line 1 of a dictionary holds no count, or not the number of its entries")
-        .wholeFile(makeCountLine).with(judgesAtEnd),
+        .wholeFile(makeCountLine)
+        .with(judgesAtEnd),
     // Last, so that its label comes last: it is printed for every chunk that fills the
     // buffer, whether $ is on or not; $ only makes such a chunk reported.
-    rule('$', "exceed size", "the line is longer than the 64 KB line buffer").wholeChunk(fillsBuffer),
+    rule('$', "exceed size", "the line is longer than the 64 KB line buffer")
+        .wholeChunk(fillsBuffer),
 };
 
 constexpr int ruleCount = static_cast<int>(sizeof ruleTable / sizeof ruleTable[0]);
 static_assert(ruleCount <= 64, "a rule is one bit of a 64-bit set");
-
 
 // The row of a rule character, or -1 for a character that is none.
 constexpr int ruleIndex(unsigned char character) {

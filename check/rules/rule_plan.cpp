@@ -2,11 +2,10 @@
 #include "rule_plan.h"
 
 #include <cstring>
-
 #include <initializer_list>
 
-#include "predicates.h"
 #include "check/text/utf8.h"
+#include "predicates.h"
 
 namespace {
 
@@ -32,9 +31,9 @@ RuleSet firstByteRulesFor(RuleSet switchedOn, unsigned char code, InputEncoding 
     if ((switchedOn & ruleBit(rule)) == 0 || !row.isFirstCharacterRule()) continue;
     bool readsPage = row.has(readsCodePage);
     if (readsPage ? !letters : !others) continue;
-    bool holds = !readsPage                  ? holdsForCode(row, code)
-                 : isDecoded(encoding)       ? holdsForCodePoint(row, codePointOfByte(code, encoding))
-                                             : holdsForCode(row, toWin1251(code, encoding));
+    bool holds = !readsPage            ? holdsForCode(row, code)
+                 : isDecoded(encoding) ? holdsForCodePoint(row, codePointOfByte(code, encoding))
+                                       : holdsForCode(row, toWin1251(code, encoding));
     if (holds) held |= ruleBit(rule);
   }
   return held;
@@ -127,7 +126,8 @@ ByteSet RulePlan::findNeededBytes() {
     } else if (isDecoded(encoding_) && row.decodedNeeds != nullptr) {
       row.decodedNeeds(encoding_, candidates);
     } else {
-      for (int byte = 0; byte < 256; ++byte) candidates[byte] = row.needs(static_cast<unsigned char>(byte));
+      for (int byte = 0; byte < 256; ++byte)
+        candidates[byte] = row.needs(static_cast<unsigned char>(byte));
     }
     // An LF ends a line and stands in no chunk's text.
     for (int byte = 0; byte < 256; ++byte) {

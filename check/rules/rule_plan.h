@@ -5,18 +5,18 @@
 
 #include "check/hunspell/affix_file.h"
 #include "check/read/chunk_reader.h"
+#include "check/scan/scan.h"
 #include "check/text/input_code_pages.h"
 #include "predicates.h"
 #include "report_rules.h"
-#include "check/scan/scan.h"
 
 // The program-wide switches of the check, filled once from the option words.
 struct CheckSettings {
   ReportRules rules{};
   InputEncoding encoding = InputEncoding::Classic1251;
   ReportFormat format = ReportFormat::report;
-  bool encodingNamed = false;  // --encoding chose it, so no .aff may choose another
-  bool dictionary = false;     // --dic: every file is a hunspell dictionary
+  bool encodingNamed = false;          // --encoding chose it, so no .aff may choose another
+  bool dictionary = false;             // --dic: every file is a hunspell dictionary
   FlagKind flags = FlagKind::oneByte;  // how a dictionary's flags are written
 };
 
@@ -121,8 +121,7 @@ class RulePlan {
   // True when every switched-on rule is a chunk rule that holds only for a line with
   // an "@".
   bool holdsOnlyWithAt() const {
-    return chunkRules_ != 0 && chunkRules_ == switchedOn_ && firstChunkRules_ == 0 &&
-           needsOnlyAt_;
+    return chunkRules_ != 0 && chunkRules_ == switchedOn_ && firstChunkRules_ == 0 && needsOnlyAt_;
   }
   RuleSet chunkRulesHeld(const Chunk& chunk) const { return chunkRulesHeld(chunk, chunk); }
   // With the word rules reading `word`, the others `line`.
@@ -149,19 +148,19 @@ class RulePlan {
   bool decodesFirstCharacter_ = false;
   bool needsCutContext_ = false;
   RuleSet firstChunkRules_ = 0;  // switched-on rules that hold only for the first chunk
-  RuleSet lastBytesRules_ = 0;  // and those that hold only for the text's last bytes
-  RuleSet memoryRules_ = 0;   // switched-on whole-file rules that judge the lines
-  RuleSet lineEndRules_ = 0;  // those among them that judge its line end
+  RuleSet lastBytesRules_ = 0;   // and those that hold only for the text's last bytes
+  RuleSet memoryRules_ = 0;      // switched-on whole-file rules that judge the lines
+  RuleSet lineEndRules_ = 0;     // those among them that judge its line end
   InputEncoding encoding_;
   bool readsCodePage_ = false;
   ScanSets sets_;
   WindowKernel kernel_;
   RuleSet switchedOn_ = 0;
-  RuleSet chunkRules_ = 0;   // switched-on rules of the whole chunk, the over-long one apart
-  RuleSet wordRules_ = 0;    // switched-on rules that read a dictionary entry's word
-  RuleSet pairing_ = 0;      // those among them whose candidates the kernel's tests find
+  RuleSet chunkRules_ = 0;         // switched-on rules of the whole chunk, the over-long one apart
+  RuleSet wordRules_ = 0;          // switched-on rules that read a dictionary entry's word
+  RuleSet pairing_ = 0;            // those among them whose candidates the kernel's tests find
   bool candidateBytes_[256] = {};  // and the bytes that those tests add
-  RuleSet needing_ = 0;      // those among them that hold only for a chunk with a byte of
-                             // their class: a line can only hold them with such a byte
-  bool needsOnlyAt_ = true;  // and that class is "@" alone
+  RuleSet needing_ = 0;            // those among them that hold only for a chunk with a byte of
+                                   // their class: a line can only hold them with such a byte
+  bool needsOnlyAt_ = true;        // and that class is "@" alone
 };

@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/system.h"
 #include "check/hunspell/affix_file.h"
-#include "line_walk.h"
 #include "check/report/report_format.h"
 #include "check/scan/scan.h"
 #include "check/text/utf8.h"
+#include "line_walk.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -162,8 +162,9 @@ FileResult checkOpened(FileSource& source, char* block, const RulePlan& plan,
   if (count.badFlagLine != 0) {
     char number[24];
     *formatNumber(number, count.badFlagLine, 0) = '\0';
-    file.notes.error({file.path, ": line ", number,
-                      " has flags that are not numbers, as FLAG num asks; they are compared as written"});
+    file.notes.error(
+        {file.path, ": line ", number,
+         " has flags that are not numbers, as FLAG num asks; they are compared as written"});
   }
   if (count.endMarkLine != 0) {
     char number[24];
@@ -268,8 +269,7 @@ FileResult checkSource(const FileReport& file, const char* path, const RulePlan&
 namespace {
 
 // A .aff's facts; not opened when there is none, or its path does not fit.
-AffixFacts readAffixBeside(const char* path, char* affix, std::size_t capacity,
-                           ReportOutput& out) {
+AffixFacts readAffixBeside(const char* path, char* affix, std::size_t capacity, ReportOutput& out) {
   AffixFacts none;
   if (path == nullptr || !affixPathOf(path, affix, capacity)) return none;
   int descriptor = platform::openForReading(affix);
@@ -344,8 +344,8 @@ FileResult checkStandardInput(const RulePlan& plan, ReportPrinter& printer,
     notes.error({standardInputName, ": input file is also the output; not checked"});
     return FileResult{false, true};
   }
-  FileReport file{printer, printer.out(), notes, plan.encoding(), standardInputName,
-                  standardInputName};
+  FileReport file{printer,         printer.out(),     notes,
+                  plan.encoding(), standardInputName, standardInputName};
   if (plan.readsDictionary()) return checkDictionary(file, nullptr, plan, {});
   return checkSource(file, nullptr, plan, {});
 }

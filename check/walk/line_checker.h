@@ -9,7 +9,8 @@
 
 // Checks the text of one source and prints its entries; returns the line count. Only
 // counts, when no rule can report a chunk; stops reading once the output has failed.
-FileOutcome checkText(ByteSource& source, char* block, const RulePlan& plan, const FileReport& file);
+FileOutcome checkText(ByteSource& source, char* block, const RulePlan& plan,
+                      const FileReport& file);
 // The same in the report format, with no name and no hints.
 FileOutcome checkText(ByteSource& source, char* block, const RulePlan& plan, ReportOutput& out);
 

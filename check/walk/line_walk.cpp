@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/system.h"
 #include "check/hunspell/dictionary_entry.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -270,7 +270,8 @@ void LineWalk::checkEveryLineAhead(const char* end) {
     for (; count < depth; ++count) {
       const char* lineFeed = findByte(scanned, end, '\n');
       if (lineFeed == nullptr) break;
-      if (ahead != nullptr && ahead->wantsLinesAhead()) ahead->expect(chunkOfLine(scanned, lineFeed + 1));
+      if (ahead != nullptr && ahead->wantsLinesAhead())
+        ahead->expect(chunkOfLine(scanned, lineFeed + 1));
       scanned = lineFeed + 1;
       ends[(first + count) % depth] = scanned;
     }

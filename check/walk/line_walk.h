@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "check/core/chunk.h"
-#include "check/rules/file_rules.h"
 #include "check/report/report_format.h"
+#include "check/rules/file_rules.h"
 #include "check/rules/rule_plan.h"
 #include "check/scan/scan.h"
 
@@ -82,7 +82,7 @@ class LineWalk {
   Entries entries_;
   RulePlan::Walk walk_;       // the plan's, until the file's first line end chooses
   const bool byteOrderMark_;  // the file starts with one
-  bool atFirstChunk_ = true;       // no chunk has been checked yet
+  bool atFirstChunk_ = true;  // no chunk has been checked yet
   char carried_[CutContext::width];
   std::uint8_t carriedLength_ = 0;
   std::int64_t lines_ = 0;

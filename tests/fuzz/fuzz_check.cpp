@@ -9,8 +9,8 @@
 
 #include "app/command_line.h"
 #include "check/hunspell/affix_file.h"
-#include "check/walk/line_checker.h"
 #include "check/text/utf8.h"
+#include "check/walk/line_checker.h"
 #include "unit/memory_source.h"
 #include "unit/rule_letters.h"
 #include "unit/string_sink.h"
@@ -168,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(scanned.count.lines == whole.count.lines, "and the same total");
   }
   InputEncoding encoding = input.settings.encoding;
-  require(whole.count.lines == expectedLines(input.file, encoding), "the total counts every line once");
+  require(whole.count.lines == expectedLines(input.file, encoding),
+          "the total counts every line once");
   checkEntries(whole.text, whole.count.lines, encoding);
   return 0;
 }
