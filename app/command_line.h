@@ -5,7 +5,7 @@
 #include "check/report/report_output.h"
 #include "check/rules/rule_plan.h"
 
-// The program-wide switches, filled once from the arguments: the check's, and those of
+// The program-wide settings, filled once from the arguments: the check's, and those of
 // the run around it.
 struct RunSettings {
   CheckSettings check;

@@ -10,7 +10,8 @@
 #include "predicates.h"
 #include "report_rules.h"
 
-// The program-wide switches of the check, filled once from the option words.
+// The program-wide settings of the check, filled once from the arguments: the rule
+// switches, and how the files are read and reported.
 struct CheckSettings {
   ReportRules rules{};
   InputEncoding encoding = InputEncoding::Classic1251;
