@@ -30,6 +30,9 @@ bool setDictionary(const char*, RunSettings& settings, LongRequests&) {
 bool chooseFormat(const char* value, RunSettings& settings, LongRequests&) {
   return formatNamed(value, settings.check.format);
 }
+bool chooseOrder(const char* value, RunSettings& settings, LongRequests&) {
+  return orderNamed(value, settings.check.order);
+}
 bool chooseEncoding(const char* value, RunSettings&, LongRequests& requests) {
   requests.encodingGiven = encodingNamed(value, requests.givenEncoding);
   return requests.encodingGiven;
@@ -38,6 +41,11 @@ bool chooseEncoding(const char* value, RunSettings&, LongRequests& requests) {
 void eachFormat(ChoiceVisitor visit, void* context) {
   for (int row = 0; row < formatCount; ++row) {
     visit(formatTable[row].name, formatTable[row].help, context);
+  }
+}
+void eachOrder(ChoiceVisitor visit, void* context) {
+  for (int row = 0; row < orderCount; ++row) {
+    visit(orderTable[row].name, orderTable[row].help, context);
   }
 }
 
@@ -71,6 +79,8 @@ const LongOption longOptions[] = {
     {"--encoding", true, chooseEncoding, "no such encoding", "NAME", encodingHelp, nullptr, true},
     {"--format", true, chooseFormat, "no such format; --help lists them", "NAME", nullptr,
      eachFormat, false},
+    {"--order", true, chooseOrder, "no such order; --help lists them", "NAME", nullptr, eachOrder,
+     false},
     {"--dic", false, setDictionary, "", "", dictionaryHelp, nullptr, false},
     {"--fail", false, setFail, "", "", failHelp, nullptr, false},
     {"--quiet", false, setQuiet, "", "", quietHelp, nullptr, false},

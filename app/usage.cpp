@@ -112,6 +112,13 @@ void optionLine(ReportOutput& out, const char* name, const char* value, const ch
     std::memcpy(shown + length, value, valueLength);
     length += valueLength;
   }
+  if (length >= optionColumn) {
+    // Too long for the column: the description comes on a line of its own.
+    shown[length] = '\0';
+    helpLine(out, {"  ", shown});
+    length = 0;
+    shown[0] = '\0';
+  }
   std::size_t width = length < optionColumn ? optionColumn - length : 1;
   std::memset(shown + length, ' ', width);
   shown[length + width] = '\0';

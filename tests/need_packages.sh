@@ -44,4 +44,4 @@ need_packages() {
 core_test_packages=(cmake make g++ python3 libgtest-dev hunspell-ru
   hunspell-uk hunspell-ne hunspell-gd hunspell-kk hunspell-da wamerican wukrainian
   hunspell-el hunspell-pl hunspell-lt hunspell-bs myspell-eo myspell-sq myspell-et myspell-fo
-  myspell-ga wnorwegian wswedish unicode-data)
+  myspell-ga wnorwegian wswedish wesperanto wpolish wbulgarian unicode-data)

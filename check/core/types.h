@@ -10,11 +10,13 @@ constexpr RuleSet ruleBit(int index) {
   return RuleSet{1} << index;
 }
 
-// What an entry shows besides its rules: the line that a duplicate repeats, and a
-// dictionary's number of entries for its count line.
+// What an entry shows besides its rules: the line that a duplicate repeats, a
+// dictionary's number of entries for its count line, and the line above one out of
+// order.
 struct EntryFacts {
   std::int64_t first = 0;   // 0: none
   std::int64_t count = -1;  // -1: none
+  std::int64_t after = 0;   // the line above that an entry out of order follows; 0: none
 };
 
 // How the flags after a dictionary entry's "/" are written, as its .aff's FLAG says.

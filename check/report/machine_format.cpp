@@ -327,6 +327,10 @@ void JsonPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, Ent
   writer.number(numbers_, line);
   writer.plain(rulesForm_, rulesLength_);
   putJsonString(writer, chunk.text, chunk.textLength, encoding_);
+  if (facts.after != 0) {
+    writer.plain(",\"after\":");
+    writer.number(facts.after);
+  }
   if (facts.first != 0) {
     writer.plain(",\"first\":");
     writer.number(facts.first);

@@ -10,12 +10,14 @@
 #include "check/core/chunk.h"
 #include "check/core/types.h"
 #include "check/text/input_code_pages.h"
+#include "line_order.h"
 
 // What a rule is told when a file begins.
 struct FileFacts {
   InputEncoding encoding = InputEncoding::Classic1251;
   bool dictionary = false;             // its lines are a hunspell dictionary's
   FlagKind flags = FlagKind::oneByte;  // how its entries' flags are written
+  LineOrder order = LineOrder::bytes;  // the order that O compares lines in
 };
 
 // A chunk as the whole-file rules judge it.

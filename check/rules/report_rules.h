@@ -42,6 +42,7 @@ using CandidateFinder = bool (*)(InputEncoding encoding, CandidateTests& tests);
 FileRule* makeDuplicates(FileRuleRoom& room, const FileFacts& facts);
 FileRule* makeMixedLineEnds(FileRuleRoom& room, const FileFacts& facts);
 FileRule* makeCountLine(FileRuleRoom& room, const FileFacts& facts);
+FileRule* makeOutOfOrder(FileRuleRoom& room, const FileFacts& facts);
 
 // One rule: its option character, its label and its help, and the one kind of test it
 // is made of. Rows are written with rule() and the builders below, which name each field.
@@ -293,6 +294,8 @@ inline constexpr RuleRow ruleTable[] = {
         .wholeFile(makeMixedLineEnds)
         .needing(isCarriageReturn)
         .with(judgesLineEnd),
+    rule('O', "out of order", "the line sorts before the entry above it, in --order's order")
+        .wholeFile(makeOutOfOrder),
     // No letter: --dic switches it on. Line 1 of a dictionary whose count is no number,
     // or not the number of its entries.
     rule(0, "wrong count",

@@ -19,6 +19,7 @@ struct CheckSettings {
   bool encodingNamed = false;          // --encoding chose it, so no .aff may choose another
   bool dictionary = false;             // --dic: every file is a hunspell dictionary
   FlagKind flags = FlagKind::oneByte;  // how a dictionary's flags are written
+  LineOrder order = LineOrder::bytes;  // the order that O compares lines in
 };
 
 class RulePlan {
@@ -48,6 +49,7 @@ class RulePlan {
   // True when every file is a hunspell dictionary: line 1 its count, comments, words.
   bool readsDictionary() const { return settings_.dictionary; }
   FlagKind flags() const { return settings_.flags; }
+  LineOrder order() const { return settings_.order; }
   // True when the encoding is the run's, not one that a file chose.
   bool encodingIsNamed() const { return settings_.encodingNamed; }
   // True when a chunk for which `held` holds gets a report entry.

@@ -17,6 +17,10 @@ enum class CharacterKind : std::uint8_t {
 // unicodeBlocks, whose entries hold the kind in the high byte and the script in the low.
 extern const std::uint16_t unicodeBlockIndex[];
 extern const std::uint16_t unicodeBlocks[][128];
+// The generated simple case folding: the code points it changes, in order, and theirs.
+extern const int caseFoldingCount;
+extern const std::uint32_t caseFoldingFrom[];
+extern const std::uint32_t caseFoldingTo[];
 
 inline std::uint16_t unicodeEntry(std::uint32_t codePoint) {
   if (codePoint > 0x10FFFF) return 0;
@@ -53,3 +57,6 @@ inline bool isRussianCharacter(std::uint32_t codePoint) {
   return (codePoint >= 0x0410 && codePoint <= 0x044F) || codePoint == 0x0401 ||
          codePoint == 0x0451;
 }
+
+// The code point after Unicode's simple case folding: itself where it has none.
+std::uint32_t simpleCaseFold(std::uint32_t codePoint);

@@ -20,7 +20,7 @@ class LineWalk {
         walk_(plan.walk()),
         byteOrderMark_(byteOrderMark),
         fileRules_(plan.wholeFileRules(),
-                   FileFacts{plan.encoding(), plan.readsDictionary(), plan.flags()}) {}
+                   FileFacts{plan.encoding(), plan.readsDictionary(), plan.flags(), plan.order()}) {}
   ~LineWalk();
   LineWalk(const LineWalk&) = delete;
   LineWalk& operator=(const LineWalk&) = delete;

@@ -161,8 +161,10 @@ def json_problems(output):
             problems.append(f"not JSON: {line[:80]!r}: {error}")
             continue
         fields = JSON_FIELDS.get(obj.get("type"), [])
-        # A duplicate's entry names the line it repeats, and a dictionary's count line
-        # its number of entries, after its text.
+        # An entry out of order names the line above it, a duplicate's the line it
+        # repeats, and a dictionary's count line its number of entries, after its text.
+        if obj.get("type") == "entry" and "O" in obj.get("rules", ""):
+            fields = fields + ["after"]
         if obj.get("type") == "entry" and "D" in obj.get("rules", ""):
             fields = fields + ["first"]
         if obj.get("type") == "entry" and "wrong count" in obj.get("labels", []):

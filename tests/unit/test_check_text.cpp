@@ -203,7 +203,18 @@ bool wrongEncoding(const ModelChunk& chunk, InputEncoding encoding) {
 struct ModelMemory {
   std::map<std::string, long long> seen;
   int firstEnd = 0;  // 0 none yet, 1 LF, 2 CR LF
+  bool hasAbove = false;
+  std::string above;  // the first piece of the last line that was not empty
 };
+
+// O in byte order: a line's first piece sorts before the last one that was not empty.
+bool sortsBeforeAbove(const ModelChunk& chunk, ModelMemory& memory) {
+  if (chunk.offset != 0 || chunk.text.empty()) return false;
+  bool before = memory.hasAbove && chunk.text < memory.above;
+  memory.above = chunk.text;
+  memory.hasAbove = true;
+  return before;
+}
 
 bool repeats(const ModelChunk& chunk, long long line, ModelMemory& memory, long long& first) {
   first = 0;
@@ -309,6 +320,8 @@ bool holds(char letter, const ModelChunk& chunk, InputEncoding encoding, long lo
       return chunk.completes && !chunk.lineFeed;
     case 'I':
       return changesEnd(chunk, memory);
+    case 'O':
+      return sortsBeforeAbove(chunk, memory);
   }
   return false;
 }
@@ -540,8 +553,9 @@ TEST(CheckText, DecodedReadingMatchesThePlainModel) {
 
 // The rules that remember the file, alone and with the walks of the others.
 TEST(CheckText, TheRulesOfTheWholeFileMatchThePlainModel) {
-  expectModelReports({"D", "F", "I", "DFI", "D$", "FC", "IN", "DM", "FMS", "Fe", "DBZ", "IT$"},
-                     true, 48, 2026);
+  expectModelReports({"D", "F", "I", "DFI", "D$", "FC", "IN", "DM", "FMS", "Fe", "DBZ", "IT$",
+                      "O", "OD", "OI$", "OZ"},
+                     true, 64, 2026);
 }
 // A source that counts the reads made after its sink refused bytes.
 struct RefusingRun {

@@ -1,0 +1,26 @@
+// O: a line that sorts strictly before the entry above it. Empty lines are passed over,
+// and so, in a dictionary, are the count line and comments, which no rule sees; a long
+// line is compared by its first piece, an entry of a dictionary by its word.
+#pragma once
+
+#include "file_rule.h"
+#include "line_order.h"
+
+class OutOfOrder : public FileRule {
+ public:
+  explicit OutOfOrder(const FileFacts& facts) : order_(facts.order), encoding_(facts.encoding) {}
+  ~OutOfOrder() override;
+  OutOfOrder(const OutOfOrder&) = delete;
+  OutOfOrder& operator=(const OutOfOrder&) = delete;
+
+  // Its entry carries the number of the line above, which it should not follow.
+  Verdict judges(const JudgedLine& line, EntryFacts& facts) override;
+
+ private:
+  const LineOrder order_;
+  const InputEncoding encoding_;
+  char* above_ = nullptr;  // the text compared of the entry above, taken with the first
+  std::size_t aboveLength_ = 0;
+  std::int64_t aboveLine_ = 0;  // 0: none yet
+  bool afterPiece_ = false;     // the last chunk judged was a full piece of its line
+};
