@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LETTERS = "CcEeRrLlWwAaQqHhUuMmSsVTtNnZzKkXxBDFI$"
@@ -134,11 +135,21 @@ def command_lines(quick):
 
 
 def run(program, arguments, folder):
-    """The exit status and digests of standard output and standard error."""
-    done = subprocess.run([program] + arguments, cwd=folder, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
-    return (done.returncode, hashlib.sha256(done.stdout).digest(),
-            hashlib.sha256(done.stderr).digest())
+    """The exit status and digests of standard output and standard error, read as they
+    come: a report of every line of the lists runs to hundreds of megabytes."""
+    process = subprocess.Popen([program] + arguments, cwd=folder, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    errors = []
+    reader = threading.Thread(target=lambda: errors.append(process.stderr.read()))
+    reader.start()
+    digest = hashlib.sha256()
+    while True:
+        piece = process.stdout.read(1 << 20)
+        if not piece:
+            break
+        digest.update(piece)
+    reader.join()
+    return process.wait(timeout=600), digest.digest(), hashlib.sha256(errors[0]).digest()
 
 
 def compare(old, new, arguments, folder):
@@ -162,7 +173,7 @@ def main():
         make_inputs(folder, options.quick)
         lines = list(command_lines(options.quick))
         differing = 0
-        with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
+        with concurrent.futures.ThreadPoolExecutor(min(8, os.cpu_count() or 1)) as pool:
             for arguments, parts in zip(lines, pool.map(
                     lambda arguments: compare(old, new, arguments, folder), lines)):
                 if parts:

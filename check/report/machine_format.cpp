@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "platform/system.h"
 #include "check/core/bytes.h"
 #include "check/text/utf8.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -276,7 +276,7 @@ std::size_t LabelledLines::formRules(RuleSet held, char* into) const {
   return joinLabels(held, into);
 }
 
-void LinesPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts) {
+void LinesPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts&) {
   prepareRules(held);
   TextWriter writer(out_, Escape::none);
   writer.plain(pathForm_, pathLength_);
@@ -318,7 +318,8 @@ std::size_t JsonPrinter::formRules(RuleSet held, char* into) const {
   return append(into, length, "],\"text\":");
 }
 
-void JsonPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) {
+void JsonPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held,
+                        const EntryFacts& facts) {
   prepareRules(held);
   TextWriter writer(out_, Escape::none);
   writer.plain("{\"type\":\"entry\",\"path\":");
@@ -391,7 +392,7 @@ std::size_t GithubPrinter::formPath(const char* path, char* into) const {
   return length;
 }
 
-void GithubPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts) {
+void GithubPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts&) {
   prepareRules(held);
   TextWriter writer(out_, Escape::none);
   writer.plain("::warning file=");

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "check/core/chunk.h"
+#include "check/rules/report_rules.h"
 #include "check/text/input_code_pages.h"
 #include "report_output.h"
 #include "report_printer.h"
-#include "check/rules/report_rules.h"
 
 // What every machine format keeps of the file and of the last set of rules: the path as
 // the format writes it, made once per file, and the rules' labels, made once per set.
@@ -57,7 +57,7 @@ class LabelledLines : public MachinePrinter {
 class LinesPrinter : public LabelledLines {
  public:
   using LabelledLines::LabelledLines;
-  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) override;
+  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts) override;
   void failure(Failure failure, int errorNumber) override;
 
  private:
@@ -68,7 +68,7 @@ class LinesPrinter : public LabelledLines {
 class JsonPrinter : public MachinePrinter {
  public:
   using MachinePrinter::MachinePrinter;
-  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) override;
+  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts) override;
   void notice(std::int64_t line, const char* message) override;
   void total(std::int64_t lines) override;
   void failure(Failure failure, int errorNumber) override;
@@ -82,7 +82,7 @@ class JsonPrinter : public MachinePrinter {
 class GithubPrinter : public LabelledLines {
  public:
   using LabelledLines::LabelledLines;
-  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) override;
+  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts) override;
   void failure(Failure failure, int errorNumber) override;
 
  private:

@@ -42,7 +42,7 @@ class ClassicReport : public ReportPrinter {
   ClassicReport(ReportOutput& out, const Diagnostics& notes)
       : ReportPrinter(out, notes), entries_(out) {}
   void fileStarts(const char* name, const char* path, InputEncoding encoding) override;
-  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) override;
+  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts) override;
   void notice(std::int64_t line, const char* message) override;
   void total(std::int64_t lines) override;
   void failure(Failure failure, int errorNumber) override;

@@ -58,7 +58,6 @@ class ReportOutput {
   char buffer_[capacity];
 };
 
-
 // Writes a file's line numbers, which mostly rise by a few: each is the last one
 // stepped up, digit by digit, where spelling it afresh would cost a division a digit.
 class NumberStepper {

@@ -26,7 +26,8 @@ class ReportPrinter {
   // text is read in. Everything until the next file is that file's.
   virtual void fileStarts(const char* name, const char* path, InputEncoding encoding) = 0;
   // An entry: the line numbers never fall, but for a dictionary's count line, last.
-  virtual void entry(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts) = 0;
+  virtual void entry(std::int64_t line, const Chunk& chunk, RuleSet held,
+                     const EntryFacts& facts) = 0;
   // A fact about a line that is no entry: where a Ctrl-Z ended the text.
   virtual void notice(std::int64_t line, const char* message) = 0;
   virtual void total(std::int64_t lines) = 0;

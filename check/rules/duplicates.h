@@ -15,14 +15,8 @@ class Duplicates : public FileRule {
   // Holds for a whole line, not empty, whose text (or key) an earlier line had; its
   // entry carries that line's number.
   Verdict judges(const JudgedLine& line, EntryFacts& facts) override;
-  bool takesLinesAhead() const override { return true; }
-  // Worth it while the table has texts and no run of copies is being followed.
-  bool wantsLinesAhead() const override { return seen_.wantsExpected(); }
-  void expect(const Chunk& chunk) override {
-    // Most entries are their own key, so the line's text is told ahead for them too.
-    if (chunk.completesLine && chunk.textLength > 0) seen_.expect(chunk.text, chunk.textLength);
-  }
-  void forgetExpected() override { seen_.forgetExpected(); }
+  // Most entries are their own key, so the lines' texts are told ahead for them too.
+  SeenLines* linesAhead() override { return &seen_; }
   std::int64_t badFlagLine() const override { return badNumberLine_; }
 
  private:

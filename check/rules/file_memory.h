@@ -24,6 +24,10 @@ class SeenLines {
   // Told of a text that find() will be asked for soon, in order, so that its place in
   // the table is fetched from memory meanwhile.
   void expect(const char* text, std::size_t length);
+  // The same for a chunk that is a whole line, not empty: those that find() is asked for.
+  void expectLine(const Chunk& chunk) {
+    if (chunk.completesLine && chunk.textLength > 0) expect(chunk.text, chunk.textLength);
+  }
   // Forgets the texts expected and not asked for.
   void forgetExpected() { expectedCount_ = 0; }
   // True when the texts ahead are worth expecting: the table has texts, and no run of

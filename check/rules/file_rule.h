@@ -35,6 +35,8 @@ struct FileEnd {
   const Chunk& firstLine;  // line 1's first chunk; its text may be empty
 };
 
+class SeenLines;
+
 // A rule's verdict on a line. One whose memory ran out can judge nothing more of the
 // file whole, and the file's check ends there.
 enum class Verdict { passes, holds, outOfMemory };
@@ -49,13 +51,10 @@ class FileRule {
   virtual Verdict judges(const JudgedLine& line, EntryFacts& facts) = 0;
   // True when the rule holds when the text has ended, for line 1 of the report.
   virtual bool holdsAtEnd(const FileEnd&, EntryFacts&) { return false; }
-  // A rule that looks lines up may be told of those ahead, in order, before they are
-  // judged, to fetch what it needs meanwhile: one that takes them, while it wants them.
-  virtual bool takesLinesAhead() const { return false; }
-  virtual bool wantsLinesAhead() const { return false; }
-  virtual void expect(const Chunk&) {}
-  // The lines told ahead and not judged are stale.
-  virtual void forgetExpected() {}
+  // The table of a rule that looks lines up, which the walk tells of the lines ahead,
+  // in order, before they are judged, so that it fetches their places meanwhile; null
+  // for a rule that looks nothing up.
+  virtual SeenLines* linesAhead() { return nullptr; }
 
   // A dictionary's first line whose numeric flags are no numbers, or 0.
   virtual std::int64_t badFlagLine() const { return 0; }

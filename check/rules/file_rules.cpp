@@ -14,7 +14,7 @@ FileRules::FileRules(RuleSet switchedOn, const FileFacts& facts) {
       if ((switchedOn & ruleBit(rule)) == 0 || !row.isWholeFileRule()) continue;
       if (row.judgesLines() != linesPass) continue;
       FileRule* made = row.makeFileRule(rooms_[count_], facts);
-      if (lookingAhead_ == nullptr && made->takesLinesAhead()) lookingAhead_ = made;
+      if (linesAhead_ == nullptr) linesAhead_ = made->linesAhead();
       rules_[count_] = made;
       indices_[count_++] = rule;
     }

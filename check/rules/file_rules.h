@@ -2,6 +2,7 @@
 // the file begins, asked of its lines in order and at its end.
 #pragma once
 
+#include "file_memory.h"
 #include "file_rule.h"
 #include "report_rules.h"
 
@@ -27,8 +28,8 @@ class FileRules {
   RuleSet judgeEnd(const FileEnd& end, EntryFacts& facts);
   // True once a rule's memory ran out: the file's check ends.
   bool outOfMemory() const { return outOfMemory_; }
-  // The rule that takes the lines ahead, or null.
-  FileRule* lookingAhead() const { return lookingAhead_; }
+  // The table that the lines ahead are told to, or null.
+  SeenLines* linesAhead() const { return linesAhead_; }
   std::int64_t badFlagLine() const;
 
  private:
@@ -38,6 +39,6 @@ class FileRules {
   int indices_[mostRules];
   int count_ = 0;
   int lineRules_ = 0;  // the first ones, which judge lines; the rest judge the end only
-  FileRule* lookingAhead_ = nullptr;
+  SeenLines* linesAhead_ = nullptr;
   bool outOfMemory_ = false;
 };

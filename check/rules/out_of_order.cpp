@@ -21,8 +21,8 @@ Verdict OutOfOrder::judges(const JudgedLine& line, EntryFacts& facts) {
     if (above_ == nullptr) return Verdict::outOfMemory;
   }
   std::size_t length = line.wordLength;
-  bool holds = aboveLine_ != 0 &&
-               sortsBefore(chunk.text, length, above_, aboveLength_, order_, encoding_);
+  bool holds =
+      aboveLine_ != 0 && sortsBefore(chunk.text, length, above_, aboveLength_, order_, encoding_);
   if (holds) facts.after = aboveLine_;
   std::memcpy(above_, chunk.text, length);
   aboveLength_ = length;

@@ -27,6 +27,15 @@ void LineWalk::check(Chunk& chunk) {
     if (chunk.completesLine) ++lines_;
     return;
   }
+  if (plan_.remembersFile() || plan_.readsDictionary()) return checkWhole(chunk);
+  RuleSet held = plan_.heldRules(chunk);
+  if (plan_.isReported(held)) entries_.print(lines_ + 1, chunk, held);
+  if (chunk.completesLine) ++lines_;
+}
+
+// The check of a dictionary's entry, or of a line that the whole-file rules judge too:
+// out of line, so that the check of a plain line stays small enough to inline.
+void LineWalk::checkWhole(const Chunk& chunk) {
   RuleSet held;
   std::size_t word = chunk.textLength;
   if (plan_.readsDictionary()) {
@@ -265,13 +274,13 @@ void LineWalk::checkEveryLineAhead(const char* end) {
   const char* ends[depth];
   std::size_t first = 0, count = 0;
   const char* scanned = lineStart_;
-  FileRule* ahead = fileRules_.lookingAhead();
+  SeenLines* ahead = fileRules_.linesAhead();
   while (!fileRules_.outOfMemory()) {
     for (; count < depth; ++count) {
       const char* lineFeed = findByte(scanned, end, '\n');
       if (lineFeed == nullptr) break;
-      if (ahead != nullptr && ahead->wantsLinesAhead())
-        ahead->expect(chunkOfLine(scanned, lineFeed + 1));
+      if (ahead != nullptr && ahead->wantsExpected())
+        ahead->expectLine(chunkOfLine(scanned, lineFeed + 1));
       scanned = lineFeed + 1;
       ends[(first + count) % depth] = scanned;
     }

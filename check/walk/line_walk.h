@@ -20,7 +20,8 @@ class LineWalk {
         walk_(plan.walk()),
         byteOrderMark_(byteOrderMark),
         fileRules_(plan.wholeFileRules(),
-                   FileFacts{plan.encoding(), plan.readsDictionary(), plan.flags(), plan.order()}) {}
+                   FileFacts{plan.encoding(), plan.readsDictionary(), plan.flags(), plan.order()}) {
+  }
   ~LineWalk();
   LineWalk(const LineWalk&) = delete;
   LineWalk& operator=(const LineWalk&) = delete;
@@ -44,6 +45,7 @@ class LineWalk {
 
  private:
   void addCutContext(Chunk& chunk);
+  void checkWhole(const Chunk& chunk);
   // In a dictionary: handles line 1 and comments, which no rule but B reads, and counts
   // the lines that are no entries; false when the chunk is read no further.
   bool passesAsEntry(const Chunk& chunk, bool startsLine);
@@ -73,7 +75,7 @@ class LineWalk {
   struct Entries {
     ReportPrinter& printer;
     bool printed = false;
-    void print(std::int64_t line, const Chunk& chunk, RuleSet held, EntryFacts facts = {}) {
+    void print(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts = {}) {
       printer.entry(line, chunk, held, facts);
       printed = true;
     }

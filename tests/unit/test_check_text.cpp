@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "check/text/input_code_pages.h"
-#include "check/walk/line_checker.h"
 #include "check/rules/predicates.h"
+#include "check/text/input_code_pages.h"
 #include "check/text/unicode.h"
+#include "check/walk/line_checker.h"
 #include "iconv_byte.h"
 #include "memory_source.h"
 #include "rule_letters.h"
@@ -36,8 +36,7 @@ char partnerOf(char letter) {
 
 // The text as text mode reads it: CR LF is LF, 0x1A ends the text in the classic code
 // pages. `pairedLineFeeds` gets the positions of the LFs that were CR LF pairs.
-std::string translate(const std::string& raw, std::vector<bool>& pairedLineFeeds,
-                      bool endsAtMark) {
+std::string translate(const std::string& raw, std::vector<bool>& pairedLineFeeds, bool endsAtMark) {
   std::string text;
   for (std::size_t index = 0; index < raw.size(); ++index) {
     if (raw[index] == 0x1A && endsAtMark) break;
@@ -124,7 +123,8 @@ std::vector<unsigned char> lettersOf(const std::string& text, InputEncoding enco
 std::vector<std::uint32_t> decodedOf(const std::string& text, InputEncoding encoding) {
   std::vector<std::uint32_t> codes;
   if (encoding != InputEncoding::Utf8) {
-    for (char byte : text) codes.push_back(codePointOfByte(static_cast<unsigned char>(byte), encoding));
+    for (char byte : text)
+      codes.push_back(codePointOfByte(static_cast<unsigned char>(byte), encoding));
     return codes;
   }
   for (const Character& character : decodeUtf8(text))
@@ -359,8 +359,7 @@ std::string modelReport(const std::string& raw, const std::string& options,
               raw.compare(0, 2, "\xFE\xFF") == 0;
   bool skipsMark = encoding == InputEncoding::Utf8 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0;
   std::vector<bool> paired;
-  std::string text =
-      translate(skipsMark ? raw.substr(3) : raw, paired, endsTextAtMark(encoding));
+  std::string text = translate(skipsMark ? raw.substr(3) : raw, paired, endsTextAtMark(encoding));
   std::string out;
   std::string on = switchedOn(options);
   bool dollar = options.find('$') != std::string::npos;
@@ -507,11 +506,12 @@ std::string firstDifference(const std::string& actual, const std::string& expect
 void expectModelReports(const std::vector<std::string>& selections, bool utf8, int rounds,
                         unsigned seed,
                         std::vector<InputEncoding> encodings = {
-                            InputEncoding::Classic1251, InputEncoding::Classic866, InputEncoding::ClassicKoi8,
-                            InputEncoding::Utf8}) {
+                            InputEncoding::Classic1251, InputEncoding::Classic866,
+                            InputEncoding::ClassicKoi8, InputEncoding::Utf8}) {
   std::mt19937 random(seed);
-  if (!utf8) encodings.erase(std::remove(encodings.begin(), encodings.end(), InputEncoding::Utf8),
-                             encodings.end());
+  if (!utf8)
+    encodings.erase(std::remove(encodings.begin(), encodings.end(), InputEncoding::Utf8),
+                    encodings.end());
   for (int round = 0; round < rounds; ++round) {
     std::string raw = randomDictionary(random, utf8);
     const std::string& options = selections[round % selections.size()];
@@ -547,14 +547,14 @@ TEST(CheckText, DecodedReadingMatchesThePlainModel) {
   expectModelReports({"C", "c", "L", "l", "R", "r", "X", "x", "V", "CX", "lV", "cLe", "XV$"}, true,
                      78, 2525,
                      {InputEncoding::Utf8, InputEncoding::Iso8859_1, InputEncoding::Windows1251,
-                      InputEncoding::Iso8859_7, InputEncoding::Windows1252, InputEncoding::Iso8859_3,
-                      InputEncoding::Koi8U, InputEncoding::Ibm866});
+                      InputEncoding::Iso8859_7, InputEncoding::Windows1252,
+                      InputEncoding::Iso8859_3, InputEncoding::Koi8U, InputEncoding::Ibm866});
 }
 
 // The rules that remember the file, alone and with the walks of the others.
 TEST(CheckText, TheRulesOfTheWholeFileMatchThePlainModel) {
-  expectModelReports({"D", "F", "I", "DFI", "D$", "FC", "IN", "DM", "FMS", "Fe", "DBZ", "IT$",
-                      "O", "OD", "OI$", "OZ"},
+  expectModelReports({"D", "F", "I", "DFI", "D$", "FC", "IN", "DM", "FMS", "Fe", "DBZ", "IT$", "O",
+                      "OD", "OI$", "OZ"},
                      true, 64, 2026);
 }
 // A source that counts the reads made after its sink refused bytes.
@@ -635,21 +635,35 @@ namespace {
 // batches, makes its line a candidate on every path: the kernel's validation must find
 // at least what the exact test reports.
 TEST(CheckText, EveryIllFormedSequenceIsFoundWhereverItStands) {
-  const std::string faults[] = {"\x80",         "\xBF",         "\xC0\x80",     "\xC1\xBF",
-                                "\xC3",         "\xE0\x80\x80", "\xE0\x9F\xBF", "\xED\xA0\x80",
-                                "\xE2\x82",     "\xF0\x80\x80\x80", "\xF4\x90\x80\x80",
-                                "\xF5\x80\x80\x80", "\xFF",     "\xF0\x9F\x98", "\xC3\xA9\xA9"};
-  const std::string good = "\xD0\xB6\xD1\x91" "ab\xE2\x82\xAC";  // жё, ab, €
+  const std::string faults[] = {"\x80",
+                                "\xBF",
+                                "\xC0\x80",
+                                "\xC1\xBF",
+                                "\xC3",
+                                "\xE0\x80\x80",
+                                "\xE0\x9F\xBF",
+                                "\xED\xA0\x80",
+                                "\xE2\x82",
+                                "\xF0\x80\x80\x80",
+                                "\xF4\x90\x80\x80",
+                                "\xF5\x80\x80\x80",
+                                "\xFF",
+                                "\xF0\x9F\x98",
+                                "\xC3\xA9\xA9"};
+  const std::string good =
+      "\xD0\xB6\xD1\x91"
+      "ab\xE2\x82\xAC";  // жё, ab, €
   for (const std::string& fault : faults) {
     // Near the text's start, and near the end of the kernel's first batch of windows.
-    for (std::size_t place : {0, 1, 2, 3, 5, 8, 60, 61, 62, 63, 64, 65, 66, 127, 128, 129,
-                              4090, 4093, 4094, 4095, 4096, 4097, 4100}) {
+    for (std::size_t place : {0,  1,   2,   3,   5,    8,    60,   61,   62,   63,   64,  65,
+                              66, 127, 128, 129, 4090, 4093, 4094, 4095, 4096, 4097, 4100}) {
       std::string line;
       while (line.size() < place % 200) line += good;
-      std::string text = std::string(place / 200 * 200, '\n') + "ok\n" + line + fault + good +
-                         "\n" + good + "\n";
+      std::string text =
+          std::string(place / 200 * 200, '\n') + "ok\n" + line + fault + good + "\n" + good + "\n";
       std::string expected = modelReport(text, "V", InputEncoding::Utf8);
-      ASSERT_NE(expected.find("wrong encoding"), std::string::npos) << ::testing::PrintToString(fault);
+      ASSERT_NE(expected.find("wrong encoding"), std::string::npos)
+          << ::testing::PrintToString(fault);
       for (ScanPath path : builtScanPaths()) {
         if (!runsScanPath(path)) continue;
         EXPECT_EQ(realReport(text, "V", InputEncoding::Utf8, {}, path), expected)

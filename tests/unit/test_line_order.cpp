@@ -31,14 +31,14 @@ TEST(LineOrder, EachOrderComparesItsKeysThenTheBytes) {
       {LineOrder::fold, w, "A", "a", true},  // a tie: the bytes decide
       {LineOrder::dictionary, w, "a-c", "ab", false},
       {LineOrder::dictionary, w, "ab", "a-c", true},
-      {LineOrder::dictionary, w, "a-b", "ab", true},  // a tie: '-' < 'b'
+      {LineOrder::dictionary, w, "a-b", "ab", true},      // a tie: '-' < 'b'
       {LineOrder::dictionary, w, "a\xE0z", "ab", false},  // no byte from 0x80 up counts
       {LineOrder::dictionary, w, "a b", "ab", true},      // blanks count
       {LineOrder::dictionaryFold, w, "a-B", "ab", true},
       {LineOrder::dictionaryFold, w, "A-c", "ab", false},
-      {LineOrder::unicode, u8, "\xD0\xB0", "\xD1\x8F", true},  // а before я
-      {LineOrder::unicode, w, "\xE0", "\xB8", true},   // а (U+0430) before ё (U+0451)
-      {LineOrder::unicode, w, "\xB8", "\xE0", false},  // though by bytes ё comes first
+      {LineOrder::unicode, u8, "\xD0\xB0", "\xD1\x8F", true},   // а before я
+      {LineOrder::unicode, w, "\xE0", "\xB8", true},            // а (U+0430) before ё (U+0451)
+      {LineOrder::unicode, w, "\xB8", "\xE0", false},           // though by bytes ё comes first
       {LineOrder::unicode, u8, "\xFF", "\xEF\xBF\xBD", false},  // an ill-formed byte is U+FFFD
       {LineOrder::unicodeFold, u8, "\xD0\x91\xD0\xB0", "\xD0\xB1\xD0\xB2", true},  // Ба, бв
       {LineOrder::unicodeFold, u8, "\xD0\xB1\xD0\xB2", "\xD0\x91\xD0\xB0", false},
@@ -48,9 +48,9 @@ TEST(LineOrder, EachOrderComparesItsKeysThenTheBytes) {
   };
   for (const OrderCase& c : cases) {
     std::string line = c.line, above = c.above;
-    EXPECT_EQ(sortsBefore(line.data(), line.size(), above.data(), above.size(), c.order,
-                          c.encoding),
-              c.before)
+    EXPECT_EQ(
+        sortsBefore(line.data(), line.size(), above.data(), above.size(), c.order, c.encoding),
+        c.before)
         << orderTable[static_cast<int>(c.order)].name << ": " << ::testing::PrintToString(line)
         << " after " << ::testing::PrintToString(above);
   }

@@ -210,9 +210,10 @@ def order_cases():
         Case("order: an order that is none is a wrong parameter", ["--order=locale", "-O", "d.txt"],
              wrong_parameter(0, b"--order=locale"), {"d.txt": b"a\n"}, status=254,
              stderr=why(0, "no such order; --help lists them")),
-        Case("order: O against Python's walk in every order", [], b"", custom=order_oracle),
+        Case("order: O against Python's walk in every order", [], b"", custom=order_oracle,
+             platforms=("posix",)),
         Case("order: the first disorder is the one of LC_ALL=C sort -c", [], b"",
-             custom=first_disorder_oracle),
+             custom=first_disorder_oracle, platforms=("posix",)),
         Case("order: every place where look cannot search Debian's unsorted lists", [], b"",
-             custom=unsorted_lists_oracle),
+             custom=unsorted_lists_oracle, platforms=("posix",)),
     ]
