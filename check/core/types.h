@@ -2,7 +2,13 @@
 // report's format, why a file failed and what one file's check came to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// The alignment of the rooms that objects are built in. Not std::max_align_t: MinGW's
+// i686 headers make it 8 or 16 by which of <stddef.h> and <cstddef> came first, and a
+// class that holds a room would then be laid out differently from one file to another.
+constexpr std::size_t roomAlignment = 16;
 
 // A set of rules: bit n is row n of the rule table.
 using RuleSet = std::uint64_t;

@@ -12,6 +12,7 @@ namespace {
 template <class Printer>
 ReportPrinter* build(PrinterStorage& storage, ReportOutput& out, const Diagnostics& notes) {
   static_assert(sizeof(Printer) <= printerRoom, "the printer fits its storage");
+  static_assert(alignof(Printer) <= roomAlignment, "the storage is aligned for the printer");
   return new (storage.bytes) Printer(out, notes);
 }
 

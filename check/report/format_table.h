@@ -9,7 +9,7 @@
 // Room for any format's printer, which makePrinter() builds in place.
 constexpr std::size_t printerRoom = 16 * 1024;
 struct PrinterStorage {
-  alignas(alignof(std::max_align_t)) unsigned char bytes[printerRoom];
+  alignas(roomAlignment) unsigned char bytes[printerRoom];
 };
 using PrinterMaker = ReportPrinter* (*)(PrinterStorage&, ReportOutput&, const Diagnostics&);
 

@@ -63,7 +63,7 @@ class FileRule {
 // Room for any whole-file rule, which its maker builds in place.
 struct FileRuleRoom {
   static constexpr std::size_t size = 512;
-  alignas(alignof(std::max_align_t)) unsigned char bytes[size];
+  alignas(roomAlignment) unsigned char bytes[size];
 };
 // Builds a rule of one kind for a file that begins.
 using FileRuleMaker = FileRule* (*)(FileRuleRoom& room, const FileFacts& facts);
@@ -71,5 +71,6 @@ using FileRuleMaker = FileRule* (*)(FileRuleRoom& room, const FileFacts& facts);
 template <class Rule>
 FileRule* buildFileRule(FileRuleRoom& room, const FileFacts& facts) {
   static_assert(sizeof(Rule) <= FileRuleRoom::size, "the rule fits its room");
+  static_assert(alignof(Rule) <= roomAlignment, "the room is aligned for the rule");
   return new (room.bytes) Rule(facts);
 }

@@ -120,14 +120,18 @@ def order_oracle(program, cwd):
 
 def first_disorder_oracle(program, cwd):
     """The first line that O reports in the orders of sort is the one at which
-    LC_ALL=C sort -c stops, over the lines without their CR and without empty lines."""
+    LC_ALL=C sort -c stops, over the lines without their CR and without empty lines, on
+    random lists and on the first lines of the word lists installed here."""
     sort_options = {"bytes": [], "fold": ["-f"], "dictionary": ["-d"],
                     "dictionary-fold": ["-d", "-f"]}
     generator = random.Random(391)
+    samples = [("list%d.txt" % index, random_order_list(generator)) for index in range(30)]
+    for path in sorted(glob.glob("/usr/share/dict/*")):
+        if os.path.isfile(path) and not os.path.islink(path) and "README" not in path:
+            with open(path, "rb") as handle:
+                samples.append((os.path.basename(path), sampled(handle.read())))
     problems = []
-    for index in range(30):
-        name = "list%d.txt" % index
-        data = random_order_list(generator)
+    for name, data in samples:
         with open(os.path.join(cwd, name), "wb") as handle:
             handle.write(data)
         lines = [line[:-1] if line.endswith(b"\r") else line for line in data.split(b"\n")]
