@@ -56,6 +56,13 @@ class FileRule {
   // for a rule that looks nothing up.
   virtual SeenLines* linesAhead() { return nullptr; }
 
+  // A rule that finds the lines it may hold for faster than it is asked of each: from
+  // the line that starts at `from`, numbered `number`, the start of the first one in the
+  // span of whole lines up to `end` that it may hold for, or `end`. It has taken the
+  // lines before as passed. Where its row says it finds its lines, and it is the only
+  // rule on, the walk asks it so, and judges only the lines it names.
+  virtual const char* findsNext(const char*, const char* end, std::int64_t) { return end; }
+
   // A dictionary's first line whose numeric flags are no numbers, or 0.
   virtual std::int64_t badFlagLine() const { return 0; }
 };

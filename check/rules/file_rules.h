@@ -28,6 +28,8 @@ class FileRules {
   RuleSet judgeEnd(const FileEnd& end, EntryFacts& facts);
   // True once a rule's memory ran out: the file's check ends.
   bool outOfMemory() const { return outOfMemory_; }
+  // The first rule that judges lines, or null.
+  FileRule* firstLineRule() const { return lineRules_ > 0 ? rules_[0] : nullptr; }
   // The table that the lines ahead are told to, or null.
   SeenLines* linesAhead() const { return linesAhead_; }
   std::int64_t badFlagLine() const;

@@ -9,13 +9,6 @@
 
 namespace {
 
-// Three-way, as memcmp over the common part and then by length.
-int compareBytes(const char* a, std::size_t aLength, const char* b, std::size_t bLength) {
-  int found = std::memcmp(a, b, aLength < bLength ? aLength : bLength);
-  if (found != 0) return found;
-  return aLength < bLength ? -1 : aLength > bLength ? 1 : 0;
-}
-
 bool isAsciiLower(unsigned char byte) {
   return byte >= 'a' && byte <= 'z';
 }
@@ -97,11 +90,9 @@ bool orderNamed(const char* name, LineOrder& order) {
   return false;
 }
 
-bool sortsBefore(const char* line, std::size_t lineLength, const char* above,
-                 std::size_t aboveLength, LineOrder order, InputEncoding encoding) {
-  int bytes = compareBytes(line, lineLength, above, aboveLength);
-  // A text the same as the one above is in order, whatever the order.
-  if (order == LineOrder::bytes || bytes == 0) return bytes < 0;
+bool sortsBeforeByKeys(const char* line, std::size_t lineLength, const char* above,
+                       std::size_t aboveLength, LineOrder order, InputEncoding encoding,
+                       int bytes) {
   Keys ours(line, lineLength, order, encoding), theirs(above, aboveLength, order, encoding);
   for (;;) {
     std::int64_t a = ours.next(), b = theirs.next();

@@ -7,7 +7,18 @@
 #include "report_rules.h"
 
 OutOfOrder::~OutOfOrder() {
-  platform::releaseMemory(above_);
+  platform::releaseMemory(room_);
+}
+
+bool OutOfOrder::hasRoom() {
+  if (room_ == nullptr) room_ = static_cast<char*>(platform::allocateMemory(chunkCapacity));
+  return room_ != nullptr;
+}
+
+void OutOfOrder::keepAbove() {
+  if (above_ == room_ || aboveLine_ == 0) return;
+  std::memmove(room_, above_, aboveLength_);
+  above_ = room_;
 }
 
 Verdict OutOfOrder::judges(const JudgedLine& line, EntryFacts& facts) {
@@ -16,18 +27,40 @@ Verdict OutOfOrder::judges(const JudgedLine& line, EntryFacts& facts) {
   afterPiece_ = !chunk.completesLine;
   // The rest of a long line, and an empty line, are no entries to compare.
   if (afterPiece || chunk.textLength == 0) return Verdict::passes;
-  if (above_ == nullptr) {
-    above_ = static_cast<char*>(platform::allocateMemory(chunkCapacity));
-    if (above_ == nullptr) return Verdict::outOfMemory;
-  }
+  if (!hasRoom()) return Verdict::outOfMemory;
   std::size_t length = line.wordLength;
   bool holds =
       aboveLine_ != 0 && sortsBefore(chunk.text, length, above_, aboveLength_, order_, encoding_);
   if (holds) facts.after = aboveLine_;
-  std::memcpy(above_, chunk.text, length);
+  // The chunk's bytes may go before the next entry comes.
+  std::memcpy(room_, chunk.text, length);
+  above_ = room_;
   aboveLength_ = length;
   aboveLine_ = line.number;
   return holds ? Verdict::holds : Verdict::passes;
+}
+
+const char* OutOfOrder::findsNext(const char* from, const char* end, std::int64_t number) {
+  if (!hasRoom()) return from;  // judged, it says that memory ran out
+  for (const char* at = from; at < end; ++number) {
+    // The span ends with an LF.
+    const char* lineFeed =
+        static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    std::size_t length = static_cast<std::size_t>(lineFeed - at);
+    if (length > 0 && lineFeed[-1] == '\r') --length;
+    if (length + 1 > chunkCapacity) return at;
+    if (length > 0) {
+      if (aboveLine_ != 0 && sortsBefore(at, length, above_, aboveLength_, order_, encoding_)) {
+        return at;
+      }
+      above_ = at;
+      aboveLength_ = length;
+      aboveLine_ = number;
+    }
+    at = lineFeed + 1;
+  }
+  keepAbove();
+  return end;
 }
 
 FileRule* makeOutOfOrder(FileRuleRoom& room, const FileFacts& facts) {

@@ -15,11 +15,21 @@ class OutOfOrder : public FileRule {
 
   // Its entry carries the number of the line above, which it should not follow.
   Verdict judges(const JudgedLine& line, EntryFacts& facts) override;
+  // The first line that sorts before the one above it, or a line longer than a chunk,
+  // which is judged by its first piece; or `end`.
+  const char* findsNext(const char* from, const char* end, std::int64_t number) override;
 
  private:
   const LineOrder order_;
   const InputEncoding encoding_;
-  char* above_ = nullptr;  // the text compared of the entry above, taken with the first
+  // Takes the room for the entry above; false when no memory can be had for it.
+  bool hasRoom();
+  // Copies the entry above into the room, before the bytes it points to go.
+  void keepAbove();
+
+  char* room_ = nullptr;  // for the text of the entry above, taken with the first entry
+  // The text compared of the entry above: in room_, or in the span that is walked.
+  const char* above_ = nullptr;
   std::size_t aboveLength_ = 0;
   std::int64_t aboveLine_ = 0;  // 0: none yet
   bool afterPiece_ = false;     // the last chunk judged was a full piece of its line

@@ -26,6 +26,7 @@ enum RuleFlag : unsigned {
   judgesLineEnd = 1u << 7,   // judges a line end against the file's first one
   readsWord = 1u << 8,       // in a hunspell dictionary, reads an entry's word alone
   judgesAtEnd = 1u << 9,     // a whole-file rule that judges no line, only the file's end
+  findsItsLines = 1u << 10,  // a whole-file rule that finds the lines it may hold for
 };
 
 using ByteClass = bool (*)(unsigned char byte);
@@ -295,7 +296,8 @@ inline constexpr RuleRow ruleTable[] = {
         .needing(isCarriageReturn)
         .with(judgesLineEnd),
     rule('O', "out of order", "the line sorts before the entry above it, in --order's order")
-        .wholeFile(makeOutOfOrder),
+        .wholeFile(makeOutOfOrder)
+        .with(findsItsLines),
     // No letter: --dic switches it on. Line 1 of a dictionary whose count is no number,
     // or not the number of its entries.
     rule(0, "wrong count",

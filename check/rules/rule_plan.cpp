@@ -228,6 +228,11 @@ RuleSet RulePlan::chunkRulesHeld(const Chunk& line, const Chunk& word) const {
   return held;
 }
 
+bool RulePlan::oneRuleFindsItsLines() const {
+  if (readsDictionary() || switchedOn_ == 0 || (switchedOn_ & (switchedOn_ - 1)) != 0) return false;
+  return ruleTable[lowestBit(switchedOn_)].has(findsItsLines);
+}
+
 RuleSet RulePlan::wholeFileRules() const {
   RuleSet rules = 0;
   for (int rule = 0; rule < ruleCount; ++rule) {

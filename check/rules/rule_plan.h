@@ -41,6 +41,9 @@ class RulePlan {
   }
   // The switched-on rules that judge a file whole, each an object made per file.
   RuleSet wholeFileRules() const;
+  // True when the only rule on is a whole-file rule that finds its lines in the spans
+  // of a text that is no dictionary: the walk then judges only the lines it names.
+  bool oneRuleFindsItsLines() const;
   // True when a whole-file rule judges the lines: every chunk must then pass its test
   // in order, but where the rule holds only for a line with a byte of its class.
   bool remembersFile() const { return memoryRules_ != 0; }

@@ -262,8 +262,23 @@ void LineWalk::checkCandidate(const char* lineEnd) {
 
 // Every line may be reported: each is checked.
 void LineWalk::checkEveryLine(const char* end) {
+  if (plan_.oneRuleFindsItsLines()) return checkFoundLines(end);
   if (plan_.remembersFile()) return checkEveryLineAhead(end);
   while (const char* lineFeed = findByte(lineStart_, end, '\n')) checkLine(lineFeed + 1);
+}
+
+// Only the lines that the one rule on names can be reported: from one to the next, the
+// lines between only counted.
+void LineWalk::checkFoundLines(const char* end) {
+  FileRule* finder = fileRules_.firstLineRule();
+  // The rest of a long line is no line of its own, and goes as every piece does.
+  if (afterPiece_) checkLine(findByte(lineStart_, end, '\n') + 1);
+  while (lineStart_ < end && !fileRules_.outOfMemory()) {
+    const char* found = finder->findsNext(lineStart_, end, lines_ + 1);
+    countLinesUpTo(found);
+    if (found == end) break;
+    checkLine(findByte(found, end, '\n') + 1);
+  }
 }
 
 // The same, with the ends of the next few lines found ahead and their lines told to the
