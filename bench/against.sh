@@ -25,20 +25,15 @@ done
 cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DQUIBRA_TESTS=OFF >/dev/null
 cmake --build "$root/build-bench" -j"$(nproc)" --target make_dictionary >/dev/null
 
-# Repeats a file until the copy holds about 300 MB.
-repeat_to_size() {
-  local size count
-  size="$(stat -c %s "$1")"
-  count=$(( (300000000 + size - 1) / size ))
-  for _ in $(seq "$count"); do cat "$1"; done > "$2"
-}
+. "$here/repeat.sh"
+copy_size=300000000  # bytes of each repeated list
 
 cd "$work"
 iconv -c -f utf-8 -t cp1251 "$words" > words.1251 || true
 iconv -c -f utf-8 -t cp866 "$words" > words.866 || true
-repeat_to_size words.1251 real.txt
-repeat_to_size words.866 real.866
-repeat_to_size "$words" real.utf8
+repeat_to_size words.1251 real.txt "$copy_size"
+repeat_to_size words.866 real.866 "$copy_size"
+repeat_to_size "$words" real.utf8 "$copy_size"
 "$root/build-bench/make_dictionary" distinct.txt 3000000 1 distinct
 "$root/build-bench/make_dictionary" generated.txt
 mkdir many

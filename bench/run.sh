@@ -31,13 +31,8 @@ cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DQUIBRA_TEST
 cmake --build "$root/build-bench" -j"$(nproc)" --target quibra make_dictionary >/dev/null
 quibra="$root/build-bench/quibra.com"
 
-# Repeats a file until the copy holds about 590 MB.
-repeat_to_size() {
-  local size count
-  size="$(stat -c %s "$1")"
-  count=$(( (590000000 + size - 1) / size ))
-  for _ in $(seq "$count"); do cat "$1"; done > "$2"
-}
+. "$here/repeat.sh"
+copy_size=590000000  # bytes of each repeated list
 
 cd "$work"
 echo "== preparing the dictionaries"
@@ -48,9 +43,9 @@ iconv -c -f cp1251 -t utf-8 generated.txt > generated.utf8 || true
 # dictionary. The few characters the code pages lack are dropped.
 iconv -c -f utf-8 -t cp1251 "$words" > words.1251 || true
 iconv -c -f utf-8 -t cp866 "$words" > words.866 || true
-repeat_to_size words.1251 real.txt
-repeat_to_size words.866 real.866
-repeat_to_size "$words" real.utf8
+repeat_to_size words.1251 real.txt "$copy_size"
+repeat_to_size words.866 real.866 "$copy_size"
+repeat_to_size "$words" real.utf8 "$copy_size"
 mkdir many
 head -c $((20000 * 1024)) generated.txt | split -b 1024 -a 5 -d - many/f
 head -c 1024 generated.txt > small.txt
