@@ -7,6 +7,7 @@
 #include "duplicates.h"
 
 FileRules::FileRules(RuleSet switchedOn, const FileFacts& facts) {
+  static_assert(wholeFileRows() <= mostRules, "a room for every whole-file rule");
   // Those that judge lines first, so that a line asks them alone.
   for (bool linesPass : {true, false}) {
     for (int rule = 0; rule < ruleCount; ++rule) {
