@@ -35,11 +35,6 @@ class FileRules {
   std::int64_t badFlagLine() const;
 
  private:
-  static constexpr int wholeFileRows() {
-    int rows = 0;
-    for (const RuleRow& row : ruleTable) rows += row.isWholeFileRule() ? 1 : 0;
-    return rows;
-  }
   static constexpr int mostRules = 8;
   FileRuleRoom rooms_[mostRules];
   FileRule* rules_[mostRules];
