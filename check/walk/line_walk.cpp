@@ -123,6 +123,9 @@ const char* LineWalk::checkLines(const char* begin, const char* end) {
   if (plan_.judgesLineEnds() && !firstEndKnown_) chooseWalkByFirstEnd(begin, end);
   // The line that opens the text is left pending, so that the walk checks it whole.
   pending_ = atFirstChunk_ && plan_.checksFirstLineWhole();
+  // In a dictionary the rest of a long line after its pieces is checked whole too: only
+  // check() knows whether that line is the count, a comment or an entry.
+  if (afterPiece_ && plan_.readsDictionary()) pending_ = true;
   switch (walk_) {
     case RulePlan::Walk::linesWithAt:
       checkLinesWithAt(end);

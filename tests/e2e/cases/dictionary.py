@@ -145,7 +145,33 @@ def dictionary_cases():
     aff = b"SET UTF-8\nFLAG long\n"
     dic = ("4\nabide/AaBb\nabide/BbAa\n\tcomment @\nmain/Aa po:noun\nmain/Aa po:verb\n\n"
            "Ünter@/Ab\n").encode()
+    aff1 = {"d.aff": b"SET ISO8859-1\n"}
     return [
+        Case("dictionary: the rest of a long count line after its pieces is no entry",
+             ["--format=json", "--dic", "-E", "d.dic"],
+             json_line({"type": "entry", "path": "d.dic", "line": 2, "rules": "E",
+                        "labels": ["english letter"], "text": "w"})
+             + json_line({"type": "entry", "path": "d.dic", "line": 1, "rules": "",
+                          "labels": ["wrong count"], "text": "1" * 65534, "count": 1})
+             + json_line({"type": "total", "path": "d.dic", "lines": 2}),
+             {"d.dic": b"1" * 131068 + b"BAabcdefghijkl\nw\n", **aff1}, native=True,
+             check_json=True),
+        Case("dictionary: the rest of a long comment after its pieces is no entry, and the "
+             "last entry is still reported", ["--format=json", "--dic", "-a", "d.dic"],
+             json_line({"type": "entry", "path": "d.dic", "line": 3, "rules": "a",
+                        "labels": ["non apostrophe"], "text": "x"})
+             + json_line({"type": "entry", "path": "d.dic", "line": 4, "rules": "a",
+                          "labels": ["non apostrophe"], "text": "Ann"})
+             + json_line({"type": "entry", "path": "d.dic", "line": 1, "rules": "",
+                          "labels": ["wrong count"], "text": "", "count": 2})
+             + json_line({"type": "total", "path": "d.dic", "lines": 4}),
+             {"d.dic": b"\n\t" + b"a" * 131070 + b"\nx\nAnn", **aff1}, native=True,
+             check_json=True),
+        Case("dictionary: a right count after a long entry and a last comment without a "
+             "line end", ["--format=json", "--dic", "d.dic"],
+             json_line({"type": "total", "path": "d.dic", "lines": 4}),
+             {"d.dic": b"002\n" + b"a" * 131067 + b"\n" + b"a" * 131072 + b"\n\tc", **aff1},
+             native=True, check_json=True),
         Case("dictionary: the count, comments, flags in another order, homonyms, words",
              ["--dic", "-DMCZ", "d.dic"],
              report(b"d.dic", 8, entry8(3, b"abide/BbAa", "duplicate"), entry8(7, b"", "empty line"),
