@@ -74,8 +74,9 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     firstByteRules_[byte] = firstByteRulesFor(switchedOn_, code, encoding_, whole, true);
   }
   if (settings.dictionary) {
-    // A comment, which starts with a tab, is read by no rule; the count check is on.
-    firstByteRules_[static_cast<unsigned char>('\t')] = 0;
+    // The count check is on. A comment, a line that starts with a tab, is read by no
+    // rule: the walks pass it over where it starts, so that the piece of a long entry
+    // that starts with a tab is still read as any piece is.
     switchedOn_ |= ruleBit(countRule);
   }
   std::uint64_t pairSeconds[32] = {};

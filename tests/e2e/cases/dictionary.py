@@ -172,6 +172,15 @@ def dictionary_cases():
              json_line({"type": "total", "path": "d.dic", "lines": 4}),
              {"d.dic": b"002\n" + b"a" * 131067 + b"\n" + b"a" * 131072 + b"\n\tc", **aff1},
              native=True, check_json=True),
+        Case("dictionary: the last piece of a long entry that starts with a tab is read as "
+             "any piece is, not as a comment", ["--format=json", "--dic", "-zW", "d.dic"],
+             json_line({"type": "entry", "path": "d.dic", "line": 2, "rules": "z$",
+                        "labels": ["non empty line", "exceed size"], "text": "W" * 65534})
+             + json_line({"type": "entry", "path": "d.dic", "line": 2, "rules": "Wz",
+                          "labels": ["whitespace", "non empty line"], "text": "\tst:x"})
+             + json_line({"type": "total", "path": "d.dic", "lines": 2}),
+             {"d.dic": b"1\n" + b"W" * 65534 + b"\tst:x\n", **aff1}, native=True,
+             check_json=True),
         Case("dictionary: the count, comments, flags in another order, homonyms, words",
              ["--dic", "-DMCZ", "d.dic"],
              report(b"d.dic", 8, entry8(3, b"abide/BbAa", "duplicate"), entry8(7, b"", "empty line"),
