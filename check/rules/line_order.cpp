@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "check/text/byte_classes.h"
 #include "check/text/unicode.h"
 #include "check/text/utf8.h"
 
@@ -14,8 +15,7 @@ bool isAsciiLower(unsigned char byte) {
 }
 // sort -d keeps blanks and ASCII letters and digits; in the C locale no byte from 0x80 up.
 bool isDictionaryByte(unsigned char byte) {
-  return byte == ' ' || byte == '\t' || (byte >= '0' && byte <= '9') ||
-         (byte >= 'A' && byte <= 'Z') || isAsciiLower(byte);
+  return isBlank(byte) || isEnglishLetter(byte) || (byte >= '0' && byte <= '9');
 }
 
 // Draws the keys of one text in an order, one after the other; -1 at its end.

@@ -46,9 +46,10 @@ const char* OutOfOrder::findsNext(const char* from, const char* end, std::int64_
     // The span ends with an LF.
     const char* lineFeed =
         static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-    std::size_t length = static_cast<std::size_t>(lineFeed - at);
-    if (length > 0 && lineFeed[-1] == '\r') --length;
-    if (length + 1 > chunkCapacity) return at;
+    // Where the line's text ends, and whether it is cut, as the walk would cut it.
+    Chunk line = chunkOfLine(at, lineFeed + 1);
+    if (!line.completesLine) return at;
+    std::size_t length = line.textLength;
     if (length > 0) {
       if (aboveLine_ != 0 && sortsBefore(at, length, above_, aboveLength_, order_, encoding_)) {
         return at;

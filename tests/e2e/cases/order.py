@@ -172,6 +172,23 @@ def unsorted_lists_oracle(program, cwd):
     return problems
 
 
+def readme_look_line(program, cwd):
+    """The README's line that checks a list for look, `quibra.com --fail -O LIST`, gives
+    0 on the Debian lists in byte order and 1 on those that are not, and reports no line
+    of the former; a list that is not installed here is passed over."""
+    problems = []
+    for name, status in (("bulgarian", 0), ("swedish", 0), ("esperanto", 1), ("polish", 1)):
+        path = os.path.join("/usr/share/dict", name)
+        if not os.path.isfile(path):
+            continue
+        run = subprocess.run(program + ["--fail", "-O", path], capture_output=True, timeout=600)
+        if run.returncode != status:
+            problems.append(f"{name}: status {run.returncode}, not {status}")
+        if status == 0 and b"out of order" in run.stdout:
+            problems.append(f"{name}: a line reported in a list in byte order")
+    return problems
+
+
 def order_cases():
     dic = {"d.dic": b"4\nb/X\n\ta comment\na/Y\nb/A\nb/B\n"}
     long_line = b"b" * CHUNK + b"a\n"
@@ -218,6 +235,8 @@ def order_cases():
              platforms=("posix",)),
         Case("order: the first disorder is the one of LC_ALL=C sort -c", [], b"",
              custom=first_disorder_oracle, platforms=("posix",)),
+        Case("order: the README's check of a list for look", [], b"", custom=readme_look_line,
+             platforms=("posix",)),
         Case("order: every place where look cannot search Debian's unsorted lists", [], b"",
              custom=unsorted_lists_oracle, platforms=("posix",)),
     ]
