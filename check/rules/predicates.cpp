@@ -383,6 +383,12 @@ bool isLegacyTextInUtf8(std::uint32_t codePoint) {
          (codePoint >= 0x00C0 && codePoint <= 0x00FF);
 }
 
+// A letter of the encoding's own alphabet: a paste from UTF-8 meant it, where a reading
+// into letters that it cannot write is a coincidence of its bytes.
+bool isOwnLetter(std::uint32_t codePoint, InputEncoding encoding) {
+  return isLetterCharacter(codePoint) && writesCharacter(codePoint, encoding);
+}
+
 }  // namespace
 
 bool hasWrongEncoding(const Chunk& chunk, InputEncoding encoding) {
@@ -394,7 +400,7 @@ bool hasWrongEncoding(const Chunk& chunk, InputEncoding encoding) {
   bool beyondAscii = false, legacyRanges = true;
   bool wellFormed = readsAsUtf8(chunk, markFirst ? 3 : 0, [&](std::uint32_t codePoint) {
     beyondAscii = true;
-    legacyRanges = legacyRanges && (isSingleByteDecoded(encoding) ? isLetterCharacter(codePoint)
+    legacyRanges = legacyRanges && (isSingleByteDecoded(encoding) ? isOwnLetter(codePoint, encoding)
                                                                   : isLegacyTextInUtf8(codePoint));
   });
   return wellFormed && beyondAscii && legacyRanges;

@@ -55,7 +55,7 @@ bool findWrongEncodingCandidates(InputEncoding encoding, CandidateTests& tests);
 void findUnassignedBytes(InputEncoding encoding, bool (&needed)[256]);
 // Its bytes do not fit the code page: ill-formed UTF-8 in a UTF-8 file; in a classic
 // code page, the UTF-8 form of Cyrillic or Latin-1 text; in a decoded single-byte
-// encoding, a byte it leaves unassigned, or the UTF-8 form of letters.
+// encoding, a byte it leaves unassigned, or the UTF-8 form of letters that it can write.
 bool hasWrongEncoding(const Chunk& chunk, InputEncoding encoding);
 // The text's last line, and no line end follows it.
 inline bool lacksFinalLineEnd(const Chunk& chunk, InputEncoding = InputEncoding::Classic1251) {

@@ -96,6 +96,16 @@ bool isUnassignedByte(unsigned char byte, InputEncoding encoding) {
   return isSingleByteDecoded(encoding) && byteTable(encoding)[byte] == unassignedCode;
 }
 
+bool writesCharacter(std::uint32_t codePoint, InputEncoding encoding) {
+  if (codePoint < 0x80) return true;
+  if (!isSingleByteDecoded(encoding) || codePoint >= unassignedCode) return false;
+  const std::uint16_t* table = byteTable(encoding);
+  for (int byte = 0x80; byte < 256; ++byte) {
+    if (table[byte] == codePoint) return true;
+  }
+  return false;
+}
+
 void applyEncodingCharacter(unsigned char character, InputEncoding& encoding) {
   if (character == '@') {
     encoding = InputEncoding::Classic866;

@@ -35,6 +35,10 @@ const char* encodingName(InputEncoding encoding);
 // In a single-byte decoded encoding: the byte is one that the encoding leaves unassigned.
 bool isUnassignedByte(unsigned char byte, InputEncoding encoding);
 
+// The encoding has a byte for the code point: ASCII in every one, and in a single-byte
+// decoded encoding the characters of its table.
+bool writesCharacter(std::uint32_t codePoint, InputEncoding encoding);
+
 // Applies one option character that no rule took: "@" selects CP866, "#" KOI-8, "8"
 // UTF-8, any other character selects Windows-1251 again.
 void applyEncodingCharacter(unsigned char character, InputEncoding& encoding);

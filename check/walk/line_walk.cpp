@@ -97,8 +97,10 @@ RuleSet LineWalk::candidateRules(const Chunk& chunk) {
 // whether the chunk opens the text. Every chunk passes here in order when such a rule
 // is on, since none of them lets the walk skip a line.
 void LineWalk::addCutContext(Chunk& chunk) {
-  chunk.isFirstChunk = atFirstChunk_;
-  chunk.byteOrderMark = atFirstChunk_ && byteOrderMark_;
+  // The first chunk checked opens the text only where no line was passed over before it.
+  bool opensText = atFirstChunk_ && lines_ == 0 && !afterPiece_;
+  chunk.isFirstChunk = opensText;
+  chunk.byteOrderMark = opensText && byteOrderMark_;
   atFirstChunk_ = false;
   std::memcpy(chunk.cut.before, carried_, carriedLength_);
   chunk.cut.beforeLength = carriedLength_;

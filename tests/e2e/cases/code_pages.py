@@ -117,6 +117,9 @@ def utf8_cases():
               "m.txt": u("\ufeff") + u("ж\n") + b"\xef\xbb\xbfx\n"}),
         Case("utf-8: a mark opening line 1 leaves it a UTF-8 line", ["-@V", "m.txt"],
              report(b"m.txt", 1, entry(1, u("\ufeffж"), "wrong encoding")), {"m.txt": u("\ufeffж\n")}),
+        *[Case(f"utf-8: a mark opening a later line is no mark: {' '.join(words)}", words + ["m.txt"],
+               report(b"m.txt", 3), {"m.txt": b"abc\n" + u("\ufeffж\n") + b"x" * 70 + u("\ufeffж\n")})
+          for words in (["-V"], ["-@V"], ["--encoding=windows-1251", "-V"])],
         Case("utf-8: the iconv round trip gives the same report", [], b"", custom=iconv_round_trip,
              platforms=("posix",)),
     ]
@@ -286,12 +289,22 @@ def decoded_rules(line, codec, scripts, opens):
         text = line[3:] if opens and line.startswith(b"\xef\xbb\xbf") else line
         try:
             beyond = [char for char in text.decode("utf-8") if not char.isascii()]
-            if beyond and all(unicodedata.category(char).startswith("L") for char in beyond):
+            if beyond and all(unicodedata.category(char).startswith("L") and
+                              _encodes(char, codec) for char in beyond):
                 held.add("V")
         except UnicodeDecodeError:
             pass
     held.discard("")
     return held
+
+
+def _encodes(char, codec):
+    """The single-byte encoding has a byte for the character."""
+    try:
+        char.encode(codec)
+        return True
+    except UnicodeEncodeError:
+        return False
 
 
 def text_mode_lines(data, codec):
@@ -459,6 +472,12 @@ def encoding_cases():
              ["--encoding=iso-8859-2", "-V", "a.txt"],
              report(b"a.txt", 3, entry(2, "żółw".encode("utf-8"), "wrong encoding")),
              {"a.txt": "żółw\n".encode("iso8859_2") + "żółw\n".encode("utf-8") + b"plain\n"}),
+        Case("encoding: UTF-8 that reads as letters the encoding cannot write is no paste",
+             ["--encoding=iso-8859-2", "-V", "a.txt"],
+             report(b"a.txt", 4, entry(3, "łódź".encode("utf-8"), "wrong encoding")),
+             # ciemiężąc: ę ż ą are EA BF B1, the UTF-8 of a Hangul syllable; г is Cyrillic
+             {"a.txt": "ciemiężąc\n".encode("iso8859_2") + "г\n".encode("utf-8")
+              + "łódź\n".encode("utf-8") + b"plain\n"}),
         Case("encoding: the letters Russian lacks are letters, and Unicode's scripts mix",
              ["--encoding=utf-8", "-CX", "u.txt"],
              report(b"u.txt", 4, entry8(1, "Єва".encode(), "uppecase"),
