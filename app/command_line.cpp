@@ -110,14 +110,16 @@ void readOptionWords(int count, const char* const* arguments, CommandLine& line)
       break;
     }
     if (codePageChoice(word) != 0) line.overruledPosition = position;
+    // A word that chose a page and set it back itself is worth a hint on its own.
+    char resetBy = resettingCharacter(word);
     if (line.settings.check.encoding != InputEncoding::Classic1251) {
       chooser = position;
       choice = codePageChoice(word);
       line.resetPosition = -1;
-    } else if (chooser >= 0 && line.resetPosition < 0) {
+    } else if ((chooser >= 0 || resetBy != 0) && line.resetPosition < 0) {
       line.resetPosition = position;
-      line.resetChoice = choice;
-      line.resetBy = resettingCharacter(word);
+      line.resetChoice = resetBy != 0 ? codePageChoice(word) : choice;
+      line.resetBy = resetBy;
     }
   }
   if (line.action == CommandLine::wrongParameter) line.wrongPosition = position;

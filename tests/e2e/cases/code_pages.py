@@ -39,8 +39,9 @@ def code_page_cases():
         *[Case(f"code page: {' '.join(words)} reads Windows-1251", words + ["d.txt"],
                report(b"d.txt", 2, entry(2, b"\xc0", "russian letter")),
                {"d.txt": b"\x80\n\xc0\n"},
-               stderr=reset_hint(1, b"@") if words == ["-@", "-R"] else b"")
-          for words in (["-@", "-R"], ["-@y", "-R"], ["-@?", "-R"], ["-@-R"], ["-@\xc0R"])],
+               stderr=reset_hint(1, b"@") if words == ["-@", "-R"] else self_reset_hint(0, b"@", by))
+          for words, by in ((["-@", "-R"], b""), (["-@y", "-R"], b"y"), (["-@?", "-R"], b"?"),
+                            (["-@-R"], b"-"), (["-@\xc0R"], "\xc0".encode()[:1]))],
         Case("code page: -#@ reads CP866", ["-#@R", "d.txt"],
              report(b"d.txt", 2, entry(1, b"\x80", "russian letter")), {"d.txt": b"\x80\n\xb3\n"}),
         Case("code page: -C@ reads CP866", ["-C@", "d.txt"],

@@ -109,6 +109,11 @@ def reset_hint(position, choice):
             % (position, choice))
 
 
+def self_reset_hint(position, choice, by):
+    return (b"quibra: option word #%d reads Windows-1251 again after its %s: '%s' is no rule\n"
+            % (position, choice, by))
+
+
 def mark_line(data):
     """The number the report gives the line that holds the first 0x1A."""
     text = data.split(b"\x1a")[0].replace(b"\r\n", b"\n")

@@ -121,6 +121,12 @@ def stranger_cases():
         Case("a code page reset inside the word that chose it names its character",
              ["-8V", "-8v", "d.txt"], report(b"d.txt", 1), {"d.txt": b"a\n"},
              stderr=b"quibra: option word #1 reads Windows-1251 again after its 8: 'v' is no rule\n"),
+        Case("a word that resets its own code page gets the hint with no chooser before it",
+             ["-8Cj", "d.txt"], report(b"d.txt", 1), {"d.txt": b"a\n"},
+             stderr=self_reset_hint(0, b"8", b"j")),
+        Case("the reset hint names the resetting word's own last choice",
+             ["-8", "-#@v", "d.txt"], report(b"d.txt", 1), {"d.txt": b"a\n"},
+             stderr=self_reset_hint(1, b"@", b"v")),
         # Standard input.
         Case("standard input that is the report's own file is not checked",
              ["--fail", "-w", "-"], b"ant\nbee\n", {"s.txt": b"ant\nbee\n"}, output="append s.txt",
