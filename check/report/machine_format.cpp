@@ -11,9 +11,15 @@ namespace {
 
 constexpr std::size_t excerptCharacters = 60;
 
-// How text is escaped where it stands.
-enum class Escape { none, json, githubData, githubProperty };
-constexpr int escapeCount = 4;
+// How text is escaped where it stands: as it is, in JSON, in a `lines` line, in a
+// GitHub command's message or in one of its properties.
+enum class Escape { none, json, lines, githubData, githubProperty };
+constexpr int escapeCount = 5;
+
+// A control that a terminal or a CI log would act on: C0 but the tab, DEL, and C1.
+bool actsOnTerminal(std::uint32_t code) {
+  return (code < 0x20 && code != '\t') || (code >= 0x7F && code <= 0x9F);
+}
 
 // The most bytes that one character takes written: "\u00xx".
 constexpr std::size_t longestForm = 6;
@@ -45,6 +51,10 @@ std::size_t formOf(std::uint32_t code, Escape escape, char* into) {
   }
   bool github = escape == Escape::githubData || escape == Escape::githubProperty;
   bool property = escape == Escape::githubProperty;
+  // Shown, not sent: an escape sequence in a list must not repaint the reader's screen.
+  if ((github || escape == Escape::lines) && actsOnTerminal(code)) {
+    return putHex(into, code < 0x80 ? "\\x" : "\\u00", code, "0123456789abcdef");
+  }
   if (github &&
       (code == '%' || code == '\r' || code == '\n' || (property && (code == ':' || code == ',')))) {
     return putHex(into, "%", code, "0123456789ABCDEF");
@@ -221,6 +231,26 @@ std::size_t formText(const char* text, Escape escape, char* into) {
   return length;
 }
 
+// A path as `lines` and GitHub show it: its bytes as they are, but its controls, a C1
+// one in UTF-8 among them, escaped for the place.
+std::size_t formShownPath(const char* path, Escape escape, char* into) {
+  std::size_t length = 0;
+  for (std::size_t at = 0, count = std::strlen(path); at < count;) {
+    unsigned char byte = static_cast<unsigned char>(path[at]);
+    int taken = byte < 0x80 ? 1 : wellFormedLength(path + at, count - at);
+    std::uint32_t code = taken > 0 ? codePointOf(path + at, taken) : byte;
+    if (byte < 0x80 || (taken == 2 && actsOnTerminal(code))) {
+      length += formOf(code, escape, into + length);
+    } else {
+      if (taken == 0) taken = 1;
+      std::memcpy(into + length, path + at, static_cast<std::size_t>(taken));
+      length += static_cast<std::size_t>(taken);
+    }
+    at += static_cast<std::size_t>(taken);
+  }
+  return length;
+}
+
 // Bytes of the program's own, appended as they are.
 std::size_t append(char* into, std::size_t length, const char* text) {
   std::size_t count = std::strlen(text);
@@ -269,7 +299,7 @@ std::size_t MachinePrinter::failureWords(Failure failure, int errorNumber, char*
 }
 
 std::size_t LinesPrinter::formPath(const char* path, char* into) const {
-  return append(into, 0, path);
+  return formShownPath(path, Escape::lines, into);
 }
 
 std::size_t LabelledLines::formRules(RuleSet held, char* into) const {
@@ -285,7 +315,9 @@ void LinesPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, co
   writer.plain(": ");
   writer.plain(rulesForm_, rulesLength_);
   writer.plain(": ");
+  writer.escapeAs(Escape::lines);
   writer.decoded(chunk.text, excerptLength(chunk, encoding_), encoding_);
+  writer.escapeAs(Escape::none);
   writer.lineEnd();
 }
 
@@ -379,17 +411,7 @@ void JsonPrinter::failure(Failure failure, int errorNumber) {
 }
 
 std::size_t GithubPrinter::formPath(const char* path, char* into) const {
-  // Bytes above 0x7F stand as they are; the ASCII ones a property escapes are escaped.
-  std::size_t length = 0;
-  for (const char* at = path; *at != '\0'; ++at) {
-    unsigned char byte = static_cast<unsigned char>(*at);
-    if (byte < 0x80) {
-      length += formOf(byte, Escape::githubProperty, into + length);
-    } else {
-      into[length++] = static_cast<char>(byte);
-    }
-  }
-  return length;
+  return formShownPath(path, Escape::githubProperty, into);
 }
 
 void GithubPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts&) {

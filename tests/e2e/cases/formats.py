@@ -34,12 +34,12 @@ def format_cases():
                             for n, labels, rules, text in entries)
         json_out += json_line({"type": "total", "path": name, "lines": lines_count})
         lines_out = b"".join(b"%s:%d: %s: %s\n" % (name.encode(), n, ", ".join(labels).encode(),
-                                                    decode_as(excerpt_of(text, codec), codec).encode())
+                                                    shown(decode_as(excerpt_of(text, codec), codec)))
                              for n, labels, rules, text in entries)
         github_out = b"".join(
             b"::warning file=%s,line=%d::%s: %s\n"
             % (name.encode(), n, ", ".join(labels).encode(),
-               github_escape(decode_as(excerpt_of(text, codec), codec).encode(), False))
+               github_escape(shown(decode_as(excerpt_of(text, codec), codec)), False))
             for n, labels, rules, text in entries)
         cases += [
             Case(f"format json: {name}", ["--format=json", option, name], json_out, files,
@@ -81,9 +81,19 @@ def format_cases():
              platforms=("posix",)),
         Case("format github: an error, and escapes in the properties", ["--format=github", "-C", "*"],
              b"::error file=a%3A%2C%25.lnk::Cannot open file: No such file or directory\n"
-             b"::warning file=b.txt,line=1::uppecase: B%25%0D:,\n",
+             b"::warning file=b.txt,line=1::uppecase: B%25\\x0d:,\n",
              {"a:,%.lnk": ("link", "missing"), "b.txt": b"B%\r:,\n"}, native=True,
              platforms=("posix",)),
+        *[Case(f"format {name}: controls are shown, not sent, in the text and the path",
+               ["--format=" + name, "--encoding=iso-8859-1", "-C", "*"], expected,
+               {"a\x1b.txt": b"A\x1b[2J\x07\x7f\x85\tb\n"}, native=True, platforms=("posix",))
+          for name, expected in (
+              ("lines", b"a\\x1b.txt:1: uppecase: A\\x1b[2J\\x07\\x7f\\u0085\tb\n"),
+              ("github", b"::warning file=a\\x1b.txt,line=1::uppecase: A\\x1b[2J\\x07\\x7f\\u0085\tb\n"))],
+        Case("format github: a C1 control in UTF-8, in the text and the path",
+             ["--format=github", "-8C", "*"],
+             b"::warning file=\\u009b.txt,line=1::uppecase: A\\u009b\xc3\xa9\n",
+             {"\u009b.txt": "A\u009bé\n".encode()}, native=True, platforms=("posix",)),
         Case("format json: standard input and a path that is not UTF-8",
              ["--format=json", "-C", "-", "*.txt"],
              json_line({"type": "entry", "path": "(standard input)", "line": 1, "rules": "C",
@@ -102,6 +112,20 @@ def format_cases():
              native=True, check_json=True),
     ]
     return cases
+
+
+def shown(text):
+    """The UTF-8 of a text as lines and github show it: its controls escaped."""
+    out = []
+    for char in text:
+        code = ord(char)
+        if (code < 0x20 and char != "\t") or code == 0x7F:
+            out.append("\\x%02x" % code)
+        elif 0x80 <= code <= 0x9F:
+            out.append("\\u%04x" % code)
+        else:
+            out.append(char)
+    return "".join(out).encode()
 
 
 def github_escape(data, property_value):
