@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "check/report/format_table.h"
@@ -186,15 +187,35 @@ struct RunTally {
   }
 };
 
+// A failure of the pattern's search, which is about no file: on standard error, as an
+// error or a hint that --quiet silences, and in the formats that CI reads.
+struct SearchFailure {
+  const char* pattern;
+  ReportPrinter& printer;
+  const Diagnostics& notes;
+
+  void tell(bool isError, std::initializer_list<const char*> parts) const {
+    if (isError) {
+      notes.error(parts);
+    } else {
+      notes.hint(parts);
+    }
+    char message[4096];
+    message[Diagnostics::join(parts, message, sizeof message - 1)] = '\0';
+    printer.searchFailure(pattern, message);
+  }
+};
+
 // Names the folder that the pattern's search could not read.
-void reportUnreadableFolder(const char* pattern, const Diagnostics& notes) {
+void reportUnreadableFolder(const SearchFailure& failed) {
+  const char* pattern = failed.pattern;
   std::size_t folderLength = platform::folderPartLength(pattern);
   char folder[FileFinder::patternCapacity] = "./";
   if (folderLength > 0) {
     std::memcpy(folder, pattern, folderLength);
     folder[folderLength] = '\0';
   }
-  notes.error({"cannot read folder '", folder, "': ", platform::searchErrorText()});
+  failed.tell(true, {"cannot read folder '", folder, "': ", platform::searchErrorText()});
 }
 
 // True when the pattern's folder part holds a wildcard, which the search takes as it is.
@@ -207,21 +228,21 @@ bool hasWildcardFolder(const char* pattern) {
 }
 
 // After a search that found no file: why, as a hint.
-void hintAtNoFile(const char* pattern, const char* folder, bool matchedAny,
-                  const Diagnostics& notes) {
+void hintAtNoFile(const char* folder, bool matchedAny, const SearchFailure& failed) {
+  const char* pattern = failed.pattern;
   if (folder[0] != '\0') {
-    notes.hint({folder, " is a folder; '", folder, "/*' checks the files in it"});
+    failed.tell(false, {folder, " is a folder; '", folder, "/*' checks the files in it"});
   } else if (matchedAny) {
     return;
   } else if (hasWildcardFolder(pattern)) {
-    notes.hint({"'", pattern,
-                "': wildcards work in the last part of a pattern only; let the shell expand the "
-                "folders"});
+    failed.tell(false, {"'", pattern,
+                        "': wildcards work in the last part of a pattern only; let the shell "
+                        "expand the folders"});
   } else if (pattern[0] == '-') {
-    notes.hint({"no file matches '", pattern,
-                "'; option words come before the last argument, and --help lists them"});
+    failed.tell(false, {"no file matches '", pattern,
+                        "'; option words come before the last argument, and --help lists them"});
   } else {
-    notes.hint({"no file matches '", pattern, "'"});
+    failed.tell(false, {"no file matches '", pattern, "'"});
   }
 }
 
@@ -277,11 +298,12 @@ bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
   }
   finder.close();
   if (finder.outcome() == FileFinder::Outcome::outOfMemory) return false;
+  SearchFailure failed{pattern, printer, notes};
   if (finder.outcome() == FileFinder::Outcome::folderUnreadable) {
-    reportUnreadableFolder(pattern, notes);
+    reportUnreadableFolder(failed);
     tally.troubled = true;
   } else if (!checkedAny && !out.failed()) {
-    hintAtNoFile(pattern, firstFolder, matchedAny, notes);
+    hintAtNoFile(firstFolder, matchedAny, failed);
     tally.troubled = true;
   }
   return true;

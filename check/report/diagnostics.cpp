@@ -29,21 +29,27 @@ void Diagnostics::error(std::initializer_list<const char*> parts) const {
   write(parts);
 }
 
+std::size_t Diagnostics::join(std::initializer_list<const char*> parts, char* into,
+                              std::size_t capacity) {
+  std::size_t length = 0;
+  for (const char* part : parts) {
+    std::size_t count = std::strlen(part);
+    if (count > capacity - length) count = capacity - length;
+    std::memcpy(into + length, part, count);
+    length += count;
+  }
+  return length;
+}
+
 void Diagnostics::write(std::initializer_list<const char*> parts) const {
   // Paths and patterns are bounded by the finder, so a line fits; a longer one is cut,
   // never overrun, and keeps its line end.
   static constexpr char lead[] = "quibra: ";
   char line[4096];
   std::size_t endLength = std::strlen(platform::nativeLineEnd);
-  std::size_t room = sizeof line - endLength;
   std::memcpy(line, lead, sizeof lead - 1);
   std::size_t length = sizeof lead - 1;
-  for (const char* part : parts) {
-    std::size_t count = std::strlen(part);
-    if (count > room - length) count = room - length;
-    std::memcpy(line + length, part, count);
-    length += count;
-  }
+  length += join(parts, line + length, sizeof line - endLength - length);
   std::memcpy(line + length, platform::nativeLineEnd, endLength);
   if (before_ != nullptr) before_->flush();
   sink_(line, length + endLength);

@@ -22,6 +22,9 @@ class Diagnostics {
   void hint(std::initializer_list<const char*> parts) const;
   // A failure that the report does not show; always written.
   void error(std::initializer_list<const char*> parts) const;
+  // The message that `parts` make, without "quibra: " and line end, cut to fit `into`.
+  static std::size_t join(std::initializer_list<const char*> parts, char* into,
+                          std::size_t capacity);
 
  private:
   void write(std::initializer_list<const char*> parts) const;

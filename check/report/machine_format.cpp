@@ -410,6 +410,18 @@ void JsonPrinter::failure(Failure failure, int errorNumber) {
   writer.lineEnd();
 }
 
+void JsonPrinter::searchFailure(const char* pattern, const char* message) {
+  char path[formRoom];
+  std::size_t length = formPath(pattern, path);
+  TextWriter writer(out_, Escape::none);
+  writer.plain("{\"type\":\"error\",\"path\":");
+  writer.plain(path, length);
+  writer.plain(",\"message\":");
+  putJsonString(writer, message, std::strlen(message), InputEncoding::Utf8);
+  writer.plain("}");
+  writer.lineEnd();
+}
+
 std::size_t GithubPrinter::formPath(const char* path, char* into) const {
   return formShownPath(path, Escape::githubProperty, into);
 }
@@ -439,6 +451,15 @@ void GithubPrinter::failure(Failure failure, int errorNumber) {
   writer.plain("::");
   writer.escapeAs(Escape::githubData);
   writer.escapedBytes(words, length);
+  writer.escapeAs(Escape::none);
+  writer.lineEnd();
+}
+
+void GithubPrinter::searchFailure(const char*, const char* message) {
+  TextWriter writer(out_, Escape::none);
+  writer.plain("::error::");
+  writer.escapeAs(Escape::githubData);
+  writer.escapedBytes(message, std::strlen(message));
   writer.escapeAs(Escape::none);
   writer.lineEnd();
 }

@@ -72,6 +72,7 @@ class JsonPrinter : public MachinePrinter {
   void notice(std::int64_t line, const char* message) override;
   void total(std::int64_t lines) override;
   void failure(Failure failure, int errorNumber) override;
+  void searchFailure(const char* pattern, const char* message) override;
 
  private:
   std::size_t formPath(const char* path, char* into) const override;
@@ -84,6 +85,7 @@ class GithubPrinter : public LabelledLines {
   using LabelledLines::LabelledLines;
   void entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts) override;
   void failure(Failure failure, int errorNumber) override;
+  void searchFailure(const char* pattern, const char* message) override;
 
  private:
   std::size_t formPath(const char* path, char* into) const override;

@@ -33,6 +33,9 @@ class ReportPrinter {
   virtual void total(std::int64_t lines) = 0;
   // The file could not be checked whole; `errorNumber` is the system's reason, or 0.
   virtual void failure(Failure failure, int errorNumber) = 0;
+  // A failure that is about no file, such as a pattern that matched none, which standard
+  // error has told too; the machine formats that CI reads show it.
+  virtual void searchFailure(const char* /*pattern*/, const char* /*message*/) {}
   virtual void runEnds() = 0;
 
   ReportOutput& out() const { return out_; }

@@ -99,6 +99,9 @@ def unreadable_folder(program, cwd):
     try:
         runs.append(subprocess.run(as_nobody + program + ["-C", "locked/*.txt"], cwd=cwd,
                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=60))
+        machine = [subprocess.run(as_nobody + program + ["--format=" + name, "-C", "locked/*.txt"],
+                                  cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=60) for name in ("json", "github")]
         # A folder that may be searched but not read: a name without wildcards, which
         # is looked up, is no way around the listing's refusal.
         os.chmod(os.path.join(cwd, "locked"), 0o111)
@@ -111,6 +114,15 @@ def unreadable_folder(program, cwd):
         return None  # the program itself is out of nobody's reach here
     expected = (b"", b"quibra: cannot read folder 'locked/': Permission denied\n", 0)
     problems = []
+    message = b"cannot read folder 'locked/': Permission denied"
+    # CI reads standard output: the machine formats carry the failure too.
+    outputs = (b'{"type":"error","path":"locked/*.txt","message":"%s"}\n' % message,
+               b"::error::%s\n" % message)
+    for run, output in zip(machine, outputs):
+        runs.append(run)
+        if run.stdout != output:
+            problems.append(f"got {run.stdout!r}, expected {output!r}")
+        run.stdout = b""
     for run in runs:
         actual = (run.stdout, run.stderr, run.returncode)
         if actual != expected:

@@ -64,9 +64,34 @@ def format_cases():
              ["--format=json", "-C", "sub/*.txt", "gone/x.txt"],
              json_line({"type": "entry", "path": "sub/a.txt", "line": 1, "rules": "C",
                         "labels": ["uppecase"], "text": "Abc"})
-             + json_line({"type": "total", "path": "sub/a.txt", "lines": 1}),
+             + json_line({"type": "total", "path": "sub/a.txt", "lines": 1})
+             + json_line({"type": "error", "path": "gone/x.txt",
+                          "message": "no file matches 'gone/x.txt'"}),
              {"sub/a.txt": b"Abc\n"}, native=True, check_json=True,
              stderr=no_match(b"gone/x.txt")),
+        *[Case(f"format {name}: a pattern's failure, about no file, is in the output too",
+               ["--format=" + name, "--fail", "--quiet", "-C", "no*", "d*/x?/a.txt", "dir", "b.txt"],
+               expected, {"dir/x1/a.txt": b"A\n", "b.txt": b"b\n"}, status=2, native=True,
+               check_json=name == "json")
+          for name, expected in (
+              ("json", json_line({"type": "error", "path": "no*", "message": "no file matches 'no*'"})
+               + json_line({"type": "error", "path": "d*/x?/a.txt", "message":
+                            "'d*/x?/a.txt': wildcards work in the last part of a pattern only; "
+                            "let the shell expand the folders"})
+               + json_line({"type": "error", "path": "dir",
+                            "message": "dir is a folder; 'dir/*' checks the files in it"})
+               + json_line({"type": "total", "path": "b.txt", "lines": 1})),
+              ("github", b"::error::no file matches 'no*'\n"
+               b"::error::'d*/x?/a.txt': wildcards work in the last part of a pattern only; "
+               b"let the shell expand the folders\n"
+               b"::error::dir is a folder; 'dir/*' checks the files in it\n"),
+              ("lines", b""))],
+        Case("format github: a pattern that looks like an option word, and a % in its text",
+             ["--format=github", "-C", "-x%"],
+             b"::error::no file matches '-x%25'; option words come before the last argument, "
+             b"and --help lists them\n", native=True,
+             stderr=b"quibra: no file matches '-x%'; option words come before the last argument, "
+             b"and --help lists them\n"),
         Case("format lines: a file that cannot be opened is named on standard error",
              ["--format=lines", "-C", "*"], b"b.txt:1: uppecase: B\n",
              {"a.fifo": ("link", "missing"), "b.txt": b"B\n"}, native=True, platforms=("posix",),
