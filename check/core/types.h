@@ -31,7 +31,8 @@ enum class FlagKind { oneByte, twoBytes, number, utf8Character };
 enum class ReportFormat { report, lines, json, github };
 
 // Why a file could not be checked whole.
-enum class Failure { notEnoughMemory, cannotOpen, readError };
+// Why a file could not be checked whole.
+enum class Failure { notEnoughMemory, cannotOpen, readError, unreadableAffix };
 
 // What the check of one text came to: its lines, and what the hints after it need.
 struct FileOutcome {

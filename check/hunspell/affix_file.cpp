@@ -100,14 +100,22 @@ AffixFacts readAffixFacts(ByteSource& source) {
   facts.opened = true;
   AffixScanner scanner(facts);
   char block[4096];
-  for (;;) {
+  long long total = 0;
+  while (!facts.holdsNul) {
     long got = source.read(block, sizeof block);
     if (got < 0) {
       facts.readError = source.errorNumber();
       break;
     }
     if (got == 0) break;
-    for (long at = 0; at < got; ++at) scanner.take(static_cast<unsigned char>(block[at]));
+    total += got;
+    if (total > AffixFacts::largestSize) {
+      facts.tooLarge = true;
+      break;
+    }
+    for (long at = 0; at < got && !facts.holdsNul; ++at) {
+      scanner.take(static_cast<unsigned char>(block[at]));
+    }
   }
   scanner.end();
   return facts;
@@ -126,6 +134,10 @@ bool encodingOfSet(const char* name, InputEncoding& encoding) {
   if (encodingNamed(name, encoding)) return true;
   if (std::strcmp(name, "microsoft-cp1251") == 0) {
     encoding = InputEncoding::Windows1251;
+    return true;
+  }
+  if (std::strcmp(name, "TIS620-2533") == 0) {
+    encoding = InputEncoding::Iso8859_11;
     return true;
   }
   // ISO8859-N, hunspell's spelling of iso-8859-N.

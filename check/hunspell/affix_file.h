@@ -11,16 +11,19 @@
 
 struct AffixFacts {
   static constexpr std::size_t longestName = 64;
+  // More than any affix file holds: a device or an endless stream, read no further.
+  static constexpr long long largestSize = 64LL << 20;
   bool opened = false;                 // the .aff was there and could be read
-  bool holdsNul = false;               // it holds a NUL byte, so it is no text
+  bool holdsNul = false;               // it holds a NUL byte, so it is no text; read no further
+  bool tooLarge = false;               // it holds more than largestSize bytes
   bool hasSet = false;                 // it has a SET line
   char setName[longestName + 1] = "";  // that line's name, cut to longestName bytes
   bool setNameCut = false;             // the name was longer
   FlagKind flags = FlagKind::oneByte;
-  int readError = 0;  // the error number of a read that failed, or 0
+  int readError = 0;  // the error number of an open or a read that failed, or 0
 };
 
-// Reads the facts from the .aff's bytes.
+// Reads the facts from the .aff's bytes, up to its end, a NUL or largestSize bytes.
 AffixFacts readAffixFacts(ByteSource& source);
 
 // The path of the .aff beside a .dic: the same name with ".aff" for its ".dic", or
@@ -28,5 +31,5 @@ AffixFacts readAffixFacts(ByteSource& source);
 bool affixPathOf(const char* dictionaryPath, char* into, std::size_t capacity);
 
 // The encoding that a SET line names, in the names of --encoding and hunspell's own
-// spellings (ISO8859-1, microsoft-cp1251); false for one that is none.
+// spellings (ISO8859-1, microsoft-cp1251, TIS620-2533); false for one that is none.
 bool encodingOfSet(const char* name, InputEncoding& encoding);

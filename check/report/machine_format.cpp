@@ -284,11 +284,11 @@ void MachinePrinter::prepareRules(RuleSet held) {
   rulesPrepared_ = true;
 }
 
-std::size_t MachinePrinter::failureWords(Failure failure, int errorNumber, char* into,
+std::size_t MachinePrinter::failureWords(Failure failure, const char* reason, char* into,
                                          std::size_t capacity) {
   std::size_t length = 0;
-  for (const char* part : {failureText(failure), errorNumber != 0 ? ": " : "",
-                           errorNumber != 0 ? platform::errorText(errorNumber) : ""}) {
+  for (const char* part :
+       {failureText(failure), reason != nullptr ? ": " : "", reason != nullptr ? reason : ""}) {
     std::size_t count = std::strlen(part);
     if (count > capacity - 1 - length) count = capacity - 1 - length;
     std::memcpy(into + length, part, count);
@@ -321,9 +321,9 @@ void LinesPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, co
   writer.lineEnd();
 }
 
-void LinesPrinter::failure(Failure failure, int errorNumber) {
+void LinesPrinter::failure(Failure failure, const char* reason) {
   char words[512];
-  failureWords(failure, errorNumber, words, sizeof words);
+  failureWords(failure, reason, words, sizeof words);
   notes_.error({path_, ": ", words});
 }
 
@@ -398,9 +398,9 @@ void JsonPrinter::total(std::int64_t lines) {
   writer.lineEnd();
 }
 
-void JsonPrinter::failure(Failure failure, int errorNumber) {
+void JsonPrinter::failure(Failure failure, const char* reason) {
   char words[512];
-  std::size_t length = failureWords(failure, errorNumber, words, sizeof words);
+  std::size_t length = failureWords(failure, reason, words, sizeof words);
   TextWriter writer(out_, Escape::none);
   writer.plain("{\"type\":\"error\",\"path\":");
   writer.plain(pathForm_, pathLength_);
@@ -442,9 +442,9 @@ void GithubPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, c
   writer.lineEnd();
 }
 
-void GithubPrinter::failure(Failure failure, int errorNumber) {
+void GithubPrinter::failure(Failure failure, const char* reason) {
   char words[512];
-  std::size_t length = failureWords(failure, errorNumber, words, sizeof words);
+  std::size_t length = failureWords(failure, reason, words, sizeof words);
   TextWriter writer(out_, Escape::none);
   writer.plain("::error file=");
   writer.plain(pathForm_, pathLength_);

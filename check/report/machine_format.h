@@ -24,8 +24,8 @@ class MachinePrinter : public ReportPrinter {
   virtual std::size_t formPath(const char* path, char* into) const = 0;
   // The rules of `held` as the format writes them, into `into`; returns its length.
   virtual std::size_t formRules(RuleSet held, char* into) const = 0;
-  // The failure's words, and the system's reason after them when there is one.
-  static std::size_t failureWords(Failure failure, int errorNumber, char* into,
+  // The failure's words, and its reason after them when there is one.
+  static std::size_t failureWords(Failure failure, const char* reason, char* into,
                                   std::size_t capacity);
   // The rules' form for `held`, made again only when the set changes.
   void prepareRules(RuleSet held);
@@ -58,7 +58,7 @@ class LinesPrinter : public LabelledLines {
  public:
   using LabelledLines::LabelledLines;
   void entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts) override;
-  void failure(Failure failure, int errorNumber) override;
+  void failure(Failure failure, const char* reason) override;
 
  private:
   std::size_t formPath(const char* path, char* into) const override;
@@ -71,7 +71,7 @@ class JsonPrinter : public MachinePrinter {
   void entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts) override;
   void notice(std::int64_t line, const char* message) override;
   void total(std::int64_t lines) override;
-  void failure(Failure failure, int errorNumber) override;
+  void failure(Failure failure, const char* reason) override;
   void searchFailure(const char* pattern, const char* message) override;
 
  private:
@@ -84,7 +84,7 @@ class GithubPrinter : public LabelledLines {
  public:
   using LabelledLines::LabelledLines;
   void entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts) override;
-  void failure(Failure failure, int errorNumber) override;
+  void failure(Failure failure, const char* reason) override;
   void searchFailure(const char* pattern, const char* message) override;
 
  private:

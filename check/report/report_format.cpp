@@ -96,14 +96,6 @@ void printFailure(ReportOutput& out, const char* text) {
   out.text(text);
 }
 
-// The failure's words, ": " and the system's reason.
-void printSystemError(ReportOutput& out, Failure failure, int errorNumber) {
-  printFailure(out, failureText(failure));
-  out.text(": ");
-  out.text(platform::errorText(errorNumber));
-  out.lineFeed();
-}
-
 }  // namespace
 
 void printFileName(ReportOutput& out, const char* name) {
@@ -148,31 +140,16 @@ void ClassicReport::total(std::int64_t lines) {
   printTotal(out_, lines);
 }
 
-void ClassicReport::failure(Failure failure, int errorNumber) {
-  switch (failure) {
-    case Failure::notEnoughMemory:
-      return printNotEnoughMemory(out_);
-    case Failure::cannotOpen:
-      return printCannotOpen(out_, errorNumber);
-    case Failure::readError:
-      return printReadError(out_, errorNumber);
+void ClassicReport::failure(Failure failure, const char* reason) {
+  printFailure(out_, failureText(failure));
+  if (reason != nullptr) {
+    out_.text(": ");
+    out_.text(reason);
   }
+  out_.lineFeed();
 }
 
 void ClassicReport::runEnds() {}
-
-void printNotEnoughMemory(ReportOutput& out) {
-  printFailure(out, failureText(Failure::notEnoughMemory));
-  out.lineFeed();
-}
-
-void printCannotOpen(ReportOutput& out, int errorNumber) {
-  printSystemError(out, Failure::cannotOpen, errorNumber);
-}
-
-void printReadError(ReportOutput& out, int errorNumber) {
-  printSystemError(out, Failure::readError, errorNumber);
-}
 
 void printWrongParameter(ReportOutput& out, int position, const char* argument) {
   printFailure(out, "Wrong Parameter #");

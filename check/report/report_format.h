@@ -45,7 +45,7 @@ class ClassicReport : public ReportPrinter {
   void entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts) override;
   void notice(std::int64_t line, const char* message) override;
   void total(std::int64_t lines) override;
-  void failure(Failure failure, int errorNumber) override;
+  void failure(Failure failure, const char* reason) override;
   void runEnds() override;
   // Starts the entries of a text that has no name, and so no header.
   void startsNameless(InputEncoding encoding) { entries_.startFile(encoding); }
@@ -58,8 +58,5 @@ class ClassicReport : public ReportPrinter {
 void printTotal(ReportOutput& out, std::int64_t lines);
 
 // Failures, each "\a\n" first.
-void printNotEnoughMemory(ReportOutput& out);
-void printCannotOpen(ReportOutput& out, int errorNumber);
-void printReadError(ReportOutput& out, int errorNumber);
 // "\a\nWrong Parameter #%d [%s]", with no line feed after it.
 void printWrongParameter(ReportOutput& out, int position, const char* argument);

@@ -9,6 +9,8 @@ const char* failureText(Failure failure) {
       return "Cannot open file";
     case Failure::readError:
       return "Read error";
+    case Failure::unreadableAffix:
+      return "Cannot read its .aff";
   }
   return "";
 }

@@ -31,8 +31,9 @@ class ReportPrinter {
   // A fact about a line that is no entry: where a Ctrl-Z ended the text.
   virtual void notice(std::int64_t line, const char* message) = 0;
   virtual void total(std::int64_t lines) = 0;
-  // The file could not be checked whole; `errorNumber` is the system's reason, or 0.
-  virtual void failure(Failure failure, int errorNumber) = 0;
+  // The file could not be checked whole; `reason` follows the failure's words after
+  // ": ", the system's or the program's, or is null.
+  virtual void failure(Failure failure, const char* reason) = 0;
   // A failure that is about no file, such as a pattern that matched none, which standard
   // error has told too; the machine formats that CI reads show it.
   virtual void searchFailure(const char* /*pattern*/, const char* /*message*/) {}

@@ -142,11 +142,11 @@ FileResult checkOpened(FileSource& source, char* block, const RulePlan& plan,
   if (count.endMarkLine != 0 && drainsAfterMark) source.drain(block, readBlockSize);
   if (count.outOfMemory) {
     // As for a line buffer that cannot be had: the report ends, with no total.
-    if (!file.out.failed()) file.printer.failure(Failure::notEnoughMemory, 0);
+    if (!file.out.failed()) file.printer.failure(Failure::notEnoughMemory, nullptr);
     return FileResult{count.reported, true};
   }
   if (!file.out.failed()) {
-    if (count.readError != 0) file.printer.failure(Failure::readError, count.readError);
+    if (count.readError != 0) file.printer.failure(Failure::readError, platform::errorText(count.readError));
     if (count.endMarkLine != 0) {
       file.printer.notice(count.endMarkLine, "the text ends at a Ctrl-Z; the rest is not checked");
     }
@@ -244,12 +244,12 @@ FileResult checkSource(const FileReport& file, const char* path, const RulePlan&
   if (file.out.failed()) return FileResult{false, false};
   char* allocation = static_cast<char*>(platform::allocateMemory(readBlockAllocation));
   if (allocation == nullptr) {
-    file.printer.failure(Failure::notEnoughMemory, 0);
+    file.printer.failure(Failure::notEnoughMemory, nullptr);
     return FileResult{false, true};
   }
   int descriptor = path != nullptr ? platform::openForReading(path) : platform::standardInput();
   if (descriptor < 0) {
-    file.printer.failure(Failure::cannotOpen, errno);
+    file.printer.failure(Failure::cannotOpen, platform::errorText(errno));
     platform::releaseMemory(allocation);
     return FileResult{false, true};
   }
@@ -268,43 +268,57 @@ FileResult checkSource(const FileReport& file, const char* path, const RulePlan&
 
 namespace {
 
-// A .aff's facts; not opened when there is none, or its path does not fit.
+// A .aff's facts; not looked for beside standard input, or when its path does not fit.
 AffixFacts readAffixBeside(const char* path, char* affix, std::size_t capacity, ReportOutput& out) {
-  AffixFacts none;
-  if (path == nullptr || !affixPathOf(path, affix, capacity)) return none;
+  AffixFacts facts;
+  if (path == nullptr || !affixPathOf(path, affix, capacity)) return facts;
   int descriptor = platform::openForReading(affix);
-  if (descriptor < 0) return none;
+  if (descriptor < 0) {
+    facts.readError = errno;
+    return facts;
+  }
   FileSource source(descriptor, out, false);
-  AffixFacts facts = readAffixFacts(source);
+  facts = readAffixFacts(source);
   platform::closeFile(descriptor);
   return facts;
 }
 
+// Why a dictionary's .aff gives no reading of it, into `into`, or null when it gives
+// one: hunspell loads no dictionary without it, and the flags' kind is only there.
+const char* affixFault(const AffixFacts& facts, bool encodingNamed, char* into,
+                       std::size_t capacity) {
+  if (facts.readError != 0) return platform::errorText(facts.readError);
+  if (facts.holdsNul) return "it holds NUL bytes";
+  if (facts.tooLarge) return "it holds more than 64 MiB, which no .aff does";
+  InputEncoding unused;
+  if (encodingNamed || !facts.hasSet || (!facts.setNameCut && encodingOfSet(facts.setName, unused)))
+    return nullptr;
+  into[Diagnostics::join({"its SET names ", facts.setName, facts.setNameCut ? "..." : "",
+                          ", which quibra cannot read"},
+                         into, capacity - 1)] = '\0';
+  return into;
+}
+
 // How a dictionary is read: the encoding that its .aff names, or the run's, which
-// --encoding makes the only one; false when its .aff names one that cannot be read.
+// --encoding makes the only one; false, its failure reported, when its .aff gives none.
 bool chooseDictionaryReading(const char* path, const FileReport& file, const RulePlan& plan,
                              InputEncoding& encoding, FlagKind& flags) {
-  const char* shown = file.path;
-  const Diagnostics& notes = file.notes;
   char affix[2 * 260 + 8];
   AffixFacts facts = readAffixBeside(path, affix, sizeof affix, file.out);
   encoding = plan.encoding();
   flags = facts.flags;
-  const char* used = encodingName(encoding);
-  if (facts.readError != 0) {
-    notes.error({shown, ": cannot read ", affix, ": ", platform::errorText(facts.readError),
-                 "; read as ", used});
-  } else if (facts.holdsNul) {
-    notes.error({shown, ": ", affix, " holds NUL bytes, so it is no .aff; read as ", used});
-  } else if (plan.encodingIsNamed()) {
-    return true;
-  } else if (facts.hasSet && (facts.setNameCut || !encodingOfSet(facts.setName, encoding))) {
-    notes.error({shown, ": its .aff sets ", facts.setName, facts.setNameCut ? "..." : "",
-                 ", which quibra cannot read"});
+  char reason[256];
+  if (const char* fault = affixFault(facts, plan.encodingIsNamed(), reason, sizeof reason)) {
+    file.printer.fileStarts(file.name, file.path, file.encoding);
+    if (!file.out.failed()) file.printer.failure(Failure::unreadableAffix, fault);
     return false;
-  } else if (!facts.hasSet) {
-    notes.hint({shown, facts.opened ? ": its .aff has no SET line" : ": no .aff beside it",
-                "; read as ", used, ", where hunspell reads ISO8859-1"});
+  }
+  if (plan.encodingIsNamed()) return true;
+  if (facts.hasSet) {
+    encodingOfSet(facts.setName, encoding);
+  } else {
+    file.notes.hint({file.path, facts.opened ? ": its .aff has no SET line" : ": no .aff beside it",
+                     "; read as ", encodingName(encoding), ", where hunspell reads ISO8859-1"});
   }
   return true;
 }

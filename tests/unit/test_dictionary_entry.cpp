@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "check/hunspell/affix_file.h"
 #include "check/hunspell/dictionary_entry.h"
 
 namespace {
@@ -82,6 +83,57 @@ TEST(DictionaryEntry, AnEntryThatIsItsOwnKeyWritesItselfAsItsKey) {
         << one.line;
     if (one.own) {
       EXPECT_EQ(keyOf(one.line, one.flags), one.line);
+    }
+  }
+}
+
+// An endless stream of one byte, as a device or a FIFO that a .aff links to gives.
+class EndlessSource : public ByteSource {
+ public:
+  explicit EndlessSource(char byte) : byte_(byte) {}
+  long read(char* into, std::size_t capacity) override {
+    std::memset(into, byte_, capacity);
+    given += static_cast<long long>(capacity);
+    return static_cast<long>(capacity);
+  }
+  int errorNumber() const override { return 0; }
+  long long given = 0;
+
+ private:
+  char byte_;
+};
+
+TEST(AffixFile, ReadingStopsAtTheFirstNulAndAtASizeNoAffixFileReaches) {
+  EndlessSource zeros('\0');
+  AffixFacts nul = readAffixFacts(zeros);
+  EXPECT_TRUE(nul.holdsNul);
+  EXPECT_LE(zeros.given, 4096);
+
+  EndlessSource letters('a');
+  AffixFacts endless = readAffixFacts(letters);
+  EXPECT_TRUE(endless.tooLarge);
+  EXPECT_FALSE(endless.holdsNul);
+  EXPECT_LE(letters.given, AffixFacts::largestSize + 4096);
+}
+
+TEST(AffixFile, SetNamesHunspellSpells) {
+  const struct {
+    const char* name;
+    bool known;
+    InputEncoding encoding;
+  } cases[] = {{"UTF-8", true, InputEncoding::Utf8},
+               {"ISO8859-1", true, InputEncoding::Iso8859_1},
+               {"ISO8859-13", true, InputEncoding::Iso8859_13},
+               {"microsoft-cp1251", true, InputEncoding::Windows1251},
+               {"TIS620-2533", true, InputEncoding::Iso8859_11},
+               {"KOI8-U", true, InputEncoding::Koi8U},
+               {"ISCII-DEVANAGARI", false, InputEncoding::Utf8},
+               {"ISO8859-", false, InputEncoding::Utf8}};
+  for (const auto& one : cases) {
+    InputEncoding encoding = InputEncoding::Utf8;
+    EXPECT_EQ(encodingOfSet(one.name, encoding), one.known) << one.name;
+    if (one.known) {
+      EXPECT_EQ(encoding, one.encoding) << one.name;
     }
   }
 }

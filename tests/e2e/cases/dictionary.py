@@ -141,6 +141,11 @@ def dictionary_oracle(program, cwd):
     return problems
 
 
+def affix_failure(name, reason):
+    """The report of a .dic whose .aff gives no reading of it: a failure, and no total."""
+    return header(name) + b"\a\nCannot read its .aff: " + reason + b"\n"
+
+
 def dictionary_cases():
     aff = b"SET UTF-8\nFLAG long\n"
     dic = ("4\nabide/AaBb\nabide/BbAa\n\tcomment @\nmain/Aa po:noun\nmain/Aa po:verb\n\n"
@@ -205,25 +210,42 @@ def dictionary_cases():
              + report(b"b.dic", 2),
              {"a.dic": "1\nÅse\n".encode("latin-1"), "a.aff": b"# x\nSET ISO8859-1\nSET UTF-8\n",
               "b.dic": "1\nÅse\n".encode("latin-1"), "b.aff": b"SET KOI8-R\n"}),
-        Case("dictionary: a SET that cannot be read skips the file; --fail gives 2",
+        Case("dictionary: a SET that cannot be read is a failure of the file; --fail gives 2",
              ["--dic", "--fail", "-C", "*.dic"],
-             report(b"b.dic", 1, entry(1, b"Abc", "wrong count")), 
+             affix_failure(b"a.dic", b"its SET names " + b"X" * 64 + b"..., which quibra cannot read")
+             + affix_failure(b"b.dic", b"No such file or directory")
+             + report(b"c.dic", 2, entry(2, b"Abc", "uppecase")),
              {"a.dic": b"1\nAbc\n", "a.aff": b"SET " + b"X" * 10000 + b"\n",
-              "b.dic": b"Abc\n"}, status=2,
-             stderr=b"quibra: a.dic: its .aff sets " + b"X" * 64 + b"..., which quibra cannot read\n"
-             + b"quibra: b.dic: no .aff beside it; read as windows-1251, where hunspell reads "
-               b"ISO8859-1\n"),
-        Case("dictionary: a .aff that cannot be read is named; the run's encoding holds",
-             ["--dic", "-C", "a.dic"], report(b"a.dic", 2, entry(2, b"Abc", "uppecase")),
-             {"a.dic": b"1\nAbc\n", "a.aff": None},
-             stderr=b"quibra: a.dic: cannot read a.aff: Is a directory; read as windows-1251\n",
-             platforms=("posix",)),
-        Case("dictionary: a .aff with NULs, and FLAG num flags that are no numbers",
-             ["--dic", "-D", "a.dic"],
-             report(b"a.dic", 3, entry(3, b"x/2,1", "duplicate")),
-             {"a.dic": b"2\nx/1,2\nx/2,1\n", "a.aff": b"FLAG num\nSET \x00\n"},
-             stderr=b"quibra: a.dic: a.aff holds NUL bytes, so it is no .aff; read as "
-                    b"windows-1251\n"),
+              "b.dic": b"Abc\n", "c.dic": b"1\nAbc\n", "c.aff": b"SET TIS620-2533\n"}, status=2),
+        Case("dictionary: --encoding reads past a SET it names, not past a missing .aff",
+             ["--dic", "--encoding=utf-8", "-C", "*.dic"],
+             report(b"a.dic", 2, entry8(2, b"Abc", "uppecase"))
+             + affix_failure(b"b.dic", b"No such file or directory"),
+             {"a.dic": b"1\nAbc\n", "a.aff": b"SET ISCII-DEVANAGARI\n", "b.dic": b"1\nAbc\n"}),
+        *[Case(f"dictionary: a .aff that cannot be read fails its .dic in {name}",
+               ["--dic", "--format=" + name, "--fail", "-C", "*.dic"], expected,
+               {"a.dic": b"1\nAbc\n", "a.aff": None, "b.dic": b"1\nBcd\n", "b.aff": ("link", "b.aff"),
+                "c.dic": b"2\nx/1,2\nx/2,1\n", "c.aff": b"FLAG num\nSET \x00\n"}, status=2,
+               stderr=errors, native=name != "report", platforms=("posix",))
+          for name, expected, errors in (
+              ("report", affix_failure(b"a.dic", b"Is a directory")
+               + affix_failure(b"b.dic", b"Too many levels of symbolic links")
+               + affix_failure(b"c.dic", b"it holds NUL bytes"), b""),
+              ("json", json_line({"type": "error", "path": "a.dic",
+                                  "message": "Cannot read its .aff: Is a directory"})
+               + json_line({"type": "error", "path": "b.dic",
+                            "message": "Cannot read its .aff: Too many levels of symbolic links"})
+               + json_line({"type": "error", "path": "c.dic",
+                            "message": "Cannot read its .aff: it holds NUL bytes"}), b""),
+              ("github", b"::error file=a.dic::Cannot read its .aff: Is a directory\n"
+               b"::error file=b.dic::Cannot read its .aff: Too many levels of symbolic links\n"
+               b"::error file=c.dic::Cannot read its .aff: it holds NUL bytes\n", b""),
+              ("lines", b"", b"quibra: a.dic: Cannot read its .aff: Is a directory\n"
+               b"quibra: b.dic: Cannot read its .aff: Too many levels of symbolic links\n"
+               b"quibra: c.dic: Cannot read its .aff: it holds NUL bytes\n"))],
+        Case("dictionary: a .aff that is an endless device is read no further than a NUL",
+             ["--dic", "-C", "a.dic"], affix_failure(b"a.dic", b"it holds NUL bytes"),
+             {"a.dic": b"1\nAbc\n", "a.aff": ("link", "/dev/zero")}, platforms=("posix",)),
         Case("dictionary: FLAG num compares numbers, and names the line of one that is none",
              ["--dic", "-D", "a.dic"],
              report(b"a.dic", 4, entry(3, b"x/02,1", "duplicate")),

@@ -190,7 +190,7 @@ def readme_look_line(program, cwd):
 
 
 def order_cases():
-    dic = {"d.dic": b"4\nb/X\n\ta comment\na/Y\nb/A\nb/B\n"}
+    dic = {"d.dic": b"4\nb/X\n\ta comment\na/Y\nb/A\nb/B\n", "d.aff": b"SET ISO8859-1\n"}
     long_line = b"b" * CHUNK + b"a\n"
     return [
         Case("order: O reports a line that sorts before the entry above; empty lines are "
@@ -209,9 +209,7 @@ def order_cases():
              json_line({"type": "entry", "path": "d.dic", "line": 4, "rules": "O",
                         "labels": ["out of order"], "text": "a/Y", "after": 2})
              + json_line({"type": "total", "path": "d.dic", "lines": 6}),
-             dic, native=True, check_json=True,
-             stderr=b"quibra: d.dic: no .aff beside it; read as windows-1251, where hunspell reads "
-                    b"ISO8859-1\n"),
+             dic, native=True, check_json=True),
         Case("order: fold breaks a tie by bytes, as sort -f does", ["--order=fold", "-O", "d.txt"],
              report(b"d.txt", 4, entry(2, b"A", "out of order"), entry(4, b"B", "out of order")),
              {"d.txt": b"a\nA\nb\nB\n"}),
