@@ -39,17 +39,17 @@ bool hasControlByte(const Chunk& chunk, InputEncoding) {
 
 namespace {
 
-// What a character is to a word: outside any (endsWord), in it without a script of its
-// own (a mark, or a Common letter), or a letter of a script.
+// What a character is to a word: outside any (endsWord), or a letter or a mark in it,
+// with the index of its set of scripts.
 struct WordPart {
   bool endsWord;
-  int script;
+  std::uint16_t scripts;
 };
 
 WordPart wordPartOf(std::uint32_t codePoint) {
   CharacterKind kind = kindOf(codePoint);
-  if (isLetterKind(kind)) return {false, scriptOf(codePoint)};
-  return {kind != CharacterKind::mark, 0};
+  bool inWord = isLetterKind(kind) || kind == CharacterKind::mark;
+  return {!inWord, static_cast<std::uint16_t>(inWord ? scriptSetOf(codePoint) : everyScript)};
 }
 
 // Each byte's part of a word in each single-byte encoding, laid out on first use.
@@ -76,25 +76,43 @@ const WordPart* twoByteWordParts() {
   return parts;
 }
 
-// Takes in the next part of a word; true once the word holds two scripts.
-bool addsSecondScript(const WordPart& part, int& wordScript) {
-  if (part.endsWord) {
-    wordScript = 0;
+// The scripts that every letter and mark of the word so far has in common: a word mixes
+// scripts when none is left.
+class WordScripts {
+ public:
+  // Takes in the next part of a line; true once the word has no script in common.
+  bool addsMix(const WordPart& part) {
+    if (part.endsWord) {
+      set_ = everyScript;
+      return false;
+    }
+    // Most letters are of the script of the letters before them: no bits to compare.
+    if (part.scripts == everyScript || part.scripts == set_) return false;
+    const ScriptSet& scripts = scriptSets[part.scripts];
+    if (set_ == everyScript) {
+      common_ = scripts;
+      set_ = part.scripts;
+      return false;
+    }
+    if (!intersectScripts(common_, scripts)) return true;
+    set_ = equalScripts(common_, scripts) ? part.scripts : mixedSet;
     return false;
   }
-  if (part.script == 0) return false;
-  if (wordScript == 0) wordScript = part.script;
-  return part.script != wordScript;
-}
 
-// A word mixes scripts when two of its letters have scripts of their own that differ.
+ private:
+  static constexpr int mixedSet = -1;  // common_ is no set of the table
+  ScriptSet common_;
+  int set_ = everyScript;  // common_'s index in scriptSets, when it is one
+};
+
+// A word mixes scripts when its letters and marks have no script in common.
 bool mixesUnicodeScripts(const Chunk& chunk, InputEncoding encoding) {
-  int wordScript = 0;  // the first script of the word so far, or 0
+  WordScripts word;
   const char* text = chunk.text;
   if (isSingleByteDecoded(encoding)) {
     const WordPart* parts = wordPartsOf(encoding);
     for (std::size_t at = 0; at < chunk.textLength; ++at) {
-      if (addsSecondScript(parts[static_cast<unsigned char>(text[at])], wordScript)) return true;
+      if (word.addsMix(parts[static_cast<unsigned char>(text[at])])) return true;
     }
     return false;
   }
@@ -114,24 +132,30 @@ bool mixesUnicodeScripts(const Chunk& chunk, InputEncoding encoding) {
       part = wordPartOf(characterAt(text + at, chunk.textLength - at, length));
     }
     at += static_cast<std::size_t>(length);
-    if (addsSecondScript(part, wordScript)) return true;
+    if (word.addsMix(part)) return true;
   }
   return false;
 }
 
-int latinScript() {
-  static const int latin = scriptOf('A');
-  return latin;
+// A part of a word whose scripts leave out the given one's.
+bool excludes(const WordPart& part, const ScriptSet& scripts) {
+  return !part.endsWord && part.scripts != everyScript &&
+         !sharesScript(scriptSets[part.scripts], scripts);
 }
 
-// The lead bytes of UTF-8 whose characters may be letters of a script beyond Latin:
-// every lead of three or four bytes, and those of two whose 64 characters hold one.
+const ScriptSet& latinScripts() {
+  return scriptSets[scriptSetOf('A')];
+}
+
+// The lead bytes of UTF-8 whose characters may be letters or marks without Latin among
+// their scripts: every lead of three or four bytes, and those of two whose 64
+// characters hold one. A word of ASCII letters and the rest holds Latin in common.
 void findUtf8MixCandidates(bool (&needed)[256]) {
   for (int lead = 0xC2; lead <= 0xF4; ++lead) {
     bool beyondLatin = lead >= 0xE0;
     for (std::uint32_t low = 0; !beyondLatin && low < 64; ++low) {
-      int script = wordPartOf(static_cast<std::uint32_t>(lead & 0x1F) << 6 | low).script;
-      beyondLatin = script != 0 && script != latinScript();
+      beyondLatin = excludes(wordPartOf(static_cast<std::uint32_t>(lead & 0x1F) << 6 | low),
+                             latinScripts());
     }
     needed[lead] = beyondLatin;
   }
@@ -142,17 +166,21 @@ void findUtf8MixCandidates(bool (&needed)[256]) {
 void findMixCandidates(InputEncoding encoding, bool (&needed)[256]) {
   for (bool& byte : needed) byte = false;
   if (encoding == InputEncoding::Utf8) return findUtf8MixCandidates(needed);
-  // A mix holds letters of two scripts, so one of them is not the commonest.
+  // A mix has a letter or mark without the commonest script, else it would hold that one.
   const WordPart* parts = wordPartsOf(encoding);
-  int letters[256] = {};
+  int letters[3 * 64] = {};
   int commonest = 0;
   for (int byte = 0; byte < 256; ++byte) {
-    int script = parts[byte].script;
-    if (script != 0 && ++letters[script] > letters[commonest]) commonest = script;
+    if (parts[byte].endsWord || parts[byte].scripts == everyScript) continue;
+    const ScriptSet& scripts = scriptSets[parts[byte].scripts];
+    for (int bit = 0; bit < 3 * 64; ++bit) {
+      if ((scripts.bits[bit / 64] >> (bit % 64) & 1) != 0 && ++letters[bit] > letters[commonest])
+        commonest = bit;
+    }
   }
-  for (int byte = 0; byte < 256; ++byte) {
-    needed[byte] = parts[byte].script != 0 && parts[byte].script != commonest;
-  }
+  ScriptSet commonestScript{};
+  commonestScript.bits[commonest / 64] = std::uint64_t{1} << (commonest % 64);
+  for (int byte = 0; byte < 256; ++byte) needed[byte] = excludes(parts[byte], commonestScript);
 }
 
 namespace {
@@ -168,24 +196,33 @@ void addBothWays(const bool (&one)[256], const bool (&other)[256], CandidateTest
   pairs.count = 2;
 }
 
-// In a decoded single-byte encoding whose letters are of two scripts at most: a word
-// that mixes them has a letter of one beside a letter of the other, or beside a part
-// of the word without a script of its own, which therefore counts on both sides.
+// True for a set of one script.
+bool isOneScript(const ScriptSet& scripts) {
+  int count = 0;
+  for (std::uint64_t word : scripts.bits) {
+    for (; word != 0; word &= word - 1) ++count;
+  }
+  return count == 1;
+}
+
+// In a decoded single-byte encoding whose letters and marks are each of one script, of
+// two at most: a word that mixes them has a letter of one beside a letter of the other,
+// or beside a part of the word of every script, which therefore counts on both sides.
 bool findDecodedMixPairs(InputEncoding encoding, CandidateTests& pairs) {
   const WordPart* parts = wordPartsOf(encoding);
-  int scripts[2] = {0, 0};
+  int sets[2] = {everyScript, everyScript};
   for (int byte = 0; byte < 256; ++byte) {
-    int script = parts[byte].script;
-    if (script == 0 || script == scripts[0] || script == scripts[1]) continue;
-    if (scripts[1] != 0) return false;
-    (scripts[0] == 0 ? scripts[0] : scripts[1]) = script;
+    int set = parts[byte].endsWord ? everyScript : parts[byte].scripts;
+    if (set == everyScript || set == sets[0] || set == sets[1]) continue;
+    if (sets[1] != everyScript || !isOneScript(scriptSets[set])) return false;
+    (sets[0] == everyScript ? sets[0] : sets[1]) = set;
   }
   bool one[256], other[256];
   for (int byte = 0; byte < 256; ++byte) {
     const WordPart& part = parts[byte];
-    bool noScript = !part.endsWord && part.script == 0;
-    one[byte] = noScript || (part.script != 0 && part.script == scripts[0]);
-    other[byte] = noScript || (part.script != 0 && part.script == scripts[1]);
+    bool everyOne = !part.endsWord && part.scripts == everyScript;
+    one[byte] = everyOne || (part.scripts != everyScript && part.scripts == sets[0]);
+    other[byte] = everyOne || (part.scripts != everyScript && part.scripts == sets[1]);
   }
   addBothWays(one, other, pairs);
   return true;
@@ -195,24 +232,22 @@ bool findDecodedMixPairs(InputEncoding encoding, CandidateTests& pairs) {
 
 namespace {
 
-// The script that every letter of a two-byte lead's 64 characters has, with Common ones
-// left out; 0 when they have none, -1 when several or a mark stands among them.
-int leadScript(int lead) {
-  int script = 0;
+// The scripts that every letter and mark of a two-byte lead's 64 characters has in
+// common, those of every script left out; false when they have none.
+bool leadScripts(int lead, ScriptSet& common) {
+  common = scriptSets[everyScript];
   for (std::uint32_t low = 0; low < 64; ++low) {
-    std::uint32_t code = static_cast<std::uint32_t>(lead & 0x1F) << 6 | low;
-    if (kindOf(code) == CharacterKind::mark) return -1;
-    WordPart part = wordPartOf(code);
-    if (part.script == 0) continue;
-    if (script != 0 && part.script != script) return -1;
-    script = part.script;
+    WordPart part = wordPartOf(static_cast<std::uint32_t>(lead & 0x1F) << 6 | low);
+    if (part.endsWord || part.scripts == everyScript) continue;
+    if (!intersectScripts(common, scriptSets[part.scripts])) return false;
   }
-  return script;
+  return true;
 }
 
-// A word that mixes scripts in UTF-8 has two letters of two scripts side by side, or a
-// mark beside one: an ASCII letter beside a byte from 0x80 up, two two-byte characters
-// whose leads' scripts differ, or a lead of a longer character, or of several scripts.
+// A word that mixes scripts in UTF-8 has two characters side by side that share no
+// group: an ASCII letter beside a byte from 0x80 up, two two-byte characters whose
+// leads' groups differ (a group being the scripts that a lead's characters share), or a
+// lead of a longer character, or of characters that share no script.
 bool findUtf8MixCandidates(CandidateTests& tests) {
   bool ascii[256] = {}, high[256] = {};
   for (int byte = 0; byte < 256; ++byte) {
@@ -220,17 +255,17 @@ bool findUtf8MixCandidates(CandidateTests& tests) {
     high[byte] = byte >= 0x80;
   }
   addBothWays(ascii, high, tests);
-  int groups[64] = {};  // the script of each group, by its number
+  ScriptSet groups[64];  // the scripts of each group, by its number
   int groupCount = 0;
   for (int lead = 0xC2; lead <= 0xF4; ++lead) {
-    int script = lead <= 0xDF ? leadScript(lead) : -1;
-    if (script < 0) {
+    ScriptSet common;
+    if (lead > 0xDF || !leadScripts(lead, common)) {
       tests.anywhere[lead] = true;
       continue;
     }
     int group = 1;
-    while (group <= groupCount && groups[group] != script) ++group;
-    if (group > groupCount) groups[++groupCount] = script;
+    while (group <= groupCount && !equalScripts(groups[group], common)) ++group;
+    if (group > groupCount) groups[++groupCount] = common;
     tests.leadGroups[lead - 0xC0] = static_cast<std::uint8_t>(group);
   }
   tests.changesLeadGroup = true;

@@ -1,5 +1,5 @@
 // What the rules need to know of a Unicode character: whether it is a letter, of which
-// case, or a combining mark, and its script. From the generated tables in tables/.
+// case, or a combining mark, and its scripts. From the generated tables in tables/.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,18 @@ enum class CharacterKind : std::uint8_t {
   mark = 4,         // Mn, Mc, Me
 };
 
-// The generated tables: per block of 128 code points, the block's row in
-// unicodeBlocks, whose entries hold the kind in the high byte and the script in the low.
+// A set of scripts, a bit each.
+struct ScriptSet {
+  std::uint64_t bits[3];
+};
+
+// The generated tables: per block of 128 code points, the block's row in unicodeBlocks,
+// whose entries hold the kind in the top 3 bits and the index of the character's set of
+// scripts in scriptSets in the low 13; set 0 holds every script.
 extern const std::uint16_t unicodeBlockIndex[];
 extern const std::uint16_t unicodeBlocks[][128];
+extern const int scriptSetCount;
+extern const ScriptSet scriptSets[];
 // The generated simple case folding: the code points it changes, in order, and theirs.
 extern const int caseFoldingCount;
 extern const std::uint32_t caseFoldingFrom[];
@@ -28,13 +36,34 @@ inline std::uint16_t unicodeEntry(std::uint32_t codePoint) {
 }
 
 inline CharacterKind kindOf(std::uint32_t codePoint) {
-  return static_cast<CharacterKind>(unicodeEntry(codePoint) >> 8);
+  return static_cast<CharacterKind>(unicodeEntry(codePoint) >> 13);
 }
 
-// The character's Script property as a number; 0 for Common, Inherited and Unknown,
-// which belong to no script of their own.
-inline int scriptOf(std::uint32_t codePoint) {
-  return unicodeEntry(codePoint) & 0xFF;
+// The index of every script's set, which Common, Inherited and Unknown characters have.
+constexpr int everyScript = 0;
+
+// The character's scripts as Unicode's mixed-script detection reads them: its
+// Script_Extensions, or its Script, augmented with Jpan, Kore and Hanb; an index into
+// scriptSets.
+inline int scriptSetOf(std::uint32_t codePoint) {
+  return unicodeEntry(codePoint) & 0x1FFF;
+}
+
+// `into` keeps the scripts that `other` holds too; false when none is left.
+inline bool intersectScripts(ScriptSet& into, const ScriptSet& other) {
+  std::uint64_t left = 0;
+  for (int word = 0; word < 3; ++word) left |= into.bits[word] &= other.bits[word];
+  return left != 0;
+}
+
+inline bool sharesScript(const ScriptSet& one, const ScriptSet& other) {
+  ScriptSet both = one;
+  return intersectScripts(both, other);
+}
+
+inline bool equalScripts(const ScriptSet& one, const ScriptSet& other) {
+  return one.bits[0] == other.bits[0] && one.bits[1] == other.bits[1] &&
+         one.bits[2] == other.bits[2];
 }
 
 inline bool isLetterKind(CharacterKind kind) {

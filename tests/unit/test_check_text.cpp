@@ -132,17 +132,16 @@ std::vector<std::uint32_t> decodedOf(const std::string& text, InputEncoding enco
   return codes;
 }
 
+// A word, a run of letters and marks, mixes when their sets of scripts share none.
 bool mixesDecoded(const std::string& text, InputEncoding encoding) {
-  int wordScript = 0;
+  ScriptSet word = scriptSets[everyScript];
   for (std::uint32_t code : decodedOf(text, encoding)) {
     CharacterKind kind = kindOf(code);
     if (!isLetterKind(kind) && kind != CharacterKind::mark) {
-      wordScript = 0;
+      word = scriptSets[everyScript];
       continue;
     }
-    int script = isLetterKind(kind) ? scriptOf(code) : 0;
-    if (script != 0 && wordScript != 0 && script != wordScript) return true;
-    if (script != 0 && wordScript == 0) wordScript = script;
+    if (!intersectScripts(word, scriptSets[scriptSetOf(code)])) return true;
   }
   return false;
 }
@@ -172,6 +171,13 @@ struct ModelChunk {
   bool byteOrderMark;  // the file starts with one
 };
 
+// Some byte of the single-byte encoding decodes to the character.
+bool hasByteFor(std::uint32_t code, InputEncoding encoding) {
+  for (int byte = 0x80; byte < 256; ++byte)
+    if (codePointOfByte(static_cast<unsigned char>(byte), encoding) == code) return true;
+  return false;
+}
+
 // The wrong-encoding rule, judged on the characters of the whole line that start in
 // the chunk.
 bool wrongEncoding(const ModelChunk& chunk, InputEncoding encoding) {
@@ -188,7 +194,8 @@ bool wrongEncoding(const ModelChunk& chunk, InputEncoding encoding) {
     if (character.code == 0xFEFF && chunk.first && character.start == 0) continue;
     beyond = true;
     if (isSingleByteDecoded(encoding)) {
-      legacy = legacy && isLetterCharacter(static_cast<std::uint32_t>(character.code));
+      legacy = legacy && isLetterCharacter(static_cast<std::uint32_t>(character.code)) &&
+               hasByteFor(static_cast<std::uint32_t>(character.code), encoding);
       continue;
     }
     legacy = legacy && ((character.code >= 0x400 && character.code <= 0x4FF) ||
@@ -753,6 +760,16 @@ TEST(CheckText, EveryMixOfScriptsInUtf8IsFoundWhereverItStands) {
       "\xC3\xA9\xCC\x81\xD0\xB1",  // é, an acute, б
       "\xD0\xB1\xE1\xB8\x80",      // б, then a Latin letter of three bytes
       "\xD0\xB1\xD0\xB2\xD1\x8F",  // бвя: one script, which no rule reports
+      "\xCE\xBC"
+      "A",  // μA: Greek, then Latin
+      "\xC2\xB5"
+      "A",                         // µA: the micro sign is of every script
+      "\xD0\xB1\xD2\x85"
+      "a",                         // б, a mark of Cyrillic and Latin, a
+      "\xD2\x85\xCE\xB1",          // that mark, then α: nothing in common
+      "\xE3\x81\xB5\xE3\x83\x8A\xE5\x8D\x83",  // ふナ千: Japanese, one writing system
+      "\xE3\x83\x8A"
+      "a",  // ナa
   };
   const std::string filler = "\xD0\xB6\xD1\x91 ab ";  // жё ab
   for (const std::string& word : words) {

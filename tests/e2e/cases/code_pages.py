@@ -213,20 +213,38 @@ ENCODINGS = {"utf-8": "utf-8", "windows-1250": "cp1250", "windows-1251": "cp1251
 
 
 SCRIPTS_TXT = "/usr/share/unicode/Scripts.txt"
+EXTENSIONS_TXT = "/usr/share/unicode/ScriptExtensions.txt"
+ALIASES_TXT = "/usr/share/unicode/PropertyValueAliases.txt"
+# UTS #39 5.1: the sets that hold one of these gain its writing systems.
+AUGMENTED = {"Hani": {"Jpan", "Kore", "Hanb"}, "Hira": {"Jpan"}, "Kana": {"Jpan"},
+             "Hang": {"Kore"}, "Bopo": {"Hanb"}}
+
+
+def _ucd_lines(path):
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            line = line.split("#")[0].strip()
+            if line:
+                yield [part.strip() for part in line.split(";")]
 
 
 def unicode_scripts():
-    """The Script property from Debian's unicode-data, read here on its own: {code: name}."""
+    """Each code point's augmented script set, read here on its own from Debian's
+    unicode-data: {code: frozenset of short names}, absent for Common and Inherited
+    (every script) and for the unassigned."""
+    short = {fields[2]: fields[1] for fields in _ucd_lines(ALIASES_TXT) if fields[0] == "sc"}
     scripts = {}
-    with open(SCRIPTS_TXT, encoding="utf-8") as handle:
-        for line in handle:
-            line = line.split("#")[0].strip()
-            if not line:
-                continue
-            span, name = [part.strip() for part in line.split(";")]
-            first, _, last = span.partition("..")
-            for code in range(int(first, 16), int(last or first, 16) + 1):
-                scripts[code] = name
+    for span, name in _ucd_lines(SCRIPTS_TXT):
+        first, _, last = span.partition("..")
+        for code in range(int(first, 16), int(last or first, 16) + 1):
+            if name not in ("Common", "Inherited"):
+                scripts[code] = {short[name]}
+    for span, names in _ucd_lines(EXTENSIONS_TXT):
+        first, _, last = span.partition("..")
+        for code in range(int(first, 16), int(last or first, 16) + 1):
+            scripts[code] = set(names.split())
+    for code, names in scripts.items():
+        scripts[code] = frozenset(names.union(*(AUGMENTED.get(name, set()) for name in names)))
     return scripts
 
 
@@ -268,16 +286,16 @@ def decoded_rules(line, codec, scripts, opens):
     held.add("E" if first.isascii() and first.isalpha() else "e")
     held.add("R" if "\u0410" <= first <= "\u044f" or first in "\u0401\u0451" else "r")
     held.add("L" if category.startswith("L") else "l")
-    mixed, word = False, set()
+    mixed, word = False, None  # None: every script
     for char in chars:
         kind = unicodedata.category(char)
         if not (kind.startswith("L") or kind.startswith("M")):
-            word = set()
+            word = None
             continue
-        script = scripts.get(ord(char), "Unknown")
-        if kind.startswith("L") and script not in ("Common", "Inherited", "Unknown"):
-            word.add(script)
-        mixed = mixed or len(word) > 1
+        own = scripts.get(ord(char))
+        if own is not None:
+            word = own if word is None else word & own
+        mixed = mixed or word == frozenset()
     held.add("X" if mixed else "x")
     if codec == "utf-8":
         try:
@@ -375,7 +393,7 @@ def random_decoded_list(generator, codec):
     """Lines of characters of the encoding, with words that mix scripts or not."""
     if codec == "utf-8":
         alphabet = ("abcXYZ АБВабвЁёјЉєЇґўӘҚ ΑΒΓαβγ éÅßǅ ˇ\u0301\u0308 אב عر क्ष ა ㄱ 中文 ٣ 1-'@\t"
-                    "\ufffd\u00a0")
+                    "\ufffd\u00a0 ふナー千한ㄅ µμ\u0951\u0485\u0363")
         alphabet = [char.encode() for char in alphabet] + [b"\xc0", b"\xe2\x82", b"\xed\xa0\x80"]
     else:
         alphabet = [bytes([byte]) for byte in range(0x20, 0x100) if byte != 0x7f]
@@ -419,7 +437,7 @@ def decoded_oracle(program, cwd):
 
 def every_character_oracle(program, cwd):
     """Every code point that Python's Unicode database assigns, one a line, gets C, c and L
-    as its General_Category says, and X after an A as Scripts.txt says."""
+    as its General_Category says, and X after an A as its script set says."""
     import unicodedata
     if not os.path.exists(SCRIPTS_TXT):
         return None
@@ -435,8 +453,8 @@ def every_character_oracle(program, cwd):
             ("C", "every.txt", lambda code: unicodedata.category(chr(code)) in ("Lu", "Lt")),
             ("c", "every.txt", lambda code: unicodedata.category(chr(code)) == "Ll"),
             ("L", "every.txt", lambda code: unicodedata.category(chr(code)).startswith("L")),
-            ("X", "paired.txt", lambda code: unicodedata.category(chr(code)).startswith("L")
-             and scripts.get(code, "Unknown") not in ("Latin", "Common", "Inherited", "Unknown"))):
+            ("X", "paired.txt", lambda code: unicodedata.category(chr(code))[0] in "LM"
+             and code in scripts and "Latn" not in scripts[code])):
         run = subprocess.run(program + ["--format=json", "-8" + rules, name], cwd=cwd,
                              capture_output=True, timeout=600)
         reported = {json.loads(line)["line"] for line in run.stdout.splitlines()
@@ -485,6 +503,20 @@ def encoding_cases():
                     entry8(2, "корејa".encode(), "mixed script"),
                     entry8(3, "ΠΑVΛΟС".encode(), "uppecase", "mixed script")),
              {"u.txt": "Єва\nкорејa\nΠΑVΛΟС\nжан-Пьер\n".encode()}),
+        Case("encoding: X mixes as Unicode's detection does: Japanese is one writing system, "
+             "the micro sign is of every script, the Greek mu is Greek",
+             ["--encoding=utf-8", "-X", "x.txt"],
+             report(b"x.txt", 9, entry8(3, "μA".encode(), "mixed script"),
+                    entry8(5, "Jugoslоvenska".encode(), "mixed script"),
+                    entry8(6, "корејa".encode(), "mixed script"),
+                    entry8(7, "Бейiмбет".encode(), "mixed script"),
+                    entry8(8, "Андрiй".encode(), "mixed script")),
+             {"x.txt": "ふしぎの海のナディア\n千と千尋の神隠し\nμA\nµA\nJugoslоvenska\nкорејa\n"
+                       "Бейiмбет\nАндрiй\n한국어 漢字\n".encode()}),
+        Case("encoding: X in Windows-1253: the mu mixes with Latin, the micro sign not",
+             ["--encoding=windows-1253", "-X", "g.txt"],
+             report(b"g.txt", 2, entry(1, "μA".encode("cp1253"), "mixed script")),
+             {"g.txt": "μA\nµA\n".encode("cp1253")}),
         Case("encoding: --encoding wins over the option words' code page, with a hint",
              ["-@C", "--encoding=koi8-u", "k.txt"],
              report(b"k.txt", 2, entry(1, "Ґанок".encode("koi8_u"), "uppecase")),
