@@ -128,7 +128,9 @@ void readOptionWords(int count, const char* const* arguments, CommandLine& line)
   if (line.requests.encodingGiven) {
     // The option words' code page gives way, resets and all.
     line.settings.check.encoding = line.requests.givenEncoding;
-    line.settings.check.encodingNamed = true;
+    // With auto a .aff's SET still chooses, as a file's own lines do.
+    line.settings.check.encodingNamed = !line.requests.encodingAuto;
+    line.settings.check.encodingAuto = line.requests.encodingAuto;
     line.resetPosition = -1;
   } else {
     line.overruledPosition = -1;
@@ -330,7 +332,9 @@ void hintAtOverruled(const CommandLine& line, const Diagnostics& notes) {
   if (line.overruledPosition < 0) return;
   char position[24];
   *formatNumber(position, line.overruledPosition, 0) = '\0';
-  notes.hint({"--encoding=", encodingName(line.requests.givenEncoding),
+  notes.hint({"--encoding=",
+              line.requests.encodingAuto ? autoEncodingName
+                                         : encodingName(line.requests.givenEncoding),
               " wins over the code page of option word #", position});
 }
 

@@ -34,7 +34,11 @@ bool chooseOrder(const char* value, RunSettings& settings, LongRequests&) {
   return orderNamed(value, settings.check.order);
 }
 bool chooseEncoding(const char* value, RunSettings&, LongRequests& requests) {
-  requests.encodingGiven = encodingNamed(value, requests.givenEncoding);
+  requests.encodingAuto = std::strcmp(value, autoEncodingName) == 0;
+  // The chosen file's encodings are decoded; UTF-8 stands for them until then.
+  if (requests.encodingAuto) requests.givenEncoding = InputEncoding::Utf8;
+  requests.encodingGiven =
+      requests.encodingAuto || encodingNamed(value, requests.givenEncoding);
   return requests.encodingGiven;
 }
 
@@ -53,7 +57,9 @@ const char* const encodingHelp[] = {
     "reads every file in NAME, whatever the option words say,",
     "the letter rules and X as Unicode defines letters: utf-8,",
     "windows-1250 to -1254 and -1257, cp866, koi8-r, koi8-u,",
-    "iso-8859-1 to -16 but -12, latin1 to latin10 (case aside)",
+    "iso-8859-1 to -16 but -12, latin1 to latin10 (case aside);",
+    "or auto: each file in the one that its lines beyond ASCII",
+    "read best in, utf-8 when they are UTF-8; a hint says which",
     nullptr,
 };
 const char* const dictionaryHelp[] = {

@@ -5,6 +5,9 @@
 
 #include "command_line.h"
 
+// The value of --encoding that lets each file's lines choose.
+inline constexpr char autoEncodingName[] = "auto";
+
 // What the long options ask for besides the run's settings.
 struct LongRequests {
   enum Action { run, help, version };
@@ -12,6 +15,7 @@ struct LongRequests {
   // --encoding, which holds for the whole run whatever the option words say.
   bool encodingGiven = false;
   InputEncoding givenEncoding = InputEncoding::Utf8;
+  bool encodingAuto = false;  // --encoding=auto: each file's lines choose its encoding
 };
 
 // Hands each choice of an option and what --help says of it to `visit`.

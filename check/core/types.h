@@ -31,7 +31,6 @@ enum class FlagKind { oneByte, twoBytes, number, utf8Character };
 enum class ReportFormat { report, lines, json, github };
 
 // Why a file could not be checked whole.
-// Why a file could not be checked whole.
 enum class Failure { notEnoughMemory, cannotOpen, readError, unreadableAffix };
 
 // What the check of one text came to: its lines, and what the hints after it need.
@@ -39,8 +38,6 @@ struct FileOutcome {
   std::int64_t lines;
   int readError;
   bool reported = false;       // an entry was printed for one of its chunks
-  bool looksLikeUtf8 = false;  // its lines near its start are UTF-8 text, read in a legacy page
-  std::int64_t pastedUtf8Line = 0;  // or only this one and others, among legacy lines
   std::int64_t endMarkLine = 0;     // the line on which a 0x1A ended the text early, or 0
   bool outOfMemory = false;         // a rule that remembers the file could not, and the check ended
   std::int64_t badFlagLine = 0;     // a dictionary's first line whose numeric flags are no numbers

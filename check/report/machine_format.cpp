@@ -422,6 +422,18 @@ void JsonPrinter::searchFailure(const char* pattern, const char* message) {
   writer.lineEnd();
 }
 
+void JsonPrinter::encodingChosen(InputEncoding encoding) {
+  MachinePrinter::encodingChosen(encoding);
+  const char* name = encodingName(encoding);
+  TextWriter writer(out_, Escape::none);
+  writer.plain("{\"type\":\"encoding\",\"path\":");
+  writer.plain(pathForm_, pathLength_);
+  writer.plain(",\"encoding\":");
+  putJsonString(writer, name, std::strlen(name), InputEncoding::Utf8);
+  writer.plain("}");
+  writer.lineEnd();
+}
+
 std::size_t GithubPrinter::formPath(const char* path, char* into) const {
   return formShownPath(path, Escape::githubProperty, into);
 }

@@ -17,6 +17,7 @@ class MachinePrinter : public ReportPrinter {
  public:
   using ReportPrinter::ReportPrinter;
   void fileStarts(const char* name, const char* path, InputEncoding encoding) override;
+  void encodingChosen(InputEncoding encoding) override { encoding_ = encoding; }
   void runEnds() override {}
 
  protected:
@@ -73,6 +74,7 @@ class JsonPrinter : public MachinePrinter {
   void total(std::int64_t lines) override;
   void failure(Failure failure, const char* reason) override;
   void searchFailure(const char* pattern, const char* message) override;
+  void encodingChosen(InputEncoding encoding) override;
 
  private:
   std::size_t formPath(const char* path, char* into) const override;

@@ -129,6 +129,10 @@ void ClassicReport::fileStarts(const char* name, const char*, InputEncoding enco
   entries_.startFile(encoding);
 }
 
+void ClassicReport::encodingChosen(InputEncoding encoding) {
+  entries_.startFile(encoding);
+}
+
 void ClassicReport::entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts&) {
   entries_.print(line, chunk, held);
 }

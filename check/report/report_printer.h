@@ -37,6 +37,9 @@ class ReportPrinter {
   // A failure that is about no file, such as a pattern that matched none, which standard
   // error has told too; the machine formats that CI reads show it.
   virtual void searchFailure(const char* /*pattern*/, const char* /*message*/) {}
+  // The encoding that the file's own lines chose, in place of the one it started with,
+  // before its first entry; json shows it.
+  virtual void encodingChosen(InputEncoding encoding) = 0;
   virtual void runEnds() = 0;
 
   ReportOutput& out() const { return out_; }

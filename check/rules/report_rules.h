@@ -19,6 +19,7 @@
 enum RuleFlag : unsigned {
   negated = 1u << 0,         // holds when the test does not
   readsCodePage = 1u << 1,   // the characters are read in the input code page
+  judgesEncoding = 1u << 2,  // judges the bytes against the encoding, as the hints about it do
   endsLine = 1u << 3,        // holds only for a chunk that ends its line, either way round
   readsCut = 1u << 4,        // reads the line's bytes around a cut and where the text opens
   firstChunkOnly = 1u << 5,  // can only hold for the chunk that opens the text
@@ -237,7 +238,7 @@ inline constexpr RuleRow ruleTable[] = {
     rule('V', "wrong encoding", "the bytes do not fit the code page")
         .wholeChunk(hasWrongEncoding)
         .findingCandidates(findWrongEncodingCandidates)
-        .with(readsCut),
+        .with(readsCut | judgesEncoding),
     rule('T', "trailing blank", "the last character before the line end is a blank or a tab")
         .switchesOff('t')
         .wholeChunk(endsWithBlank)

@@ -49,7 +49,7 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     switchedOn_ |= ruleBit(rule);
     const RuleRow& row = ruleTable[rule];
     RuleSet bit = ruleBit(rule);
-    if (row.has(readsCodePage)) readsCodePage_ = true;
+    if (row.has(readsCodePage) || row.has(judgesEncoding)) hintsAtEncoding_ = true;
     if (row.isLetterRule()) letters |= bit;
     if (row.judgesLines()) memoryRules_ |= bit;
     if (row.has(readsWord)) wordRules_ |= bit;
@@ -199,10 +199,11 @@ RuleSet RulePlan::codePointRules(std::uint32_t codePoint) const {
   return held;
 }
 
-RulePlan RulePlan::forDictionary(InputEncoding encoding, FlagKind flags) const {
+RulePlan RulePlan::forDictionary(InputEncoding encoding, FlagKind flags, bool linesChoose) const {
   CheckSettings settings = settings_;
   settings.encoding = encoding;
   settings.flags = flags;
+  settings.encodingAuto = settings_.encodingAuto && linesChoose;
   return RulePlan(settings, scanPath_);
 }
 

@@ -17,6 +17,7 @@ struct CheckSettings {
   InputEncoding encoding = InputEncoding::Classic1251;
   ReportFormat format = ReportFormat::report;
   bool encodingNamed = false;          // --encoding chose it, so no .aff may choose another
+  bool encodingAuto = false;           // --encoding=auto: each file's own lines choose it
   bool dictionary = false;             // --dic: every file is a hunspell dictionary
   FlagKind flags = FlagKind::oneByte;  // how a dictionary's flags are written
   LineOrder order = LineOrder::bytes;  // the order that O compares lines in
@@ -27,8 +28,13 @@ class RulePlan {
   // `scanPath` chooses the instructions that classify windows of bytes; every path
   // gives the same report.
   explicit RulePlan(const CheckSettings& settings, ScanPath scanPath = chosenScanPath());
-  // The plan of one dictionary, read in its own encoding with its own flags.
-  RulePlan forDictionary(InputEncoding encoding, FlagKind flags) const;
+  // The plan of one dictionary, read in its own encoding with its own flags; with
+  // `linesChoose`, --encoding=auto's lines still choose it.
+  RulePlan forDictionary(InputEncoding encoding, FlagKind flags, bool linesChoose = false) const;
+  // The plan of one file read in the encoding that its lines chose.
+  RulePlan forEncoding(InputEncoding encoding) const {
+    return forDictionary(encoding, settings_.flags);
+  }
 
   // True when no chunk can be reported, so that lines need only be counted.
   bool reportsNothing() const { return walk() == Walk::countOnly; }
@@ -55,8 +61,14 @@ class RulePlan {
   LineOrder order() const { return settings_.order; }
   // True when the encoding is the run's, not one that a file chose.
   bool encodingIsNamed() const { return settings_.encodingNamed; }
+  // True with --encoding=auto, where each file is read in the encoding its lines choose.
+  bool choosesEncoding() const { return settings_.encodingAuto; }
   // True when a chunk for which `held` holds gets a report entry.
   bool isReported(RuleSet held) const { return (held & switchedOn_) != 0; }
+  // True when the rule of the option character is on.
+  bool reportsRule(unsigned char character) const {
+    return (switchedOn_ & ruleBit(ruleIndex(character))) != 0;
+  }
 
   // The part of heldRules() that the first character decides.
   RuleSet firstCharacterRules(const Chunk& chunk) const {
@@ -65,9 +77,9 @@ class RulePlan {
     return firstByteRules_[first] | decodedRules(chunk);
   }
   InputEncoding encoding() const { return encoding_; }
-  // True when a rule reads the text in a legacy code page, where UTF-8 text would
-  // mislead it.
-  bool hintsAtUtf8() const { return !isDecoded(encoding_) && readsCodePage_; }
+  // True when a rule reads the text's letters or judges its encoding, which the wrong
+  // encoding would mislead: the hints about the encoding look at the text's first lines.
+  bool hintsAtEncoding() const { return hintsAtEncoding_; }
   // True when a rule reads the bytes around a cut, or where the text opens: the checker
   // then fills them in.
   bool needsCutContext() const { return needsCutContext_; }
@@ -158,7 +170,7 @@ class RulePlan {
   RuleSet memoryRules_ = 0;      // switched-on whole-file rules that judge the lines
   RuleSet lineEndRules_ = 0;     // those among them that judge its line end
   InputEncoding encoding_;
-  bool readsCodePage_ = false;
+  bool hintsAtEncoding_ = false;  // a letter rule, X, x or V
   ScanSets sets_;
   WindowKernel kernel_;
   RuleSet switchedOn_ = 0;

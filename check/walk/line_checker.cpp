@@ -9,6 +9,7 @@
 #include "check/report/report_format.h"
 #include "check/scan/scan.h"
 #include "check/text/utf8.h"
+#include "encoding_sniffer.h"
 #include "line_walk.h"
 #include "platform/system.h"
 
@@ -20,7 +21,20 @@ class FileSource : public ByteSource {
   // `shortReadEnds`, a read that comes up short is taken as the end.
   FileSource(int file, ReportOutput& out, bool shortReadEnds)
       : file_(file), out_(out), shortReadEnds_(shortReadEnds) {}
+  ~FileSource() override { platform::releaseMemory(ahead_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
   long read(char* into, std::size_t capacity) override {
+    if (aheadAt_ < aheadLength_) return readAhead(into, capacity);
+    if (aheadError_) {
+      aheadError_ = false;
+      return -1;
+    }
+    return readFile(into, capacity);
+  }
+  int errorNumber() const override { return error_; }
+  long readFile(char* into, std::size_t capacity) {
     if (ended_) return 0;
     long got;
     while ((got = platform::readBytes(file_, into, capacity)) == platform::readWouldWait) {
@@ -37,7 +51,20 @@ class FileSource : public ByteSource {
     ended_ = shortReadEnds_ && got >= 0 && static_cast<std::size_t>(got) < capacity;
     return got;
   }
-  int errorNumber() const override { return error_; }
+  // Reads up to `capacity` bytes for a look at them, which read() then hands out first:
+  // a source that cannot be read twice. The bytes, or none when memory is short.
+  const char* lookAhead(std::size_t capacity, std::size_t& length) {
+    ahead_ = static_cast<char*>(platform::allocateMemory(capacity));
+    if (ahead_ == nullptr) return nullptr;
+    while (aheadLength_ < capacity) {
+      long got = readFile(ahead_ + aheadLength_, capacity - aheadLength_);
+      aheadError_ = got < 0;
+      if (got <= 0) break;
+      aheadLength_ += static_cast<std::size_t>(got);
+    }
+    length = aheadLength_;
+    return ahead_;
+  }
   // Reads on to the real end, unchecked, so that nothing read later takes it for text.
   void drain(char* block, std::size_t capacity) {
     ended_ = false;
@@ -47,12 +74,110 @@ class FileSource : public ByteSource {
   }
 
  private:
+  long readAhead(char* into, std::size_t capacity) {
+    std::size_t count = aheadLength_ - aheadAt_;
+    if (count > capacity) count = capacity;
+    std::memcpy(into, ahead_ + aheadAt_, count);
+    aheadAt_ += count;
+    return static_cast<long>(count);
+  }
+
   int file_;
   ReportOutput& out_;
   bool shortReadEnds_;
   bool ended_ = false;
   int error_ = 0;
+  char* ahead_ = nullptr;  // bytes read ahead, handed out first
+  std::size_t aheadLength_ = 0;
+  std::size_t aheadAt_ = 0;
+  bool aheadError_ = false;  // the read ahead ended with an error, not yet told
 };
+
+// Bytes in memory as a source.
+class BytesSource : public ByteSource {
+ public:
+  BytesSource(const char* bytes, std::size_t length) : bytes_(bytes), length_(length) {}
+  long read(char* into, std::size_t capacity) override {
+    std::size_t count = length_ - at_ < capacity ? length_ - at_ : capacity;
+    std::memcpy(into, bytes_ + at_, count);
+    at_ += count;
+    return static_cast<long>(count);
+  }
+  int errorNumber() const override { return 0; }
+
+ private:
+  const char* bytes_;
+  std::size_t length_;
+  std::size_t at_ = 0;
+};
+
+// Takes a line into the sample, without its line end.
+void sampleLine(EncodingSample& sample, const char* start, const char* end) {
+  if (end > start && end[-1] == '\r') --end;
+  sample.add(start, static_cast<std::size_t>(end - start));
+}
+
+// Reads the source's lines into the sample, until it is full or the text ends; a line
+// longer than the sample holds is passed over.
+void sampleLines(ByteSource& source, EncodingSample& sample) {
+  constexpr std::size_t size = 2 * EncodingSample::capacity;
+  char* buffer = static_cast<char*>(platform::allocateMemory(size));
+  if (buffer == nullptr) return;
+  std::size_t kept = 0;
+  bool passesOver = false;  // the line open is too long to be taken
+  while (!sample.isFull()) {
+    long got = source.read(buffer + kept, size - kept);
+    if (got <= 0) break;
+    const char* end = buffer + kept + got;
+    const char* at = buffer;
+    while (const char* lineFeed = static_cast<const char*>(
+               std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) {
+      if (!passesOver) sampleLine(sample, at, lineFeed);
+      passesOver = false;
+      at = lineFeed + 1;
+    }
+    kept = static_cast<std::size_t>(end - at);
+    if (kept == size) {
+      passesOver = true;
+      kept = 0;
+    }
+    std::memmove(buffer, at, kept);
+  }
+  if (kept > 0 && !passesOver) sampleLine(sample, buffer, buffer + kept);
+  platform::releaseMemory(buffer);
+}
+
+// The encoding that --encoding=auto reads a sample in: UTF-8 when most of its lines are
+// well-formed UTF-8, or it has none from 0x80 up, which read alike in every encoding;
+// else the single-byte encoding that reads it best.
+InputEncoding encodingOfSample(const EncodingSample& sample) {
+  if (sample.mostlyUtf8()) return InputEncoding::Utf8;
+  InputEncoding best = InputEncoding::Utf8;
+  bestReading(sample, best);
+  return best;
+}
+
+// The encoding that a file's own lines choose. A file is read twice, by its path; a
+// source that cannot be read twice, standard input or a FIFO, keeps the bytes it read
+// for the look, up to a bound.
+InputEncoding encodingOfLines(const char* path, const platform::FileFacts& facts,
+                              FileSource& source, ReportOutput& out) {
+  EncodingSample sample;
+  int again = path != nullptr && facts.size >= 0 ? platform::openForReading(path) : -1;
+  if (again >= 0) {
+    FileSource second(again, out, false);
+    sampleLines(second, sample);
+    platform::closeFile(again);
+    return encodingOfSample(sample);
+  }
+  constexpr std::size_t lookedAhead = 1024 * 1024;
+  std::size_t length = 0;
+  const char* ahead = source.lookAhead(lookedAhead, length);
+  if (ahead == nullptr) return InputEncoding::Utf8;
+  BytesSource bytes(ahead, length);
+  sampleLines(bytes, sample);
+  return encodingOfSample(sample);
+}
 
 // Ends the text before any read once the report can no longer be written, so that no
 // walk, counting included, reads on for a reader who is gone.
@@ -69,76 +194,58 @@ class StopsWithOutput : public ByteSource {
   const ReportOutput& out_;
 };
 
-// Whether the lines that end within the file's first 64 KiB read as UTF-8 text in a
-// legacy code page: all of them, so that -8 would read the file right, or only some,
-// pasted into a list of the code page.
-class Utf8Sniffer {
- public:
-  explicit Utf8Sniffer(InputEncoding encoding) : encoding_(encoding) {}
-
-  void look(const Span& span) {
-    std::size_t length = static_cast<std::size_t>(span.end - span.begin);
-    if (offset_ < sniffedBytes && span.kind != Span::piece) lookAtLines(span);
-    offset_ += length;
-  }
-  // True when some line reads as UTF-8 text and none is ill-formed UTF-8.
-  bool found() const { return firstLine_ != 0 && !illFormed_; }
-  // The first line that reads as UTF-8 text among lines that are not UTF-8, or 0.
-  std::int64_t pastedLine() const { return illFormed_ ? firstLine_ : 0; }
-
- private:
-  static constexpr std::size_t sniffedBytes = 64 * 1024;
-
-  // Only a line with a byte from 0x80 up can be ill-formed or read as UTF-8 beyond
-  // ASCII, so the lines in between are passed over, and counted.
-  void lookAtLines(const Span& span) {
-    const char* from = span.begin;
-    while (from < span.end && !(illFormed_ && firstLine_ != 0)) {
-      const char* inside = findHighByte(from, static_cast<std::size_t>(span.end - from));
-      if (inside == nullptr) break;
-      const char* before = findLastByte(from, static_cast<std::size_t>(inside - from), '\n');
-      const char* start = before != nullptr ? before + 1 : from;
-      lineFeeds_ += countByte(from, static_cast<std::size_t>(start - from), '\n');
-      const char* lineFeed = static_cast<const char*>(
-          std::memchr(inside, '\n', static_cast<std::size_t>(span.end - inside)));
-      const char* lineEnd = lineFeed != nullptr ? lineFeed + 1 : span.end;
-      if (offset_ + static_cast<std::size_t>(lineEnd - span.begin) > sniffedBytes) return;
-      Chunk line = lineFeed != nullptr
-                       ? chunkOfLine(start, lineEnd)
-                       : Chunk{start, static_cast<std::size_t>(lineEnd - start), false, true};
-      line.isFirstChunk = offset_ == 0 && start == span.begin;
-      if (line.completesLine) judge(line);
-      lineFeeds_ += lineFeed != nullptr ? 1 : 0;
-      from = lineEnd;
-    }
-    lineFeeds_ += countByte(from, static_cast<std::size_t>(span.end - from), '\n');
-  }
-
-  void judge(const Chunk& line) {
-    if (hasWrongEncoding(line, InputEncoding::Utf8)) {
-      illFormed_ = true;
-    } else if (firstLine_ == 0 && hasWrongEncoding(line, encoding_)) {
-      firstLine_ = static_cast<std::int64_t>(lineFeeds_) + 1;
-    }
-  }
-
-  InputEncoding encoding_;
-  std::size_t offset_ = 0;
-  std::size_t lineFeeds_ = 0;  // before the line looked at
-  std::int64_t firstLine_ = 0;
-  bool illFormed_ = false;
-};
-
 // The number that the report gives the line on which a 0x1A ended the text early, or 0.
 std::int64_t endMarkLine(const ChunkReader& reader, std::int64_t lines) {
   if (!reader.stoppedAtMark()) return 0;
   return reader.endedInsideLine() ? lines : lines + 1;
 }
 
+// The hint about the encoding that the text's first lines point to, if any: one per file.
+void hintAtEncoding(const EncodingSniffer& sniffer, const FileReport& file,
+                    const RulePlan& plan) {
+  const char* read = encodingName(plan.encoding());
+  InputEncoding guess = InputEncoding::Utf8;
+  bool fits = false;
+  EncodingSniffer::Wrong wrong = sniffer.wrongReading(guess, fits);
+  if (sniffer.found() || wrong == EncodingSniffer::Wrong::utf8) {
+    if (isDecoded(plan.encoding())) {
+      file.notes.hint({file.path, " looks like UTF-8; --encoding=utf-8 reads it"});
+    } else {
+      file.notes.hint({file.path, " looks like UTF-8; -8 reads it as UTF-8"});
+    }
+    return;
+  }
+  switch (wrong) {
+    case EncodingSniffer::Wrong::notUtf8:
+      if (fits) {
+        file.notes.hint({file.path, ": not UTF-8; --encoding=", encodingName(guess), " reads it"});
+      } else {
+        file.notes.hint({file.path, ": not UTF-8"});
+      }
+      return;
+    case EncodingSniffer::Wrong::otherLetters:
+      file.notes.hint({file.path, ": its letters look like ", encodingName(guess), ", not ", read,
+                       "; --encoding=", encodingName(guess), " reads it"});
+      return;
+    case EncodingSniffer::Wrong::utf8:
+    case EncodingSniffer::Wrong::none:
+      break;
+  }
+  // With V on, the pasted lines are reported already.
+  if (sniffer.pastedLine() != 0 && !isDecoded(plan.encoding()) && !plan.reportsRule('V')) {
+    char number[24];
+    *formatNumber(number, sniffer.pastedLine(), 0) = '\0';
+    file.notes.hint({file.path, ": line ", number, " looks like UTF-8 inside a ", read,
+                     " list; -V reports such lines"});
+  }
+}
+
 // Opens the report of one file, reads its text and closes the report.
 FileResult checkOpened(FileSource& source, char* block, const RulePlan& plan,
                        const FileReport& file, bool drainsAfterMark) {
-  FileOutcome count = checkText(source, block, plan, file);
+  EncodingSniffer sniffer(plan.encoding());
+  bool sniffs = plan.hintsAtEncoding();
+  FileOutcome count = checkText(source, block, plan, file, sniffs ? &sniffer : nullptr);
   if (count.endMarkLine != 0 && drainsAfterMark) source.drain(block, readBlockSize);
   if (count.outOfMemory) {
     // As for a line buffer that cannot be had: the report ends, with no total.
@@ -146,19 +253,14 @@ FileResult checkOpened(FileSource& source, char* block, const RulePlan& plan,
     return FileResult{count.reported, true};
   }
   if (!file.out.failed()) {
-    if (count.readError != 0) file.printer.failure(Failure::readError, platform::errorText(count.readError));
+    if (count.readError != 0)
+      file.printer.failure(Failure::readError, platform::errorText(count.readError));
     if (count.endMarkLine != 0) {
       file.printer.notice(count.endMarkLine, "the text ends at a Ctrl-Z; the rest is not checked");
     }
     file.printer.total(count.lines);
   }
-  if (count.looksLikeUtf8) file.notes.hint({file.path, " looks like UTF-8; -8 reads it as UTF-8"});
-  if (count.pastedUtf8Line != 0) {
-    char number[24];
-    *formatNumber(number, count.pastedUtf8Line, 0) = '\0';
-    file.notes.hint({file.path, ": line ", number, " looks like UTF-8 inside a ",
-                     encodingName(plan.encoding()), " list; -V reports such lines"});
-  }
+  if (sniffs) hintAtEncoding(sniffer, file, plan);
   if (count.badFlagLine != 0) {
     char number[24];
     *formatNumber(number, count.badFlagLine, 0) = '\0';
@@ -178,7 +280,8 @@ FileResult checkOpened(FileSource& source, char* block, const RulePlan& plan,
 
 }  // namespace
 
-FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const FileReport& file) {
+FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const FileReport& file,
+                      EncodingSniffer* sniffer) {
   StopsWithOutput guarded(text, file.out);
   ByteOrderMarkSource marked(guarded, plan.encoding() == InputEncoding::Utf8);
   ByteSource& source = plan.readsByteOrderMark() ? static_cast<ByteSource&>(marked) : guarded;
@@ -188,8 +291,6 @@ FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const
     count.endMarkLine = endMarkLine(reader, count.lines);
     return count;
   }
-  Utf8Sniffer sniffer(plan.encoding());
-  bool sniffs = plan.hintsAtUtf8();
   Span span;
   // The reader's first read has found any mark by the time the first span is out.
   bool more = !file.out.failed() && reader.next(span);
@@ -203,9 +304,9 @@ FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const
         // open at the mark comes next as the text's last bytes.
         span.end = reader.endTextAt(mark);
       }
-      if (sniffs) sniffer.look(span);
+      if (sniffer != nullptr) sniffer->look(span);
     } else {
-      if (sniffs) sniffer.look(span);
+      if (sniffer != nullptr) sniffer->look(span);
       Chunk chunk = chunkOfSpan(span);
       checker.check(chunk);
     }
@@ -213,8 +314,6 @@ FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const
   if (!file.out.failed()) checker.finish();
   FileOutcome count{checker.lines(), reader.readError(), checker.reported()};
   count.badFlagLine = checker.badFlagLine();
-  count.looksLikeUtf8 = sniffer.found();
-  count.pastedUtf8Line = sniffer.pastedLine();
   count.endMarkLine = endMarkLine(reader, count.lines);
   count.outOfMemory = checker.outOfMemory();
   return count;
@@ -257,8 +356,19 @@ FileResult checkSource(const FileReport& file, const char* path, const RulePlan&
   if (readsLong(facts)) file.out.flush();
   bool shortReadEnds = folder.trusted && facts.device == folder.device;
   FileSource source(descriptor, file.out, shortReadEnds);
+  char* block = alignToPage(allocation);
+  FileResult result;
   // A second "-" must find standard input at its end, not after the mark.
-  FileResult result = checkOpened(source, alignToPage(allocation), plan, file, path == nullptr);
+  if (plan.choosesEncoding()) {
+    InputEncoding encoding = encodingOfLines(path, facts, source, file.out);
+    file.printer.encodingChosen(encoding);
+    file.notes.hint({file.path, ": --encoding=auto reads it as ", encodingName(encoding)});
+    FileReport read = file;
+    read.encoding = encoding;
+    result = checkOpened(source, block, plan.forEncoding(encoding), read, path == nullptr);
+  } else {
+    result = checkOpened(source, block, plan, file, path == nullptr);
+  }
   if (path != nullptr) platform::closeFile(descriptor);
   platform::releaseMemory(allocation);
   return result;
@@ -302,11 +412,12 @@ const char* affixFault(const AffixFacts& facts, bool encodingNamed, char* into,
 // How a dictionary is read: the encoding that its .aff names, or the run's, which
 // --encoding makes the only one; false, its failure reported, when its .aff gives none.
 bool chooseDictionaryReading(const char* path, const FileReport& file, const RulePlan& plan,
-                             InputEncoding& encoding, FlagKind& flags) {
+                             InputEncoding& encoding, FlagKind& flags, bool& hasSet) {
   char affix[2 * 260 + 8];
   AffixFacts facts = readAffixBeside(path, affix, sizeof affix, file.out);
   encoding = plan.encoding();
   flags = facts.flags;
+  hasSet = facts.hasSet;
   char reason[256];
   if (const char* fault = affixFault(facts, plan.encodingIsNamed(), reason, sizeof reason)) {
     file.printer.fileStarts(file.name, file.path, file.encoding);
@@ -316,7 +427,7 @@ bool chooseDictionaryReading(const char* path, const FileReport& file, const Rul
   if (plan.encodingIsNamed()) return true;
   if (facts.hasSet) {
     encodingOfSet(facts.setName, encoding);
-  } else {
+  } else if (!plan.choosesEncoding()) {
     file.notes.hint({file.path, facts.opened ? ": its .aff has no SET line" : ": no .aff beside it",
                      "; read as ", encodingName(encoding), ", where hunspell reads ISO8859-1"});
   }
@@ -328,10 +439,12 @@ FileResult checkDictionary(const FileReport& file, const char* path, const RuleP
                            const ShortReadFolder& folder) {
   InputEncoding encoding;
   FlagKind flags;
-  if (!chooseDictionaryReading(path, file, plan, encoding, flags)) {
+  bool hasSet = false;
+  if (!chooseDictionaryReading(path, file, plan, encoding, flags, hasSet)) {
     return FileResult{false, true};
   }
-  RulePlan own = plan.forDictionary(encoding, flags);
+  // With --encoding=auto the SET chooses, and the lines where the .aff has none.
+  RulePlan own = plan.forDictionary(encoding, flags, !hasSet);
   FileReport read = file;
   read.encoding = encoding;
   return checkSource(read, path, own, folder);

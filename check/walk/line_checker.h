@@ -7,10 +7,13 @@
 #include "check/report/report_output.h"
 #include "check/rules/rule_plan.h"
 
+class EncodingSniffer;
+
 // Checks the text of one source and prints its entries; returns the line count. Only
 // counts, when no rule can report a chunk; stops reading once the output has failed.
+// A sniffer, when given, looks at the text's first lines for the hints after it.
 FileOutcome checkText(ByteSource& source, char* block, const RulePlan& plan,
-                      const FileReport& file);
+                      const FileReport& file, EncodingSniffer* sniffer = nullptr);
 // The same in the report format, with no name and no hints.
 FileOutcome checkText(ByteSource& source, char* block, const RulePlan& plan, ReportOutput& out);
 

@@ -147,7 +147,9 @@ def run_case(program, case, platform_name):
 
 
 JSON_FIELDS = {"entry": ["type", "path", "line", "rules", "labels", "text"],
-               "total": ["type", "path", "lines"], "error": ["type", "path", "message"]}
+               "total": ["type", "path", "lines"], "error": ["type", "path", "message"],
+               "notice": ["type", "path", "line", "message"],
+               "encoding": ["type", "path", "encoding"]}
 
 
 def json_problems(output):

@@ -11,14 +11,15 @@ from .common import *  # noqa: F401,F403
 
 def code_page_cases():
     """Letter classes under each code page, on a file whose lines begin with every byte."""
-    every_byte = b"".join(bytes([b]) + b"x\n" for b in range(256) if b not in (0x0A, 0x1A))
+    # A digit after each byte, so that no word of two letters mixes scripts.
+    every_byte = b"".join(bytes([b]) + b"1\n" for b in range(256) if b not in (0x0A, 0x1A))
     line_of = {b: n for n, b in enumerate([b for b in range(256) if b not in (0x0A, 0x1A)], 1)}
     lines = len(line_of)
 
     def class_report(option, label, first_bytes):
         entries = []
         for byte in sorted(first_bytes, key=lambda b: line_of[b]):
-            excerpt = b"" if byte == 0 else bytes([byte]) + b"x"
+            excerpt = b"" if byte == 0 else bytes([byte]) + b"1"
             entries.append(entry(line_of[byte], excerpt, label))
         return Case(f"code page: {option} on every first byte", [option, "all.txt"],
                     report(b"all.txt", lines, *entries), {"all.txt": every_byte})
@@ -115,9 +116,13 @@ def utf8_cases():
              report(b"k.txt", 2, entry(2, u("ж"), "wrong encoding"))
              + report(b"m.txt", 2, entry(1, u("\ufeffж"), "wrong encoding")),
              {"k.txt": "её\n".encode("koi8_r") + u("ж\n"),
-              "m.txt": u("\ufeff") + u("ж\n") + b"\xef\xbb\xbfx\n"}),
+              "m.txt": u("\ufeff") + u("ж\n") + b"\xef\xbb\xbfx\n"},
+             # KOI-8's её is the UTF-8 of ţ, so that each file is UTF-8 throughout.
+             stderr=b"quibra: k.txt looks like UTF-8; -8 reads it as UTF-8\n"
+             b"quibra: m.txt looks like UTF-8; -8 reads it as UTF-8\n"),
         Case("utf-8: a mark opening line 1 leaves it a UTF-8 line", ["-@V", "m.txt"],
-             report(b"m.txt", 1, entry(1, u("\ufeffж"), "wrong encoding")), {"m.txt": u("\ufeffж\n")}),
+             report(b"m.txt", 1, entry(1, u("\ufeffж"), "wrong encoding")), {"m.txt": u("\ufeffж\n")},
+             stderr=b"quibra: m.txt looks like UTF-8; -8 reads it as UTF-8\n"),
         *[Case(f"utf-8: a mark opening a later line is no mark: {' '.join(words)}", words + ["m.txt"],
                report(b"m.txt", 3), {"m.txt": b"abc\n" + u("\ufeffж\n") + b"x" * 70 + u("\ufeffж\n")})
           for words in (["-V"], ["-@V"], ["--encoding=windows-1251", "-V"])],
@@ -493,10 +498,10 @@ def encoding_cases():
              {"a.txt": "żółw\n".encode("iso8859_2") + "żółw\n".encode("utf-8") + b"plain\n"}),
         Case("encoding: UTF-8 that reads as letters the encoding cannot write is no paste",
              ["--encoding=iso-8859-2", "-V", "a.txt"],
-             report(b"a.txt", 4, entry(3, "łódź".encode("utf-8"), "wrong encoding")),
+             report(b"a.txt", 5, entry(3, "łódź".encode("utf-8"), "wrong encoding")),
              # ciemiężąc: ę ż ą are EA BF B1, the UTF-8 of a Hangul syllable; г is Cyrillic
              {"a.txt": "ciemiężąc\n".encode("iso8859_2") + "г\n".encode("utf-8")
-              + "łódź\n".encode("utf-8") + b"plain\n"}),
+              + "łódź\n".encode("utf-8") + b"plain\n" + "żółw\n".encode("iso8859_2")}),
         Case("encoding: the letters Russian lacks are letters, and Unicode's scripts mix",
              ["--encoding=utf-8", "-CX", "u.txt"],
              report(b"u.txt", 4, entry8(1, "Єва".encode(), "uppecase"),
@@ -517,6 +522,59 @@ def encoding_cases():
              ["--encoding=windows-1253", "-X", "g.txt"],
              report(b"g.txt", 2, entry(1, "μA".encode("cp1253"), "mixed script")),
              {"g.txt": "μA\nµA\n".encode("cp1253")}),
+        *[Case(f"encoding hint: {what}", words + ["no.txt"], report(b"no.txt", 6),
+               {"no.txt": latin1}, stderr=hint)
+          for what, words, hint in (
+              ("a Latin-1 list read as Windows-1251 names its encoding", ["-x"],
+               b"quibra: no.txt: its letters look like iso-8859-1, not windows-1251; "
+               b"--encoding=iso-8859-1 reads it\n"),
+              ("the same in a decoded reading", ["--encoding=iso-8859-5", "-x"],
+               b"quibra: no.txt: its letters look like iso-8859-1, not iso-8859-5; "
+               b"--encoding=iso-8859-1 reads it\n"),
+              ("a Latin-1 list read as UTF-8 is not UTF-8", ["-8X"],
+               b"quibra: no.txt: not UTF-8; --encoding=iso-8859-1 reads it\n"),
+              ("a rule that reads no letters gets none", ["-D"], b""))],
+        Case("encoding hint: not UTF-8, and nothing reads it", ["-8X", "c.txt"], report(b"c.txt", 2),
+             {"c.txt": b"\x80\x81\x82abc\n\x83\x84\x85\n"}, stderr=b"quibra: c.txt: not UTF-8\n"),
+        Case("encoding hint: UTF-8 letters beyond Latin-1 read in Windows-1251",
+             ["-X", "eo.txt"], report(b"eo.txt", 3), {"eo.txt": "ĉu\nĝis\nŝipo\n".encode()},
+             stderr=b"quibra: eo.txt looks like UTF-8; -8 reads it as UTF-8\n"),
+        Case("encoding hint: one a file, the wrong encoding before a pasted line",
+             ["-x", "no.txt"], report(b"no.txt", 7, entry(7, "привет".encode(), "non mixed script")),
+             {"no.txt": latin1 + "привет\n".encode()},
+             stderr=b"quibra: no.txt: its letters look like iso-8859-1, not windows-1251; "
+             b"--encoding=iso-8859-1 reads it\n"),
+        Case("encoding hint: a real mix or two in a Russian list is no wrong encoding",
+             ["-X", "ru.txt"], report(b"ru.txt", 4, entry(2, "Pаз".encode("cp1251"), "mixed script")),
+             {"ru.txt": "мир\nPаз\nчай\nёлка\n".encode("cp1251")}),
+        Case("encoding: auto reads each file in the encoding its lines choose",
+             ["--encoding=auto", "-C", "*.txt"],
+             report(b"a.txt", 1, entry(1, b"Abc", "uppecase"))
+             + report(b"no.txt", 6, entry(1, "A-lagsnivå".encode("latin-1"), "uppecase"),
+                      entry(2, "Åse".encode("latin-1"), "uppecase"),
+                      entry(6, b"Stra\xdfe", "uppecase"))
+             + report(b"ru.txt", 2, entry(1, "Мир".encode("cp1251"), "uppecase"))
+             + report(b"u.txt", 2, entry8(1, "Ёжик".encode(), "uppecase")),
+             {"a.txt": b"Abc\n", "no.txt": latin1, "ru.txt": "Мир\nчай\n".encode("cp1251"),
+              "u.txt": "Ёжик\nёж\n".encode()},
+             stderr=b"quibra: a.txt: --encoding=auto reads it as utf-8\n"
+             b"quibra: no.txt: --encoding=auto reads it as iso-8859-1\n"
+             b"quibra: ru.txt: --encoding=auto reads it as windows-1251\n"
+             b"quibra: u.txt: --encoding=auto reads it as utf-8\n"),
+        Case("encoding: auto looks past an ASCII head, and json says its choice",
+             ["--format=json", "--quiet", "--encoding=auto", "-C", "-"],
+             json_line({"type": "encoding", "path": "(standard input)", "encoding": "iso-8859-1"})
+             + json_line({"type": "entry", "path": "(standard input)", "line": 70001,
+                          "rules": "C", "labels": ["uppecase"], "text": "Åse"})
+             + json_line({"type": "total", "path": "(standard input)", "lines": 70001}),
+             stdin=b"abc\n" * 70000 + "Åse\n".encode("latin-1"), native=True, check_json=True),
+        Case("encoding: with --dic and auto the .aff's SET chooses, the lines where it has none",
+             ["--dic", "--encoding=auto", "-C", "*.dic"],
+             report(b"a.dic", 2, entry8(2, "Ёж".encode(), "uppecase"))
+             + report(b"b.dic", 2, entry(2, "Åse".encode("latin-1"), "uppecase")),
+             {"a.dic": "1\nЁж\n".encode(), "a.aff": b"SET UTF-8\n",
+              "b.dic": "1\nÅse\n".encode("latin-1"), "b.aff": b"FLAG long\n"},
+             stderr=b"quibra: b.dic: --encoding=auto reads it as iso-8859-1\n"),
         Case("encoding: --encoding wins over the option words' code page, with a hint",
              ["-@C", "--encoding=koi8-u", "k.txt"],
              report(b"k.txt", 2, entry(1, "Ґанок".encode("koi8_u"), "uppecase")),
