@@ -471,6 +471,27 @@ def every_character_oracle(program, cwd):
     return problems
 
 
+RUSSIAN = "мир\nчай\nёлка\nсъезд\nщука\nжизнь\nэхо\nюла\nявь\nцвет\n"
+# A few words of a language in each encoding that auto must find. Latin encodings that
+# only differ in which Latin letter a byte is (ISO-8859-1, -9, -13) cannot be told
+# apart by scripts: the README's order decides them, and they are not here.
+GUESSED = {
+    "ru1251.txt": (RUSSIAN, "cp1251"), "rukoi.txt": (RUSSIAN, "koi8_r"),
+    "ru866.txt": (RUSSIAN, "cp866"), "ru88595.txt": (RUSSIAN, "iso8859_5"),
+    "ukkoi.txt": ("ґанок\nїжак\nєнот\nпісня\nмир\n", "koi8_u"),
+    "el.txt": ("αλφα\nβήτα\nγάμμα\nΆρτα\nώρα\n", "iso8859_7"),
+    "el1253.txt": ("αλφα\nβήτα\nγάμμα\nΆρτα\nώρα\n", "cp1253"),
+    "pl.txt": ("żółw\nźdźbło\nćma\nłąka\nśnieg\n", "iso8859_2"),
+    "pl1250.txt": ("żółw\nźdźbło\nćma\nłąka\nśnieg\n", "cp1250"),
+    "fr1252.txt": ("œuvre\nšnit\ncafé\nnaïve\n", "cp1252"),
+    "no.txt": ("A-lagsnivå\nÅse\nærlig\nblåbær\n", "latin-1"),
+}
+GUESSED_AS = {"cp1251": "windows-1251", "koi8_r": "koi8-r", "cp866": "cp866",
+              "iso8859_5": "iso-8859-5", "koi8_u": "koi8-u", "iso8859_7": "iso-8859-7",
+              "cp1253": "windows-1253", "iso8859_2": "iso-8859-2", "cp1250": "windows-1250",
+              "cp1252": "windows-1252", "latin-1": "iso-8859-1"}
+
+
 def encoding_cases():
     latin1 = "A-lagsnivå\nÅse\nærlig\nblåbær\nnaïve\nStraße\n".encode("latin-1")
     return [
@@ -561,6 +582,12 @@ def encoding_cases():
              b"quibra: no.txt: --encoding=auto reads it as iso-8859-1\n"
              b"quibra: ru.txt: --encoding=auto reads it as windows-1251\n"
              b"quibra: u.txt: --encoding=auto reads it as utf-8\n"),
+        Case("encoding: auto tells the common encodings of lists apart by their letters",
+             ["--encoding=auto", "--format=lines", "-B", "*.txt"], b"",
+             {name: text.encode(codec) for name, (text, codec) in GUESSED.items()},
+             stderr=b"".join(b"quibra: %s: --encoding=auto reads it as %s\n"
+                             % (name.encode(), GUESSED_AS[codec].encode())
+                             for name, (_, codec) in sorted(GUESSED.items())), native=True),
         Case("encoding: auto looks past an ASCII head, and json says its choice",
              ["--format=json", "--quiet", "--encoding=auto", "-C", "-"],
              json_line({"type": "encoding", "path": "(standard input)", "encoding": "iso-8859-1"})
