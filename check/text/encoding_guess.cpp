@@ -84,9 +84,10 @@ bool isWordByte(unsigned char byte) {
 void readWord(const char* text, std::size_t length, InputEncoding encoding,
               SampleReading& reading) {
   ScriptSet common = scriptSets[everyScript];
-  bool letters = true, mixed = false;
+  bool letters = true, mixed = false, ascii = false;
   for (std::size_t at = 0; at < length; ++at) {
     unsigned char byte = static_cast<unsigned char>(text[at]);
+    ascii = ascii || byte < 0x80;
     std::uint32_t code = codePointOfByte(byte, encoding);
     CharacterKind kind = kindOf(code);
     if (isUnassignedByte(byte, encoding)) reading.unassigned = true;
@@ -107,12 +108,16 @@ void readWord(const char* text, std::size_t length, InputEncoding encoding,
   ++reading.words;
   if (mixed) ++reading.mixed;
   if (letters && !mixed) ++reading.oneScript;
+  if (letters && !mixed && !ascii && sharesScript(common, scriptSets[scriptSetOf('A')]))
+    ++reading.latinBeyondAscii;
 }
 
 // Ranks two readings: true when `one` reads the sample better than `other`.
 bool readsBetter(const SampleReading& one, const SampleReading& other) {
   if (one.oneScript != other.oneScript) return one.oneScript > other.oneScript;
   if (one.others != other.others) return one.others < other.others;
+  if (one.latinBeyondAscii != other.latinBeyondAscii)
+    return one.latinBeyondAscii < other.latinBeyondAscii;
   return one.lower > other.lower;
 }
 

@@ -64,6 +64,9 @@ struct SampleReading {
   std::int64_t mixed = 0;      // the ones whose letters mix scripts, as X reads them
   std::int64_t others = 0;     // characters from 0x80 up that are no letters
   std::int64_t lower = 0;      // characters from 0x80 up that are lower-case letters
+  // Words of Latin letters without one of ASCII, which Latin languages hardly write:
+  // the Latin reading of another script's page.
+  std::int64_t latinBeyondAscii = 0;
   std::int64_t controls = 0;   // C1 controls, which no text holds
   bool unassigned = false;     // a byte that the encoding leaves unassigned
   // Reads the sample with no fault: every byte assigned and no control, no word a mix.
@@ -79,9 +82,10 @@ SampleReading readingOf(const EncodingSample& sample, InputEncoding encoding);
 bool mostWordsMix(const EncodingSample& sample, InputEncoding encoding);
 
 // The single-byte encoding that reads the sample best, and its reading: the most words
-// of one script, then the fewest characters that are no letters, then the most
-// lower-case letters (a list is mostly lower case, and the Cyrillic pages differ in where
-// they put it), then the order of guessOrder.
+// of one script, then the fewest characters that are no letters, then the fewest words
+// of Latin letters beyond ASCII alone, then the most lower-case letters (a list is
+// mostly lower case, and the Cyrillic pages differ in where they put it), then the order
+// of guessOrder.
 SampleReading bestReading(const EncodingSample& sample, InputEncoding& encoding);
 
 // The order that breaks ties between the single-byte encodings; the README shows it.

@@ -471,7 +471,7 @@ def every_character_oracle(program, cwd):
     return problems
 
 
-RUSSIAN = "мир\nчай\nёлка\nсъезд\nщука\nжизнь\nэхо\nюла\nявь\nцвет\n"
+RUSSIAN = "Ёж\nмир\nчай\nёлка\nсъезд\nщука\nжизнь\nэхо\nюла\nявь\nцвет\n"
 # A few words of a language in each encoding that auto must find. Latin encodings that
 # only differ in which Latin letter a byte is (ISO-8859-1, -9, -13) cannot be told
 # apart by scripts: the README's order decides them, and they are not here.
