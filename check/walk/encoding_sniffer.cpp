@@ -17,7 +17,7 @@ void EncodingSniffer::look(const Span& span) {
 // counted.
 void EncodingSniffer::lookAtLines(const Span& span) {
   const char* from = span.begin;
-  while (from < span.end && !(illFormed_ && firstLine_ != 0 && sample_.isFull())) {
+  while (from < span.end && !knowsEnough()) {
     const char* inside = findHighByte(from, static_cast<std::size_t>(span.end - from));
     if (inside == nullptr) break;
     const char* before = findLastByte(from, static_cast<std::size_t>(inside - from), '\n');
@@ -38,6 +38,13 @@ void EncodingSniffer::lookAtLines(const Span& span) {
   lineFeeds_ += countByte(from, static_cast<std::size_t>(span.end - from), '\n');
 }
 
+// Read as UTF-8, one well-formed line beyond ASCII settles it; otherwise the sample
+// fills up.
+bool EncodingSniffer::knowsEnough() const {
+  if (encoding_ == InputEncoding::Utf8) return wellFormed_;
+  return illFormed_ && firstLine_ != 0 && sample_.isFull();
+}
+
 void EncodingSniffer::judge(const Chunk& line) {
   // A byte order mark that opens the text is no letter of it.
   bool markFirst = line.isFirstChunk && line.textLength >= 3 &&
@@ -46,8 +53,10 @@ void EncodingSniffer::judge(const Chunk& line) {
   sample_.add(line.text + skipped, line.textLength - skipped);
   if (hasWrongEncoding(line, InputEncoding::Utf8)) {
     illFormed_ = true;
-  } else if (firstLine_ == 0 && encoding_ != InputEncoding::Utf8 &&
-             hasWrongEncoding(line, encoding_)) {
+    return;
+  }
+  wellFormed_ = true;
+  if (firstLine_ == 0 && encoding_ != InputEncoding::Utf8 && hasWrongEncoding(line, encoding_)) {
     firstLine_ = static_cast<std::int64_t>(lineFeeds_) + 1;
   }
 }

@@ -33,12 +33,14 @@ class EncodingSniffer {
   static constexpr std::size_t sniffedBytes = 64 * 1024;
 
   void lookAtLines(const Span& span);
+  bool knowsEnough() const;
   void judge(const Chunk& line);
 
   InputEncoding encoding_;
   std::size_t offset_ = 0;
   std::size_t lineFeeds_ = 0;  // before the line looked at
   std::int64_t firstLine_ = 0;
-  bool illFormed_ = false;
+  bool illFormed_ = false;   // a line there is ill-formed UTF-8
+  bool wellFormed_ = false;  // a line there is well-formed UTF-8 beyond ASCII
   EncodingSample sample_;
 };
