@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "check/hunspell/affix_file.h"
+#include "check/text/encoding_guess.h"
 #include "check/text/utf8.h"
 #include "check/walk/line_checker.h"
 #include "unit/memory_source.h"
@@ -150,11 +151,30 @@ void checkAffixReader(const std::string& file) {
   require(!facts.hasSet || facts.holdsNul || facts.setName[0] != '\0', "a SET line has a name");
 }
 
+// The same bytes as a list's sample of lines: whatever they hold, the guess is one of
+// the single-byte encodings, and the counts add up.
+void checkEncodingGuess(const std::string& file) {
+  EncodingSample sample;
+  std::size_t start = 0;
+  while (start <= file.size() && !sample.isFull()) {
+    std::size_t end = file.find('\n', start);
+    if (end == std::string::npos) end = file.size();
+    sample.add(file.data() + start, end - start);
+    start = end + 1;
+  }
+  InputEncoding guess = InputEncoding::Utf8;
+  SampleReading best = bestReading(sample, guess);
+  require(isSingleByteDecoded(guess), "the guess is a single-byte encoding");
+  require(best.oneScript + best.mixed <= best.words, "no word is counted twice");
+  mostWordsMix(sample, InputEncoding::Classic1251);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input = decode(data, size);
   checkAffixReader(input.file);
+  checkEncodingGuess(input.file);
   Report whole = check(input, {}, widestScanPath());
   Report pieces = check(input, input.pieces, widestScanPath());
   require(whole.text == pieces.text, "the report does not depend on the read sizes");
