@@ -23,6 +23,8 @@ struct EntryFacts {
   std::int64_t first = 0;   // 0: none
   std::int64_t count = -1;  // -1: none
   std::int64_t after = 0;   // the line above that an entry out of order follows; 0: none
+  const char* flag = nullptr;  // a dictionary entry's bad flag or field as written; null: none
+  std::size_t flagLength = 0;
 };
 
 // How the flags after a dictionary entry's "/" are written, as its .aff's FLAG says.

@@ -1,9 +1,11 @@
 // Owns the reading of a .aff: its SET and FLAG lines, whatever else and however long.
 #include "affix_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "check/text/byte_classes.h"
+#include "check/text/utf8.h"
 
 namespace {
 
@@ -11,10 +13,129 @@ bool endsLine(unsigned char byte) {
   return byte == '\n' || byte == '\r';
 }
 
-// Reads the .aff a byte at a time, holding only what a line's first two words need.
+// The keywords whose value is a flag that entries may carry.
+constexpr const char* flagKeywords[] = {
+    "COMPOUNDFLAG", "COMPOUNDBEGIN",  "COMPOUNDMIDDLE", "COMPOUNDEND",   "COMPOUNDPERMITFLAG",
+    "COMPOUNDFORBIDFLAG", "COMPOUNDROOT", "ONLYINCOMPOUND", "NEEDAFFIX", "PSEUDOROOT",
+    "CIRCUMFIX", "FORBIDDENWORD", "KEEPCASE", "NOSUGGEST", "LEMMA_PRESENT",
+    "SUBSTANDARD", "WARN", "FORCEUCASE",
+};
+
+bool isDigits(const char* text, std::size_t length) {
+  if (length == 0) return false;
+  for (std::size_t at = 0; at < length; ++at) {
+    if (text[at] < '0' || text[at] > '9') return false;
+  }
+  return true;
+}
+
+// Collects a line's first two words after its keyword, each up to a bound, and takes in
+// the flags they define when the line ends.
+class FlagCollector {
+ public:
+  explicit FlagCollector(AffixFacts& facts) : facts_(facts) {}
+
+  void take(unsigned char byte) {
+    if (isBlank(byte)) {
+      if (lengths_[word_] > 0 && word_ < words - 1) ++word_;
+      return;
+    }
+    if (lengths_[word_] < longestWord) {
+      text_[word_][lengths_[word_]++] = static_cast<char>(byte);
+    } else {
+      cut_[word_] = true;
+    }
+  }
+  void endLine() {
+    define();
+    for (int word = 0; word < words; ++word) {
+      lengths_[word] = 0;
+      cut_[word] = false;
+    }
+    word_ = 0;
+  }
+
+ private:
+  static constexpr int words = 2 + 1;
+  static constexpr std::size_t longestWord = 255;
+
+  bool keywordIs(const char* keyword) const {
+    return !cut_[0] && lengths_[0] == std::strlen(keyword) &&
+           std::memcmp(text_[0], keyword, lengths_[0]) == 0;
+  }
+  void defineFlag(const char* text, std::size_t length) {
+    std::uint32_t unit;
+    if (firstFlagUnit(text, length, facts_.flags, unit)) facts_.defined.defined.push_back(unit);
+  }
+  void define();
+  void defineRuleFlags(const char* text, std::size_t length);
+  // An alias table: its first line is the header with the count, the others its rows.
+  static void countAlias(bool& seen, std::int64_t& rows) {
+    if (seen) ++rows;
+    seen = true;
+  }
+
+  AffixFacts& facts_;
+  char text_[words][longestWord];
+  std::size_t lengths_[words] = {};
+  bool cut_[words] = {};
+  int word_ = 0;
+  bool compoundRuleHeader_ = false;
+};
+
+void FlagCollector::define() {
+  const char* value = text_[1];
+  std::size_t length = cut_[1] ? 0 : lengths_[1];
+  if (length == 0) return;
+  AffixFlags& flags = facts_.defined;
+  if (keywordIs("SFX") || keywordIs("PFX")) return defineFlag(value, length);
+  for (const char* keyword : flagKeywords) {
+    if (keywordIs(keyword)) return defineFlag(value, length);
+  }
+  if (keywordIs("AF")) return countAlias(flags.hasFlagAliases, flags.flagAliases);
+  if (keywordIs("AM")) return countAlias(flags.hasFieldAliases, flags.fieldAliases);
+  if (keywordIs("COMPOUNDRULE")) {
+    if (!compoundRuleHeader_ && isDigits(value, length)) {
+      compoundRuleHeader_ = true;
+      return;
+    }
+    defineRuleFlags(value, length);
+  }
+}
+
+// A COMPOUNDRULE pattern's flags: each character but the operators, or with long and
+// numeric flags each one in parentheses.
+void FlagCollector::defineRuleFlags(const char* text, std::size_t length) {
+  FlagKind kind = facts_.flags;
+  bool grouped = kind == FlagKind::twoBytes || kind == FlagKind::number;
+  for (std::size_t at = 0; at < length;) {
+    char byte = text[at];
+    if (grouped) {
+      if (byte != '(') {
+        ++at;
+        continue;
+      }
+      std::size_t end = at + 1;
+      while (end < length && text[end] != ')') ++end;
+      defineFlag(text + at + 1, end - at - 1);
+      at = end + 1;
+      continue;
+    }
+    if (byte == '*' || byte == '?' || byte == '(' || byte == ')') {
+      ++at;
+      continue;
+    }
+    int taken = kind == FlagKind::utf8Character ? wellFormedLength(text + at, length - at) : 1;
+    std::size_t step = static_cast<std::size_t>(taken > 0 ? taken : 1);
+    defineFlag(text + at, step);
+    at += step;
+  }
+}
+
+// Reads the .aff a byte at a time, holding only what a line's first words need.
 class AffixScanner {
  public:
-  explicit AffixScanner(AffixFacts& facts) : facts_(facts) {}
+  explicit AffixScanner(AffixFacts& facts) : facts_(facts), collector_(facts) {}
 
   void take(unsigned char byte) {
     if (byte == 0) facts_.holdsNul = true;
@@ -25,6 +146,7 @@ class AffixScanner {
       return;
     }
     skipsMark_ = 0;
+    collector_.take(byte);
     if (state_ == State::keyword) return takeKeyword(byte);
     if (state_ == State::beforeValue && isBlank(byte)) return;
     if (state_ == State::beforeValue) state_ = State::value;
@@ -63,6 +185,7 @@ class AffixScanner {
   }
 
   void endLine() {
+    collector_.endLine();
     value_[valueLength_] = '\0';
     if (keywordIs_ == Keyword::set && valueLength_ > 0) {
       facts_.hasSet = true;
@@ -82,6 +205,7 @@ class AffixScanner {
   }
 
   AffixFacts& facts_;
+  FlagCollector collector_;
   State state_ = State::keyword;
   Keyword keywordIs_ = Keyword::none;
   char keyword_[4];
@@ -118,7 +242,50 @@ AffixFacts readAffixFacts(ByteSource& source) {
     }
   }
   scanner.end();
+  std::vector<std::uint32_t>& defined = facts.defined.defined;
+  std::sort(defined.begin(), defined.end());
+  defined.erase(std::unique(defined.begin(), defined.end()), defined.end());
+  // Most flags are under 0x10000: a bit each answers for them at once.
+  std::vector<std::uint64_t>& below = facts.defined.below;
+  below.assign(0x10000 / 64, 0);
+  for (std::uint32_t unit : defined) {
+    if (unit < 0x10000) below[unit / 64] |= std::uint64_t{1} << (unit % 64);
+  }
   return facts;
+}
+
+bool AffixFlags::defines(std::uint32_t unit) const {
+  if (unit < 0x10000 && !below.empty()) return (below[unit / 64] >> (unit % 64) & 1) != 0;
+  return std::binary_search(defined.begin(), defined.end(), unit);
+}
+
+bool firstFlagUnit(const char* text, std::size_t length, FlagKind kind, std::uint32_t& unit) {
+  if (length == 0) return false;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  switch (kind) {
+    case FlagKind::oneByte:
+      unit = bytes[0];
+      return true;
+    case FlagKind::twoBytes:
+      if (length < 2) return false;
+      unit = std::uint32_t{bytes[0]} << 8 | bytes[1];
+      return true;
+    case FlagKind::number: {
+      std::uint32_t value = 0;
+      std::size_t at = 0;
+      for (; at < length && text[at] >= '0' && text[at] <= '9' && value <= 65535; ++at)
+        value = value * 10 + static_cast<std::uint32_t>(text[at] - '0');
+      unit = value;
+      return at > 0 && value >= 1 && value <= 65535;
+    }
+    case FlagKind::utf8Character: {
+      int taken = wellFormedLength(text, length);
+      if (taken == 0) return false;
+      unit = codePointOf(text, taken);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool affixPathOf(const char* dictionaryPath, char* into, std::size_t capacity) {

@@ -4,10 +4,26 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "check/core/types.h"
 #include "check/read/chunk_reader.h"
 #include "check/text/input_code_pages.h"
+
+// The flags that a .aff defines, as units of its FLAG kind (a byte, two bytes as one
+// number, a decimal number, a code point): its affix classes, the values of its flag
+// keywords and the flags of its COMPOUNDRULE patterns; and the sizes of its alias
+// tables, AF for flags and AM for morphological fields.
+struct AffixFlags {
+  std::vector<std::uint32_t> defined;  // sorted once the .aff is read
+  std::vector<std::uint64_t> below;    // the same as bits, for the units under 0x10000
+  bool hasFlagAliases = false;
+  std::int64_t flagAliases = 0;  // AF lines after the table's header
+  bool hasFieldAliases = false;
+  std::int64_t fieldAliases = 0;
+  bool defines(std::uint32_t unit) const;
+};
 
 struct AffixFacts {
   static constexpr std::size_t longestName = 64;
@@ -21,7 +37,12 @@ struct AffixFacts {
   bool setNameCut = false;             // the name was longer
   FlagKind flags = FlagKind::oneByte;
   int readError = 0;  // the error number of an open or a read that failed, or 0
+  AffixFlags defined;
 };
+
+// The unit of the first flag of `text` in its kind, as an entry's flags are compared;
+// false when the text spells none.
+bool firstFlagUnit(const char* text, std::size_t length, FlagKind kind, std::uint32_t& unit);
 
 // Reads the facts from the .aff's bytes, up to its end, a NUL or largestSize bytes.
 AffixFacts readAffixFacts(ByteSource& source);

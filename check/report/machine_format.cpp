@@ -372,6 +372,10 @@ void JsonPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held,
     writer.plain(",\"count\":");
     writer.number(facts.count);
   }
+  if (facts.flag != nullptr) {
+    writer.plain(",\"flag\":");
+    putJsonString(writer, facts.flag, facts.flagLength, encoding_);
+  }
   writer.plain("}");
   writer.lineEnd();
 }

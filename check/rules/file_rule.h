@@ -9,6 +9,7 @@
 
 #include "check/core/chunk.h"
 #include "check/core/types.h"
+#include "check/hunspell/affix_file.h"
 #include "check/text/input_code_pages.h"
 #include "line_order.h"
 
@@ -18,6 +19,7 @@ struct FileFacts {
   bool dictionary = false;             // its lines are a hunspell dictionary's
   FlagKind flags = FlagKind::oneByte;  // how its entries' flags are written
   LineOrder order = LineOrder::bytes;  // the order that O compares lines in
+  const AffixFlags* affix = nullptr;   // a dictionary's .aff: the flags it defines
 };
 
 // A chunk as the whole-file rules judge it.

@@ -45,6 +45,8 @@ FileRule* makeDuplicates(FileRuleRoom& room, const FileFacts& facts);
 FileRule* makeMixedLineEnds(FileRuleRoom& room, const FileFacts& facts);
 FileRule* makeCountLine(FileRuleRoom& room, const FileFacts& facts);
 FileRule* makeOutOfOrder(FileRuleRoom& room, const FileFacts& facts);
+FileRule* makeBadFlag(FileRuleRoom& room, const FileFacts& facts);
+FileRule* makeBadField(FileRuleRoom& room, const FileFacts& facts);
 
 // One rule: its option character, its label and its help, and the one kind of test it
 // is made of. Rows are written with rule() and the builders below, which name each field.
@@ -296,6 +298,11 @@ inline constexpr RuleRow ruleTable[] = {
         .wholeFile(makeMixedLineEnds)
         .needing(isCarriageReturn)
         .with(judgesLineEnd),
+    // With --dic: an entry against its .aff.
+    rule('G', "bad flag", "with --dic, an entry's flag is malformed or not in its .aff")
+        .wholeFile(makeBadFlag),
+    rule('P', "bad field", "with --dic, an entry's morphological field is malformed or empty")
+        .wholeFile(makeBadField),
     rule('O', "out of order", "the line sorts before the entry above it, in --order's order")
         .wholeFile(makeOutOfOrder)
         .with(findsItsLines),

@@ -199,8 +199,10 @@ RuleSet RulePlan::codePointRules(std::uint32_t codePoint) const {
   return held;
 }
 
-RulePlan RulePlan::forDictionary(InputEncoding encoding, FlagKind flags, bool linesChoose) const {
+RulePlan RulePlan::forDictionary(InputEncoding encoding, FlagKind flags, bool linesChoose,
+                                 const AffixFlags* affix) const {
   CheckSettings settings = settings_;
+  settings.affix = affix;
   settings.encoding = encoding;
   settings.flags = flags;
   settings.encodingAuto = settings_.encodingAuto && linesChoose;

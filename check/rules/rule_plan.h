@@ -21,6 +21,7 @@ struct CheckSettings {
   bool dictionary = false;             // --dic: every file is a hunspell dictionary
   FlagKind flags = FlagKind::oneByte;  // how a dictionary's flags are written
   LineOrder order = LineOrder::bytes;  // the order that O compares lines in
+  const AffixFlags* affix = nullptr;   // a dictionary's .aff, which G and P read
 };
 
 class RulePlan {
@@ -30,7 +31,8 @@ class RulePlan {
   explicit RulePlan(const CheckSettings& settings, ScanPath scanPath = chosenScanPath());
   // The plan of one dictionary, read in its own encoding with its own flags; with
   // `linesChoose`, --encoding=auto's lines still choose it.
-  RulePlan forDictionary(InputEncoding encoding, FlagKind flags, bool linesChoose = false) const;
+  RulePlan forDictionary(InputEncoding encoding, FlagKind flags, bool linesChoose = false,
+                         const AffixFlags* affix = nullptr) const;
   // The plan of one file read in the encoding that its lines chose.
   RulePlan forEncoding(InputEncoding encoding) const {
     return forDictionary(encoding, settings_.flags);
@@ -58,6 +60,7 @@ class RulePlan {
   // True when every file is a hunspell dictionary: line 1 its count, comments, words.
   bool readsDictionary() const { return settings_.dictionary; }
   FlagKind flags() const { return settings_.flags; }
+  const AffixFlags* affixFlags() const { return settings_.affix; }
   LineOrder order() const { return settings_.order; }
   // True when the encoding is the run's, not one that a file chose.
   bool encodingIsNamed() const { return settings_.encodingNamed; }

@@ -261,7 +261,8 @@ FileResult checkOpened(FileSource& source, char* block, const RulePlan& plan,
     file.printer.total(count.lines);
   }
   if (sniffs) hintAtEncoding(sniffer, file, plan);
-  if (count.badFlagLine != 0) {
+  // G reports such lines, each with its flag.
+  if (count.badFlagLine != 0 && !plan.reportsRule('G')) {
     char number[24];
     *formatNumber(number, count.badFlagLine, 0) = '\0';
     file.notes.error(
@@ -412,12 +413,10 @@ const char* affixFault(const AffixFacts& facts, bool encodingNamed, char* into,
 // How a dictionary is read: the encoding that its .aff names, or the run's, which
 // --encoding makes the only one; false, its failure reported, when its .aff gives none.
 bool chooseDictionaryReading(const char* path, const FileReport& file, const RulePlan& plan,
-                             InputEncoding& encoding, FlagKind& flags, bool& hasSet) {
+                             InputEncoding& encoding, AffixFacts& facts) {
   char affix[2 * 260 + 8];
-  AffixFacts facts = readAffixBeside(path, affix, sizeof affix, file.out);
+  facts = readAffixBeside(path, affix, sizeof affix, file.out);
   encoding = plan.encoding();
-  flags = facts.flags;
-  hasSet = facts.hasSet;
   char reason[256];
   if (const char* fault = affixFault(facts, plan.encodingIsNamed(), reason, sizeof reason)) {
     file.printer.fileStarts(file.name, file.path, file.encoding);
@@ -438,13 +437,14 @@ bool chooseDictionaryReading(const char* path, const FileReport& file, const Rul
 FileResult checkDictionary(const FileReport& file, const char* path, const RulePlan& plan,
                            const ShortReadFolder& folder) {
   InputEncoding encoding;
-  FlagKind flags;
-  bool hasSet = false;
-  if (!chooseDictionaryReading(path, file, plan, encoding, flags, hasSet)) {
+  AffixFacts facts;
+  if (!chooseDictionaryReading(path, file, plan, encoding, facts)) {
     return FileResult{false, true};
   }
-  // With --encoding=auto the SET chooses, and the lines where the .aff has none.
-  RulePlan own = plan.forDictionary(encoding, flags, !hasSet);
+  // With --encoding=auto the SET chooses, and the lines where the .aff has none. Standard
+  // input has no .aff, so that G and P have nothing to read.
+  RulePlan own = plan.forDictionary(encoding, facts.flags, !facts.hasSet,
+                                    facts.opened ? &facts.defined : nullptr);
   FileReport read = file;
   read.encoding = encoding;
   return checkSource(read, path, own, folder);

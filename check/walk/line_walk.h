@@ -20,7 +20,8 @@ class LineWalk {
         walk_(plan.walk()),
         byteOrderMark_(byteOrderMark),
         fileRules_(plan.wholeFileRules(),
-                   FileFacts{plan.encoding(), plan.readsDictionary(), plan.flags(), plan.order()}) {
+                   FileFacts{plan.encoding(), plan.readsDictionary(), plan.flags(), plan.order(),
+                             plan.affixFlags()}) {
   }
   ~LineWalk();
   LineWalk(const LineWalk&) = delete;

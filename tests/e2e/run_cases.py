@@ -171,6 +171,8 @@ def json_problems(output):
             fields = fields + ["first"]
         if obj.get("type") == "entry" and "wrong count" in obj.get("labels", []):
             fields = fields + ["count"]
+        if "flag" in obj:
+            fields = fields + ["flag"]
         if list(obj) != fields:
             problems.append(f"fields {list(obj)} in {line[:80]!r}")
         again = json.dumps(obj, ensure_ascii=False, separators=(",", ":")).encode("utf-8")

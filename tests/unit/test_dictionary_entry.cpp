@@ -8,6 +8,7 @@
 
 #include "check/hunspell/affix_file.h"
 #include "check/hunspell/dictionary_entry.h"
+#include "check/hunspell/entry_faults.h"
 
 namespace {
 
@@ -135,6 +136,26 @@ TEST(AffixFile, SetNamesHunspellSpells) {
     if (one.known) {
       EXPECT_EQ(encoding, one.encoding) << one.name;
     }
+  }
+}
+
+// The flags run from the word's slash to a tab or to a blank before a field, as hunspell
+// reads them; a blank among them stays one of them.
+TEST(EntryFaults, FlagsEndAtATabOrABlankBeforeAField) {
+  const struct {
+    const char* line;
+    const char* flags;
+    const char* fields;
+  } cases[] = {{"abide/GSD", "GSD", ""},          {"main/Aa po:noun", "Aa", " po:noun"},
+               {"x/AB\tst:y", "AB", "\tst:y"},     {"buena/B tarde/B", "B tarde/B", ""},
+               {"New York po:noun", "", " po:noun"}, {"and\\/or/X", "X", ""},
+               {"slash/", "", ""},                {"word\tfree text", "", "\tfree text"}};
+  for (const auto& one : cases) {
+    std::size_t length = std::strlen(one.line);
+    EntryParts parts = entryPartsOf(one.line, length, wordLengthOf(one.line, length));
+    EXPECT_EQ(std::string(one.line + parts.flagsAt, parts.flagsEnd - parts.flagsAt), one.flags)
+        << one.line;
+    EXPECT_EQ(std::string(one.line + parts.fieldsAt), one.fields) << one.line;
   }
 }
 

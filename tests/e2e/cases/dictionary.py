@@ -146,6 +146,42 @@ def affix_failure(name, reason):
     return header(name) + b"\a\nCannot read its .aff: " + reason + b"\n"
 
 
+def flag_entries(name, found):
+    """json of G and P entries: (line, rules, text, flag or None) each, then the total."""
+    labels = {"G": ["bad flag"], "P": ["bad field"], "GP": ["bad flag", "bad field"]}
+    out = b""
+    for line, rules, text, flag in found:
+        obj = {"type": "entry", "path": name, "line": line, "rules": rules,
+               "labels": labels[rules], "text": text}
+        if flag is not None:
+            obj["flag"] = flag
+        out += json_line(obj)
+    return out
+
+
+# A pair in each FLAG kind with a fault of each kind put in on purpose; what G and P
+# find in it. Classes are defined by SFX and PFX, flag keywords and COMPOUNDRULE.
+FLAG_PAIRS = {
+    "one": (b"SET UTF-8\nSFX A Y 1\nSFX A 0 s .\nKEEPCASE K\nCOMPOUNDRULE 1\nCOMPOUNDRULE nm*\n",
+            "5\nok/AKnm\nbad/AB\nbuena/A tarde/A\nslash/\nf\tNoun: count\n",
+            [(3, "G", "bad/AB", "B"), (4, "G", "buena/A tarde/A", " "), (5, "G", "slash/", ""),
+             (6, "P", "f\tNoun: count", None)]),
+    "long": (b"SET UTF-8\nFLAG long\nPFX Aa Y 1\nPFX Aa 0 x .\nCOMPOUNDFLAG Zz\n",
+             "4\na/AaZz\nb/Aab\nc/Bb\nd/Aa po:noun ph:\n",
+             [(3, "G", "b/Aab", "b"), (4, "G", "c/Bb", "Bb"), (5, "P", "d/Aa po:noun ph:", None)]),
+    "num": (b"SET UTF-8\nFLAG num\nSFX 1 Y 1\nSFX 1 0 s .\nNOSUGGEST 2\n",
+            "6\na/1,2\n\"A/S\"\nc/438\ne/1,\nf/0\ng/1\tpo:noun ph:osso buco\n",
+            [(3, "G", "\"A/S\"", "S\""), (4, "G", "c/438", "438"), (5, "G", "e/1,", ""),
+             (6, "G", "f/0", "0"), (7, "P", "g/1\tpo:noun ph:osso buco", None)]),
+    "utf": ("SET UTF-8\nFLAG UTF-8\nSFX ž Y 1\nSFX ž 0 s .\n".encode(),
+            "3\nа/ž\nб/žß\nв/ž\tst:в is:\n",
+            [(3, "G", "б/žß", "ß"), (4, "P", "в/ž\tst:в is:", None)]),
+    "alias": (b"SET UTF-8\nAF 2\nAF AB\nAF C\nAM 1\nAM po:noun\nSFX A Y 1\nSFX A 0 s .\n",
+              "4\nx/1\ty/3\nz/2\t1\nw/1\t2\nv/3\n",
+              [(2, "P", "x/1\ty/3", None), (4, "P", "w/1\t2", None), (5, "G", "v/3", "3")]),
+}
+
+
 def dictionary_cases():
     aff = b"SET UTF-8\nFLAG long\n"
     dic = ("4\nabide/AaBb\nabide/BbAa\n\tcomment @\nmain/Aa po:noun\nmain/Aa po:verb\n\n"
@@ -252,6 +288,18 @@ def dictionary_cases():
              {"a.dic": b"3\nx/1,2\nx/02,1\ny/a,1\n", "a.aff": b"SET UTF-8\nFLAG num\n"},
              stderr=b"quibra: a.dic: line 4 has flags that are not numbers, as FLAG num asks; "
                     b"they are compared as written\n"),
+        *[Case(f"dictionary: G and P against the .aff, FLAG {kind}",
+               ["--dic", "--format=json", "-GP", f"{kind}.dic"],
+               flag_entries(f"{kind}.dic", found)
+               + json_line({"type": "total", "path": f"{kind}.dic",
+                            "lines": dic.count("\n")}),
+               {f"{kind}.aff": aff, f"{kind}.dic": dic.encode()}, native=True, check_json=True)
+          for kind, (aff, dic, found) in FLAG_PAIRS.items()],
+        Case("dictionary: G and P hold for no line without --dic", ["-GP", "a.txt"],
+             report(b"a.txt", 2), {"a.txt": b"b/AB\nf\tNoun: x\n"}),
+        Case("dictionary: G takes the place of the hint on numeric flags",
+             ["--dic", "-G", "a.dic"], report(b"a.dic", 2, entry8(2, b"x/a,1", "bad flag")),
+             {"a.dic": b"1\nx/a,1\n", "a.aff": b"SET UTF-8\nFLAG num\nSFX 1 Y 0\n"}),
         Case("dictionary: every installed .dic against a model in Python", [], b"",
              custom=dictionary_oracle, platforms=("posix",)),
     ]

@@ -1,0 +1,136 @@
+// Owns the reading of an entry's flags and fields against the .aff's definitions.
+#include "entry_faults.h"
+
+#include <cstring>
+
+#include "check/text/byte_classes.h"
+#include "check/text/utf8.h"
+
+namespace {
+
+bool isFieldSeparator(char byte) {
+  return isBlank(static_cast<unsigned char>(byte));
+}
+
+bool isLowerAscii(char byte) {
+  return byte >= 'a' && byte <= 'z';
+}
+
+// Two characters and a colon, as hunspell takes the start of a field.
+bool startsField(const char* text, std::size_t length, std::size_t at) {
+  return at + 3 <= length && !isFieldSeparator(text[at]) && !isFieldSeparator(text[at + 1]) &&
+         text[at + 2] == ':';
+}
+
+// A decimal number from 1 to `largest`, all of the span.
+bool isNumberUpTo(const char* text, std::size_t length, std::int64_t largest) {
+  if (length == 0 || length > 10) return false;
+  std::int64_t value = 0;
+  for (std::size_t at = 0; at < length; ++at) {
+    if (text[at] < '0' || text[at] > '9') return false;
+    value = value * 10 + (text[at] - '0');
+  }
+  return value >= 1 && value <= largest;
+}
+
+// The length of the flag at `at` in its kind, and whether it spells one.
+std::size_t flagLength(const char* text, std::size_t at, std::size_t end, FlagKind kind,
+                       bool& spells) {
+  spells = true;
+  switch (kind) {
+    case FlagKind::number: {
+      std::size_t stop = at;
+      while (stop < end && text[stop] != ',') ++stop;
+      spells = isNumberUpTo(text + at, stop - at, 65535);
+      return stop - at;
+    }
+    case FlagKind::twoBytes:
+      spells = end - at >= 2;
+      return spells ? 2 : end - at;
+    case FlagKind::utf8Character: {
+      int taken = wellFormedLength(text + at, end - at);
+      spells = taken > 0;
+      return spells ? static_cast<std::size_t>(taken) : 1;
+    }
+    case FlagKind::oneByte:
+      break;
+  }
+  return 1;
+}
+
+// hunspell's codes of morphological fields.
+constexpr const char* fieldCodes[] = {"st", "ph", "al", "po", "ds", "is",
+                                      "ts", "sp", "pa", "ip", "dp", "tp"};
+
+bool isField(const char* text, std::size_t length) {
+  if (length < 4 || !isLowerAscii(text[0]) || !isLowerAscii(text[1]) || text[2] != ':')
+    return false;
+  for (const char* code : fieldCodes) {
+    if (std::memcmp(text, code, 2) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+EntryParts entryPartsOf(const char* text, std::size_t length, std::size_t word) {
+  EntryParts parts{false, word, word, word};
+  if (word >= length || text[word] != '/') return parts;
+  parts.hasSlash = true;
+  parts.flagsAt = word + 1;
+  std::size_t at = parts.flagsAt;
+  while (at < length && text[at] != '\t' &&
+         !(text[at] == ' ' && startsField(text, length, at + 1)))
+    ++at;
+  parts.flagsEnd = parts.fieldsAt = at;
+  return parts;
+}
+
+bool findBadFlag(const char* text, const EntryParts& parts, FlagKind kind,
+                 const AffixFlags& affix, EntrySpan& bad) {
+  if (!parts.hasSlash) return false;
+  std::size_t end = parts.flagsEnd;
+  bad = EntrySpan{parts.flagsAt, end - parts.flagsAt};
+  if (bad.length == 0) return true;
+  // With an AF table the flags are the number of one of its rows.
+  if (affix.hasFlagAliases) return !isNumberUpTo(text + bad.at, bad.length, affix.flagAliases);
+  for (std::size_t at = parts.flagsAt; at < end;) {
+    bool spells;
+    std::size_t length = flagLength(text, at, end, kind, spells);
+    std::uint32_t unit = 0;
+    if (!spells || !firstFlagUnit(text + at, length, kind, unit) || !affix.defines(unit)) {
+      bad = EntrySpan{at, length};
+      return true;
+    }
+    at += length;
+    if (kind == FlagKind::number && at < end) ++at;  // the comma
+    if (kind == FlagKind::number && at == end && text[end - 1] == ',') {
+      bad = EntrySpan{end, 0};  // a comma with no flag after it
+      return true;
+    }
+  }
+  return false;
+}
+
+bool findBadField(const char* text, std::size_t length, const EntryParts& parts,
+                  const AffixFlags& affix, EntrySpan& bad) {
+  std::size_t count = 0;
+  for (std::size_t at = parts.fieldsAt; at < length;) {
+    if (isFieldSeparator(text[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < length && !isFieldSeparator(text[end])) ++end;
+    ++count;
+    bool alias = affix.hasFieldAliases && count == 1 && end == length;
+    bool good = alias ? isNumberUpTo(text + at, end - at, affix.fieldAliases)
+                      : isField(text + at, end - at);
+    if (!good) {
+      bad = EntrySpan{at, end - at};
+      return true;
+    }
+    at = end;
+  }
+  return false;
+}

@@ -1,0 +1,32 @@
+// The faults of a .dic entry against its .aff, as hunspell and nuspell read them: a flag
+// that the .aff defines nowhere or that its FLAG kind cannot spell, and a morphological
+// field that is none.
+#pragma once
+
+#include <cstddef>
+
+#include "affix_file.h"
+
+// Where an entry's flags and fields are: the flags from the word's unescaped "/" up to a
+// tab, or a blank before a field (two characters and a colon); the fields after.
+struct EntryParts {
+  bool hasSlash;
+  std::size_t flagsAt, flagsEnd;  // the flags' bytes, empty without a slash
+  std::size_t fieldsAt;           // where the fields begin
+};
+EntryParts entryPartsOf(const char* text, std::size_t length, std::size_t word);
+
+// A span of an entry's bytes.
+struct EntrySpan {
+  std::size_t at, length;
+};
+
+// The first of the entry's flags that is bad: malformed for `kind`, an AF alias outside
+// the table, defined nowhere; the empty span after a slash with no flags. False when
+// every flag is good.
+bool findBadFlag(const char* text, const EntryParts& parts, FlagKind kind,
+                 const AffixFlags& affix, EntrySpan& bad);
+// The first of the entry's fields that is no field: not two lower-case letters, a colon
+// and a value, or a code that hunspell does not know; or an AM alias outside the table.
+bool findBadField(const char* text, std::size_t length, const EntryParts& parts,
+                  const AffixFlags& affix, EntrySpan& bad);
