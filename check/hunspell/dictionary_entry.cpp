@@ -166,6 +166,13 @@ std::size_t wordLengthOf(const char* text, std::size_t length) {
   return length;
 }
 
+std::size_t flagsEndOf(const char* text, std::size_t length, std::size_t from) {
+  std::size_t at = from;
+  while (at < length && text[at] != '\t' && !(text[at] == ' ' && startsField(text, length, at + 1)))
+    ++at;
+  return at;
+}
+
 bool isOwnKey(const char* text, std::size_t length, std::size_t word, FlagKind flags) {
   if (word == length) return true;
   if (text[word] != '/' || (flags != FlagKind::oneByte && flags != FlagKind::twoBytes)) {
@@ -193,8 +200,7 @@ std::size_t entryKeyOf(const char* text, std::size_t length, std::size_t word, F
   into += word;
   std::size_t rest = word;
   if (rest < length && text[rest] == '/') {
-    std::size_t end = rest + 1;
-    while (end < length && !isFieldBlank(text[end])) ++end;
+    std::size_t end = flagsEndOf(text, length, rest + 1);
     std::size_t count = 0;
     FlagKind kind = flags;
     if (!readFlags(text + rest + 1, end - rest - 1, kind, units, count)) badNumber = true;

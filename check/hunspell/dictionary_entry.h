@@ -20,6 +20,11 @@ inline bool isCommentLine(const char* text, std::size_t length) {
 // a tab, a blank before a morphological field ("po:", "st:"), or the line end.
 std::size_t wordLengthOf(const char* text, std::size_t length);
 
+// Where the flags that start at `from`, after the word's "/", end: at a tab, or at a
+// blank before a morphological field. A blank among them is one of them, as hunspell
+// reads it.
+std::size_t flagsEndOf(const char* text, std::size_t length, std::size_t from);
+
 // What makes two entries the same, written as an entry: the word, then its flags sorted
 // and each once, then its fields sorted and each once after a blank, so that two entries
 // are the same when these texts are, and most entries are their own. `into` must hold

@@ -5,6 +5,7 @@
 
 #include "check/text/byte_classes.h"
 #include "check/text/utf8.h"
+#include "dictionary_entry.h"
 
 namespace {
 
@@ -14,12 +15,6 @@ bool isFieldSeparator(char byte) {
 
 bool isLowerAscii(char byte) {
   return byte >= 'a' && byte <= 'z';
-}
-
-// Two characters and a colon, as hunspell takes the start of a field.
-bool startsField(const char* text, std::size_t length, std::size_t at) {
-  return at + 3 <= length && !isFieldSeparator(text[at]) && !isFieldSeparator(text[at + 1]) &&
-         text[at + 2] == ':';
 }
 
 // A decimal number from 1 to `largest`, all of the span.
@@ -78,11 +73,7 @@ EntryParts entryPartsOf(const char* text, std::size_t length, std::size_t word) 
   if (word >= length || text[word] != '/') return parts;
   parts.hasSlash = true;
   parts.flagsAt = word + 1;
-  std::size_t at = parts.flagsAt;
-  while (at < length && text[at] != '\t' &&
-         !(text[at] == ' ' && startsField(text, length, at + 1)))
-    ++at;
-  parts.flagsEnd = parts.fieldsAt = at;
+  parts.flagsEnd = parts.fieldsAt = flagsEndOf(text, length, parts.flagsAt);
   return parts;
 }
 

@@ -43,7 +43,9 @@ def dictionary_entry(line, flag_kind):
         at += 1
     word, rest, flags = line[:end], line[end:], frozenset()
     if rest.startswith(b"/"):
-        stop = min([i for i in (rest.find(b" "), rest.find(b"\t")) if i >= 0] or [len(rest)])
+        # To a tab or a blank before a field: a blank among the flags is one of them.
+        stop = next((i for i in range(1, len(rest)) if rest[i:i + 1] == b"\t" or (
+            rest[i:i + 1] == b" " and re.match(rb"[^ \t]{2}:", rest[i + 1:i + 4]))), len(rest))
         written, rest = rest[1:stop], rest[stop:]
         numbers = written.split(b",")
         if flag_kind == "num" and all(n.isdigit() for n in numbers):
@@ -295,6 +297,9 @@ def dictionary_cases():
                             "lines": dic.count("\n")}),
                {f"{kind}.aff": aff, f"{kind}.dic": dic.encode()}, native=True, check_json=True)
           for kind, (aff, dic, found) in FLAG_PAIRS.items()],
+        Case("dictionary: D reads a blank among the flags as one of them, as G does",
+             ["--dic", "-D", "a.dic"], report(b"a.dic", 4, entry8(3, b"x/B A", "duplicate")),
+             {"a.dic": b"3\nx/A B\nx/B A\nx/A po:n\n", "a.aff": b"SET UTF-8\n"}),
         Case("dictionary: G and P hold for no line without --dic", ["-GP", "a.txt"],
              report(b"a.txt", 2), {"a.txt": b"b/AB\nf\tNoun: x\n"}),
         Case("dictionary: G takes the place of the hint on numeric flags",
