@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "check/hunspell/affix_file.h"
 #include "check/report/format_table.h"
 #include "check/report/report_format.h"
 #include "finder/file_finder.h"
@@ -269,6 +270,30 @@ ShortReadFolder shortReadsOf(const char* pattern) {
   return found;
 }
 
+bool endsWith(const char* text, const char* end) {
+  std::size_t length = std::strlen(text), endLength = std::strlen(end);
+  return length >= endLength && std::strcmp(text + length - endLength, end) == 0;
+}
+
+// Checks one matching file as the run reads files: a word list, a .dic, an .aff, or
+// with --dic --aff a .dic and then the .aff beside it; an .aff match is passed over
+// then, as its .dic's check reads it.
+FileResult checkOne(const char* name, const char* path, const RulePlan& plan,
+                    ReportPrinter& printer, const Diagnostics& notes, const ShortReadFolder& folder) {
+  if (!plan.checksAffixFiles()) return checkFile(name, path, plan, printer, notes, folder);
+  if (!plan.readsDictionary()) return checkAffixFile(name, path, plan, printer, notes);
+  if (endsWith(path, ".aff")) return FileResult{false, false};
+  FileResult result = checkFile(name, path, plan, printer, notes, folder);
+  char affix[FileFinder::pathCapacity + 8];
+  // A .dic whose .aff cannot be opened has failed for it already.
+  int probe = affixPathOf(path, affix, sizeof affix) ? platform::openForReading(affix) : -1;
+  if (probe < 0 || printer.out().failed()) return result;
+  platform::closeFile(probe);
+  FileResult own = checkAffixFile(affix + platform::folderPartLength(affix), affix, plan, printer,
+                                  notes);
+  return FileResult{result.reported || own.reported, result.troubled || own.troubled};
+}
+
 // Checks every matching entry that is not a directory, then ends the search; false when
 // the search ran out of memory, which ends the run.
 bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
@@ -296,7 +321,7 @@ bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
       askedShortReads = true;
       folder = shortReads;
     }
-    tally.add(checkFile(finder.entryName(), path, plan, printer, notes, folder));
+    tally.add(checkOne(finder.entryName(), path, plan, printer, notes, folder));
   }
   finder.close();
   if (finder.outcome() == FileFinder::Outcome::outOfMemory) return false;
@@ -352,7 +377,9 @@ bool checkPatterns(int count, const char* const* arguments, const CommandLine& l
   for (int position = line.firstPattern; position < count && !printer.out().failed(); ++position) {
     const char* pattern = arguments[position];
     if (isStandardInputPattern(pattern)) {
-      tally.add(checkStandardInput(plan, printer, notes));
+      tally.add(plan.checksAffixFiles() && !plan.readsDictionary()
+                    ? checkAffixFile(standardInputName, nullptr, plan, printer, notes)
+                    : checkStandardInput(plan, printer, notes));
       continue;
     }
     finder.setPattern(pattern);

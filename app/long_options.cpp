@@ -27,6 +27,10 @@ bool setDictionary(const char*, RunSettings& settings, LongRequests&) {
   settings.check.dictionary = true;
   return true;
 }
+bool setAffix(const char*, RunSettings& settings, LongRequests&) {
+  settings.check.affixFiles = true;
+  return true;
+}
 bool chooseFormat(const char* value, RunSettings& settings, LongRequests&) {
   return formatNamed(value, settings.check.format);
 }
@@ -69,6 +73,12 @@ const char* const dictionaryHelp[] = {
     "and X on the word, D on the word, flags and fields",
     nullptr,
 };
+const char* const affixHelp[] = {
+    "read every file as a hunspell .aff, its own faults found (no",
+    "letter), and of the rules given those of the line's bytes;",
+    "with --dic, each .dic's .aff after it, and no .aff match",
+    nullptr,
+};
 const char* const failHelp[] = {
     "exit 1 when a line was reported or a Ctrl-Z ended a text",
     "early, 2 when a pattern matched no file or a file could",
@@ -88,6 +98,7 @@ const LongOption longOptions[] = {
     {"--order", true, chooseOrder, "no such order; --help lists them", "NAME", nullptr, eachOrder,
      false},
     {"--dic", false, setDictionary, "", "", dictionaryHelp, nullptr, false},
+    {"--aff", false, setAffix, "", "", affixHelp, nullptr, false},
     {"--fail", false, setFail, "", "", failHelp, nullptr, false},
     {"--quiet", false, setQuiet, "", "", quietHelp, nullptr, false},
     {"--help", false, askHelp, "", "", helpHelp, nullptr, false},

@@ -10,6 +10,8 @@
 #include "check/core/chunk.h"
 #include "check/core/types.h"
 #include "check/hunspell/affix_file.h"
+
+class AffixFaults;
 #include "check/text/input_code_pages.h"
 #include "line_order.h"
 
@@ -20,6 +22,7 @@ struct FileFacts {
   FlagKind flags = FlagKind::oneByte;  // how its entries' flags are written
   LineOrder order = LineOrder::bytes;  // the order that O compares lines in
   const AffixFlags* affix = nullptr;   // a dictionary's .aff: the flags it defines
+  const AffixFaults* affixFaults = nullptr;  // an .aff's own faults, with --aff
 };
 
 // A chunk as the whole-file rules judge it.

@@ -47,6 +47,13 @@ FileRule* makeCountLine(FileRuleRoom& room, const FileFacts& facts);
 FileRule* makeOutOfOrder(FileRuleRoom& room, const FileFacts& facts);
 FileRule* makeBadFlag(FileRuleRoom& room, const FileFacts& facts);
 FileRule* makeBadField(FileRuleRoom& room, const FileFacts& facts);
+FileRule* makeWrongAffixCount(FileRuleRoom& room, const FileFacts& facts);
+FileRule* makeFlagDefinedTwice(FileRuleRoom& room, const FileFacts& facts);
+FileRule* makeBadCondition(FileRuleRoom& room, const FileFacts& facts);
+FileRule* makeBadAffixFlag(FileRuleRoom& room, const FileFacts& facts);
+FileRule* makeWrongTableCount(FileRuleRoom& room, const FileFacts& facts);
+FileRule* makeBadValue(FileRuleRoom& room, const FileFacts& facts);
+FileRule* makeNulByte(FileRuleRoom& room, const FileFacts& facts);
 
 // One rule: its option character, its label and its help, and the one kind of test it
 // is made of. Rows are written with rule() and the builders below, which name each field.
@@ -312,6 +319,19 @@ inline constexpr RuleRow ruleTable[] = {
          "line 1 of a dictionary holds no count, or not the number of its entries")
         .wholeFile(makeCountLine)
         .with(judgesAtEnd),
+    // No letters either: --aff switches them on, for the faults of an .aff itself.
+    rule(0, "wrong affix count", "an SFX or PFX header's count is not its rule lines'")
+        .wholeFile(makeWrongAffixCount),
+    rule(0, "flag defined twice", "a second header for an affix class").wholeFile(makeFlagDefinedTwice),
+    rule(0, "bad condition", "a condition that does not parse, or that its strip cannot meet")
+        .wholeFile(makeBadCondition),
+    rule(0, "bad affix flag", "a malformed flag, or a continuation class defined nowhere")
+        .wholeFile(makeBadAffixFlag),
+    rule(0, "wrong table count", "a table's header count is not its lines'")
+        .wholeFile(makeWrongTableCount),
+    rule(0, "bad value", "a value that is no number, or no SET or FLAG known")
+        .wholeFile(makeBadValue),
+    rule(0, "nul byte", "the line holds a NUL byte").wholeFile(makeNulByte),
     // Last, so that its label comes last: it is printed for every chunk that fills the
     // buffer, whether $ is on or not; $ only makes such a chunk reported.
     rule('$', "exceed size", "the line is longer than the 64 KB line buffer")
@@ -331,6 +351,9 @@ constexpr int ruleIndex(unsigned char character) {
 
 constexpr int overLongRule = ruleIndex('$');
 constexpr int countRule = ruleIndex(0);
+// The checks of an .aff itself follow the count check, in the order of AffixFault.
+constexpr int firstAffixRule = countRule + 1;
+constexpr int affixRuleCount = 7;
 static_assert(overLongRule == ruleCount - 1, "the over-long label is printed last");
 
 // One switch per rule, all off at start; partners are never on together.

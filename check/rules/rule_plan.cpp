@@ -199,6 +199,25 @@ RuleSet RulePlan::codePointRules(std::uint32_t codePoint) const {
   return held;
 }
 
+RulePlan RulePlan::forAffix(InputEncoding encoding, const AffixFaults* faults) const {
+  CheckSettings settings = settings_;
+  settings.encoding = encoding;
+  settings.dictionary = false;
+  settings.encodingAuto = false;
+  settings.affix = nullptr;
+  settings.affixFaults = faults;
+  // An .aff line is no word-list entry: only the rules of the line's own bytes read it.
+  static constexpr char lineRules[] = "TtNnZzKkBIFV$";
+  for (int rule = 0; rule < ruleCount; ++rule) {
+    bool ownLine = ruleTable[rule].letter != 0 &&
+                   std::strchr(lineRules, ruleTable[rule].letter) != nullptr;
+    settings.rules.on[rule] = settings.rules.on[rule] && ownLine;
+  }
+  for (int rule = firstAffixRule; rule < firstAffixRule + affixRuleCount; ++rule)
+    settings.rules.on[rule] = true;
+  return RulePlan(settings, scanPath_);
+}
+
 RulePlan RulePlan::forDictionary(InputEncoding encoding, FlagKind flags, bool linesChoose,
                                  const AffixFlags* affix) const {
   CheckSettings settings = settings_;

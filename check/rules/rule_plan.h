@@ -22,6 +22,8 @@ struct CheckSettings {
   FlagKind flags = FlagKind::oneByte;  // how a dictionary's flags are written
   LineOrder order = LineOrder::bytes;  // the order that O compares lines in
   const AffixFlags* affix = nullptr;   // a dictionary's .aff, which G and P read
+  bool affixFiles = false;             // --aff: the .aff files are checked too
+  const AffixFaults* affixFaults = nullptr;  // in the plan of one .aff: its own faults
 };
 
 class RulePlan {
@@ -33,6 +35,11 @@ class RulePlan {
   // `linesChoose`, --encoding=auto's lines still choose it.
   RulePlan forDictionary(InputEncoding encoding, FlagKind flags, bool linesChoose = false,
                          const AffixFlags* affix = nullptr) const;
+  // The plan of one .aff: read in `encoding`, its own faults found by `faults`, and of the
+  // rules given only those that read the line itself.
+  RulePlan forAffix(InputEncoding encoding, const AffixFaults* faults) const;
+  // True with --aff.
+  bool checksAffixFiles() const { return settings_.affixFiles; }
   // The plan of one file read in the encoding that its lines chose.
   RulePlan forEncoding(InputEncoding encoding) const {
     return forDictionary(encoding, settings_.flags);
@@ -61,6 +68,7 @@ class RulePlan {
   bool readsDictionary() const { return settings_.dictionary; }
   FlagKind flags() const { return settings_.flags; }
   const AffixFlags* affixFlags() const { return settings_.affix; }
+  const AffixFaults* affixFaults() const { return settings_.affixFaults; }
   LineOrder order() const { return settings_.order; }
   // True when the encoding is the run's, not one that a file chose.
   bool encodingIsNamed() const { return settings_.encodingNamed; }

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
+#include "check/hunspell/affix_faults.h"
 #include "check/hunspell/affix_file.h"
 #include "check/report/report_format.h"
 #include "check/scan/scan.h"
@@ -476,3 +478,77 @@ FileResult checkStandardInput(const RulePlan& plan, ReportPrinter& printer,
   if (plan.readsDictionary()) return checkDictionary(file, nullptr, plan, {});
   return checkSource(file, nullptr, plan, {});
 }
+
+namespace {
+
+// Reads all of the source into `bytes`, up to the size no affix file reaches; the
+// failure's reason, or null.
+const char* readWhole(FileSource& source, std::string& bytes) {
+  char block[64 * 1024];
+  for (;;) {
+    long got = source.read(block, sizeof block);
+    if (got < 0) return platform::errorText(source.errorNumber());
+    if (got == 0) return nullptr;
+    bytes.append(block, static_cast<std::size_t>(got));
+    if (bytes.size() > static_cast<std::size_t>(AffixFacts::largestSize))
+      return "it holds more than 64 MiB, which no .aff does";
+  }
+}
+
+// Checks the .aff's bytes, read whole, and ends its report.
+FileResult checkAffixText(const std::string& bytes, const FileReport& file, const RulePlan& plan,
+                          const AffixFacts& facts) {
+  AffixFaults faults = findAffixFaults(bytes.data(), bytes.size(), facts);
+  RulePlan own = plan.forAffix(file.encoding, &faults);
+  char* allocation = static_cast<char*>(platform::allocateMemory(readBlockAllocation));
+  if (allocation == nullptr) {
+    file.printer.failure(Failure::notEnoughMemory, nullptr);
+    return FileResult{false, true};
+  }
+  BytesSource text(bytes.data(), bytes.size());
+  FileOutcome count = checkText(text, alignToPage(allocation), own, file);
+  platform::releaseMemory(allocation);
+  if (count.outOfMemory) {
+    if (!file.out.failed()) file.printer.failure(Failure::notEnoughMemory, nullptr);
+    return FileResult{count.reported, true};
+  }
+  if (!file.out.failed()) file.printer.total(count.lines);
+  return FileResult{count.reported, false};
+}
+
+}  // namespace
+
+FileResult checkAffixFile(const char* name, const char* path, const RulePlan& plan,
+                          ReportPrinter& printer, const Diagnostics& notes) {
+  const char* shown = path != nullptr ? path : standardInputName;
+  bool readsOutput = path != nullptr ? platform::isStandardOutput(path)
+                                     : platform::readsStandardOutput(platform::standardInput());
+  if (readsOutput) {
+    notes.error({shown, ": input file is also the output; not checked"});
+    return FileResult{false, true};
+  }
+  FileReport file{printer, printer.out(), notes, plan.encoding(), name, shown};
+  int descriptor = path != nullptr ? platform::openForReading(path) : platform::standardInput();
+  if (descriptor < 0) {
+    printer.fileStarts(name, shown, plan.encoding());
+    if (!file.out.failed()) printer.failure(Failure::cannotOpen, platform::errorText(errno));
+    return FileResult{false, true};
+  }
+  FileSource source(descriptor, file.out, false);
+  std::string bytes;
+  const char* fault = readWhole(source, bytes);
+  if (path != nullptr) platform::closeFile(descriptor);
+  BytesSource whole(bytes.data(), bytes.size());
+  AffixFacts facts = readAffixFacts(whole);
+  InputEncoding encoding = plan.encoding();
+  if (!plan.encodingIsNamed() && facts.hasSet) encodingOfSet(facts.setName, encoding);
+  file.encoding = encoding;
+  printer.fileStarts(name, shown, encoding);
+  if (file.out.failed()) return FileResult{false, false};
+  if (fault != nullptr) {
+    printer.failure(Failure::readError, fault);
+    return FileResult{false, true};
+  }
+  return checkAffixText(bytes, file, plan, facts);
+}
+

@@ -38,6 +38,11 @@ struct ShortReadFolder {
 FileResult checkFile(const char* name, const char* path, const RulePlan& plan,
                      ReportPrinter& printer, const Diagnostics& notes,
                      const ShortReadFolder& folder = {});
+// Checks the file at `path` (standard input when null) as a hunspell .aff: read whole, in
+// its own SET but where --encoding names one, its own faults found, and of the rules given
+// those of the line's own bytes.
+FileResult checkAffixFile(const char* name, const char* path, const RulePlan& plan,
+                          ReportPrinter& printer, const Diagnostics& notes);
 // The same for standard input, read in text mode like a file and never closed.
 FileResult checkStandardInput(const RulePlan& plan, ReportPrinter& printer,
                               const Diagnostics& notes);

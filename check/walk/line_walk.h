@@ -21,7 +21,7 @@ class LineWalk {
         byteOrderMark_(byteOrderMark),
         fileRules_(plan.wholeFileRules(),
                    FileFacts{plan.encoding(), plan.readsDictionary(), plan.flags(), plan.order(),
-                             plan.affixFlags()}) {
+                             plan.affixFlags(), plan.affixFaults()}) {
   }
   ~LineWalk();
   LineWalk(const LineWalk&) = delete;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "check/hunspell/affix_faults.h"
 #include "check/hunspell/affix_file.h"
 #include "check/text/encoding_guess.h"
 #include "check/text/utf8.h"
@@ -149,6 +150,9 @@ void checkAffixReader(const std::string& file) {
   AffixFacts facts = readAffixFacts(source);
   require(std::strlen(facts.setName) <= AffixFacts::longestName, "a SET name fits its field");
   require(!facts.hasSet || facts.holdsNul || facts.setName[0] != '\0', "a SET line has a name");
+  // And as --aff reads an .aff whole: every line's faults, whatever its bytes.
+  AffixFaults faults = findAffixFaults(file.data(), file.size(), facts);
+  require(!faults.holds(0, AffixFault::nulByte), "no fault stands before line 1");
 }
 
 // The same bytes as a list's sample of lines: whatever they hold, the guess is one of

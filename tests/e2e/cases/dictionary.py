@@ -184,6 +184,18 @@ FLAG_PAIRS = {
 }
 
 
+# An .aff with one fault of each kind that --aff finds, and where.
+AFFIX = (b"SET UTF-8\nFLAG long\nSFX Aa Y 2\nSFX Aa 0 s .\nSFX Bb Y 1\nSFX Bb y ies [^aeiou]y\n"
+         b"SFX Bb 0 x [ab\nSFX Aa Y 1\nSFX Aa e ing [^e]\nPFX Cc Y 1\nPFX Cc 0 un/Zz .\n"
+         b"REP 2\nREP a b\nCOMPOUNDMIN x\nKEEPCASE K\nFLAG strange\nab\x00c\n")
+AFFIX_FAULTS = [(3, "wrong affix count", "SFX Aa Y 2"), (5, "wrong affix count", "SFX Bb Y 1"),
+                (7, "bad condition", "SFX Bb 0 x [ab"), (8, "flag defined twice", "SFX Aa Y 1"),
+                (9, "bad condition", "SFX Aa e ing [^e]"), (11, "bad affix flag", "PFX Cc 0 un/Zz ."),
+                (12, "wrong table count", "REP 2"), (14, "bad value", "COMPOUNDMIN x"),
+                (15, "bad affix flag", "KEEPCASE K"), (16, "bad value", "FLAG strange"),
+                (17, "nul byte", "ab\x00c")]
+
+
 def dictionary_cases():
     aff = b"SET UTF-8\nFLAG long\n"
     dic = ("4\nabide/AaBb\nabide/BbAa\n\tcomment @\nmain/Aa po:noun\nmain/Aa po:verb\n\n"
@@ -305,6 +317,23 @@ def dictionary_cases():
         Case("dictionary: G takes the place of the hint on numeric flags",
              ["--dic", "-G", "a.dic"], report(b"a.dic", 2, entry8(2, b"x/a,1", "bad flag")),
              {"a.dic": b"1\nx/a,1\n", "a.aff": b"SET UTF-8\nFLAG num\nSFX 1 Y 0\n"}),
+        Case("affix: --aff finds each fault of an .aff on its line, with no letter",
+             ["--aff", "--format=json", "t.aff"],
+             b"".join(json_line({"type": "entry", "path": "t.aff", "line": line, "rules": "",
+                                 "labels": [label], "text": text})
+                      for line, label, text in AFFIX_FAULTS)
+             + json_line({"type": "total", "path": "t.aff", "lines": AFFIX.count(b"\n")}),
+             {"t.aff": AFFIX}, native=True, check_json=True),
+        Case("affix: --dic --aff checks each .dic and then its .aff, an .aff match once",
+             ["--dic", "--aff", "--format=lines", "-T", "d/*"],
+             b"d/a.dic:2: trailing blank: ab \n"
+             b"d/a.aff:2: trailing blank: FLAG long \nd/a.aff:3: wrong affix count: SFX Aa Y 2\n",
+             {"d/a.dic": b"1\nab \n", "d/a.aff": b"SET UTF-8\nFLAG long \nSFX Aa Y 2\nSFX Aa 0 s .\n",
+              "d/b.dic": b"1\nb\n", "d/b.aff": b"SET UTF-8\n"}, native=True),
+        Case("affix: of the rules given, an .aff line gets those of its own bytes",
+             ["--aff", "-CTD", "t.aff"],
+             report(b"t.aff", 3, entry(2, b"SFX A Y 1 ", "trailing blank")),
+             {"t.aff": b"SET UTF-8\nSFX A Y 1 \nSFX A 0 s .\n"}),
         Case("dictionary: every installed .dic against a model in Python", [], b"",
              custom=dictionary_oracle, platforms=("posix",)),
     ]

@@ -138,6 +138,7 @@ BOUNDS = {
         ci_bound("lists", github_path),
     "quibra.com --format=json --encoding=auto -C words.txt": json_entries,
     "quibra.com --dic --format=github --fail -TZKXBVDFI 'dict/*.dic'": ci_bound("dict", github_path),
+    "quibra.com --dic --aff --format=github --fail -TZKBVDFIGP 'dict/*'": ci_bound("dict", github_path),
 }
 
 

@@ -1,0 +1,356 @@
+// Owns the reading of a .aff for its own faults: its classes, tables and values.
+#include "affix_faults.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "check/text/byte_classes.h"
+#include "check/text/input_code_pages.h"
+#include "check/text/utf8.h"
+
+void AffixFaults::add(std::int64_t line, AffixFault fault) {
+  found_.push_back(static_cast<std::uint64_t>(line) << 3 | static_cast<std::uint64_t>(fault));
+}
+
+void AffixFaults::finish() {
+  std::sort(found_.begin(), found_.end());
+}
+
+bool AffixFaults::holds(std::int64_t line, AffixFault fault) const {
+  std::uint64_t key = static_cast<std::uint64_t>(line) << 3 | static_cast<std::uint64_t>(fault);
+  return std::binary_search(found_.begin(), found_.end(), key);
+}
+
+namespace {
+
+// The words of one line, the first few of them.
+struct Words {
+  static constexpr int kept = 6;
+  const char* text[kept];
+  std::size_t length[kept];
+  int count = 0;
+  bool is(int word, const char* known) const {
+    return word < count && length[word] == std::strlen(known) &&
+           std::memcmp(text[word], known, length[word]) == 0;
+  }
+  std::string string(int word) const {
+    return word < count ? std::string(text[word], length[word]) : std::string();
+  }
+};
+
+Words wordsOf(const char* line, std::size_t length) {
+  Words words;
+  for (std::size_t at = 0; at < length && words.count < Words::kept;) {
+    if (isBlank(static_cast<unsigned char>(line[at]))) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < length && !isBlank(static_cast<unsigned char>(line[end]))) ++end;
+    words.text[words.count] = line + at;
+    words.length[words.count++] = end - at;
+    at = end;
+  }
+  return words;
+}
+
+bool isDigits(const char* text, std::size_t length) {
+  if (length == 0) return false;
+  for (std::size_t at = 0; at < length; ++at) {
+    if (text[at] < '0' || text[at] > '9') return false;
+  }
+  return true;
+}
+
+std::int64_t numberOf(const char* text, std::size_t length) {
+  std::int64_t value = 0;
+  for (std::size_t at = 0; at < length && value < 100000000; ++at) value = value * 10 + (text[at] - '0');
+  return value;
+}
+
+constexpr const char* flagKeywords[] = {
+    "COMPOUNDFLAG", "COMPOUNDBEGIN",  "COMPOUNDMIDDLE", "COMPOUNDEND",   "COMPOUNDPERMITFLAG",
+    "COMPOUNDFORBIDFLAG", "COMPOUNDROOT", "ONLYINCOMPOUND", "NEEDAFFIX", "PSEUDOROOT",
+    "CIRCUMFIX", "FORBIDDENWORD", "KEEPCASE", "NOSUGGEST", "LEMMA_PRESENT",
+    "SUBSTANDARD", "WARN", "FORCEUCASE",
+};
+constexpr const char* tableKeywords[] = {"REP",   "MAP", "ICONV", "OCONV", "BREAK",
+                                         "PHONE", "AF",  "AM",    "COMPOUNDRULE",
+                                         "CHECKCOMPOUNDPATTERN"};
+constexpr const char* numberKeywords[] = {"COMPOUNDMIN", "COMPOUNDWORDMAX", "MAXNGRAMSUGS",
+                                          "MAXDIFF", "MAXCPDSUGS"};
+
+template <std::size_t size>
+bool isOneOf(const Words& words, const char* const (&known)[size]) {
+  for (const char* keyword : known) {
+    if (words.is(0, keyword)) return true;
+  }
+  return false;
+}
+
+// A single flag of the kind, whole.
+bool isOneFlag(const char* text, std::size_t length, FlagKind kind) {
+  switch (kind) {
+    case FlagKind::number:
+      return isDigits(text, length) && numberOf(text, length) >= 1 &&
+             numberOf(text, length) <= 65535;
+    case FlagKind::twoBytes:
+      return length == 2;
+    case FlagKind::utf8Character:
+      return length > 0 && wellFormedLength(text, length) == static_cast<int>(length);
+    case FlagKind::oneByte:
+      break;
+  }
+  return length >= 1;
+}
+
+// One element of a condition: the characters it lets stand at its place.
+struct ConditionPart {
+  std::vector<std::string> members;  // the characters in brackets, or the one character
+  bool any = false;                  // "."
+  bool negated = false;              // "[^...]"
+  bool admits(const std::string& character) const {
+    if (any) return true;
+    bool in = std::find(members.begin(), members.end(), character) != members.end();
+    return in != negated;
+  }
+};
+
+// The characters of a text: UTF-8 sequences in a UTF-8 .aff, else bytes.
+std::vector<std::string> charactersOf(const char* text, std::size_t length, bool utf8) {
+  std::vector<std::string> characters;
+  for (std::size_t at = 0; at < length;) {
+    int taken = utf8 ? wellFormedLength(text + at, length - at) : 1;
+    std::size_t step = static_cast<std::size_t>(taken > 0 ? taken : 1);
+    characters.emplace_back(text + at, step);
+    at += step;
+  }
+  return characters;
+}
+
+// A condition's parts; false for one that does not parse.
+bool parseCondition(const char* text, std::size_t length, bool utf8,
+                    std::vector<ConditionPart>& parts) {
+  std::vector<std::string> characters = charactersOf(text, length, utf8);
+  for (std::size_t at = 0; at < characters.size(); ++at) {
+    ConditionPart part;
+    if (characters[at] == "[") {
+      std::size_t close = at + 1;
+      while (close < characters.size() && characters[close] != "]") ++close;
+      if (close == characters.size()) return false;
+      std::size_t first = at + 1;
+      if (first < close && characters[first] == "^") {
+        part.negated = true;
+        ++first;
+      }
+      for (std::size_t member = first; member < close; ++member)
+        part.members.push_back(characters[member]);
+      at = close;
+    } else if (characters[at] == "]") {
+      return false;
+    } else if (characters[at] == ".") {
+      part.any = true;
+    } else {
+      part.members.push_back(characters[at]);
+    }
+    parts.push_back(part);
+  }
+  return true;
+}
+
+// The strip characters can meet the condition: where the two overlap, at the word's end
+// for a suffix and at its start for a prefix, each character stands in its part.
+bool stripMeetsCondition(const Words& words, bool suffix, bool utf8) {
+  if (words.count < 5 || words.is(4, ".")) return true;
+  std::vector<ConditionPart> parts;
+  if (!parseCondition(words.text[4], words.length[4], utf8, parts)) return false;
+  if (words.is(2, "0")) return true;
+  std::vector<std::string> strip = charactersOf(words.text[2], words.length[2], utf8);
+  std::size_t overlap = std::min(strip.size(), parts.size());
+  for (std::size_t index = 0; index < overlap; ++index) {
+    const std::string& character =
+        suffix ? strip[strip.size() - 1 - index] : strip[index];
+    const ConditionPart& part = suffix ? parts[parts.size() - 1 - index] : parts[index];
+    if (!part.admits(character)) return false;
+  }
+  return true;
+}
+
+// Reads an .aff line by line; each line's faults go to `faults`.
+class FaultFinder {
+ public:
+  FaultFinder(const AffixFacts& facts, AffixFaults& faults)
+      : facts_(facts), faults_(faults), utf8_(isUtf8Set(facts)) {}
+
+  void line(std::int64_t number, const char* text, std::size_t length);
+  void end();
+
+ private:
+  static bool isUtf8Set(const AffixFacts& facts) {
+    InputEncoding encoding;
+    return facts.hasSet && encodingOfSet(facts.setName, encoding) &&
+           encoding == InputEncoding::Utf8;
+  }
+  void affixLine(std::int64_t number, const Words& words);
+  void continuationClasses(std::int64_t number, const Words& words);
+  void tableLine(std::int64_t number, const Words& words);
+  void valueLine(std::int64_t number, const Words& words);
+  void closeClass();
+  void closeTable();
+
+  const AffixFacts& facts_;
+  AffixFaults& faults_;
+  bool utf8_;
+  std::vector<std::string> headers_;  // the classes defined so far, sorted
+  // The class whose rule lines are being counted.
+  std::string classKeyword_, classFlag_;
+  std::int64_t classLine_ = 0, classExpected_ = 0, classSeen_ = 0;
+  // The table whose lines are being counted.
+  std::string tableKeyword_;
+  std::int64_t tableLine_ = 0, tableExpected_ = 0, tableSeen_ = 0;
+};
+
+void FaultFinder::line(std::int64_t number, const char* text, std::size_t length) {
+  if (std::memchr(text, '\0', length) != nullptr) faults_.add(number, AffixFault::nulByte);
+  Words words = wordsOf(text, length);
+  // Comments and empty lines stand anywhere, even inside a class or a table.
+  if (words.count == 0 || words.text[0][0] == '#') return;
+  bool affix = words.is(0, "SFX") || words.is(0, "PFX");
+  if (!affix || words.string(0) != classKeyword_ || words.string(1) != classFlag_) closeClass();
+  if (words.string(0) != tableKeyword_) closeTable();
+  if (affix) return affixLine(number, words);
+  if (isOneOf(words, tableKeywords)) tableLine(number, words);
+  valueLine(number, words);
+}
+
+void FaultFinder::affixLine(std::int64_t number, const Words& words) {
+  bool header = words.count >= 4 && (words.is(2, "Y") || words.is(2, "N")) &&
+                isDigits(words.text[3], words.length[3]);
+  if (!header) {
+    if (words.string(0) == classKeyword_ && words.string(1) == classFlag_) ++classSeen_;
+    if (!stripMeetsCondition(words, words.is(0, "SFX"), utf8_))
+      faults_.add(number, AffixFault::badCondition);
+    continuationClasses(number, words);
+    return;
+  }
+  std::string flag = words.string(1);
+  if (!isOneFlag(words.text[1], words.length[1], facts_.flags))
+    faults_.add(number, AffixFault::badAffixFlag);
+  auto place = std::lower_bound(headers_.begin(), headers_.end(), flag);
+  if (place != headers_.end() && *place == flag) {
+    faults_.add(number, AffixFault::flagDefinedTwice);
+  } else {
+    headers_.insert(place, flag);
+  }
+  classKeyword_ = words.string(0);
+  classFlag_ = flag;
+  classLine_ = number;
+  classExpected_ = numberOf(words.text[3], words.length[3]);
+  classSeen_ = 0;
+}
+
+// The flags after a rule's affix, its continuation classes: each well-formed, and an
+// affix class or a flag keyword's value.
+void FaultFinder::continuationClasses(std::int64_t number, const Words& words) {
+  if (words.count < 4) return;
+  const char* affix = words.text[3];
+  std::size_t length = words.length[3];
+  const char* slash = static_cast<const char*>(std::memchr(affix, '/', length));
+  if (slash == nullptr) return;
+  const char* flags = slash + 1;
+  std::size_t count = length - static_cast<std::size_t>(flags - affix);
+  const AffixFlags& defined = facts_.defined;
+  if (defined.hasFlagAliases) {
+    bool alias = isDigits(flags, count) && numberOf(flags, count) >= 1 &&
+                 numberOf(flags, count) <= defined.flagAliases;
+    if (!alias) faults_.add(number, AffixFault::badAffixFlag);
+    return;
+  }
+  FlagKind kind = facts_.flags;
+  for (std::size_t at = 0; at < count;) {
+    std::size_t size = 1;
+    if (kind == FlagKind::number) {
+      size = 0;
+      while (at + size < count && flags[at + size] != ',') ++size;
+    } else if (kind == FlagKind::twoBytes) {
+      size = count - at >= 2 ? 2 : 1;
+    } else if (kind == FlagKind::utf8Character) {
+      int taken = wellFormedLength(flags + at, count - at);
+      size = static_cast<std::size_t>(taken > 0 ? taken : 1);
+    }
+    std::uint32_t unit = 0;
+    if (!isOneFlag(flags + at, size, kind) || !firstFlagUnit(flags + at, size, kind, unit) ||
+        !defined.defines(unit)) {
+      faults_.add(number, AffixFault::badAffixFlag);
+      return;
+    }
+    at += size + (kind == FlagKind::number ? 1 : 0);
+  }
+}
+
+void FaultFinder::tableLine(std::int64_t number, const Words& words) {
+  if (words.string(0) == tableKeyword_) {
+    ++tableSeen_;
+    return;
+  }
+  if (words.count < 2 || !isDigits(words.text[1], words.length[1])) return;
+  tableKeyword_ = words.string(0);
+  tableLine_ = number;
+  tableExpected_ = numberOf(words.text[1], words.length[1]);
+  tableSeen_ = 0;
+}
+
+void FaultFinder::valueLine(std::int64_t number, const Words& words) {
+  if (isOneOf(words, numberKeywords) &&
+      (words.count < 2 || !isDigits(words.text[1], words.length[1])))
+    faults_.add(number, AffixFault::badValue);
+  InputEncoding encoding;
+  if (words.is(0, "SET") &&
+      (words.count < 2 || !encodingOfSet(words.string(1).c_str(), encoding)))
+    faults_.add(number, AffixFault::badValue);
+  if (words.is(0, "FLAG") && !(words.is(1, "long") || words.is(1, "num") || words.is(1, "UTF-8")))
+    faults_.add(number, AffixFault::badValue);
+  if (isOneOf(words, flagKeywords) &&
+      (words.count < 2 || !isOneFlag(words.text[1], words.length[1], facts_.flags)))
+    faults_.add(number, AffixFault::badAffixFlag);
+}
+
+void FaultFinder::closeClass() {
+  if (classLine_ != 0 && classSeen_ != classExpected_)
+    faults_.add(classLine_, AffixFault::wrongAffixCount);
+  classKeyword_.clear();
+  classFlag_.clear();
+  classLine_ = 0;
+}
+
+void FaultFinder::closeTable() {
+  if (tableLine_ != 0 && tableSeen_ != tableExpected_)
+    faults_.add(tableLine_, AffixFault::wrongTableCount);
+  tableKeyword_.clear();
+  tableLine_ = 0;
+}
+
+void FaultFinder::end() {
+  closeClass();
+  closeTable();
+}
+
+}  // namespace
+
+AffixFaults findAffixFaults(const char* bytes, std::size_t length, const AffixFacts& facts) {
+  AffixFaults faults;
+  FaultFinder finder(facts, faults);
+  std::size_t at = length >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  for (std::int64_t number = 1; at < length; ++number) {
+    const char* start = bytes + at;
+    const char* lineFeed = static_cast<const char*>(std::memchr(start, '\n', length - at));
+    std::size_t size = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - start) : length - at;
+    std::size_t text = size > 0 && start[size - 1] == '\r' ? size - 1 : size;
+    finder.line(number, start, text);
+    at += size + (lineFeed != nullptr ? 1 : 0);
+  }
+  finder.end();
+  faults.finish();
+  return faults;
+}
