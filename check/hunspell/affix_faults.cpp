@@ -105,74 +105,90 @@ bool isOneFlag(const char* text, std::size_t length, FlagKind kind) {
   return length >= 1;
 }
 
-// One element of a condition: the characters it lets stand at its place.
-struct ConditionPart {
-  std::vector<std::string> members;  // the characters in brackets, or the one character
-  bool any = false;                  // "."
-  bool negated = false;              // "[^...]"
-  bool admits(const std::string& character) const {
-    if (any) return true;
-    bool in = std::find(members.begin(), members.end(), character) != members.end();
-    return in != negated;
+// The characters of a text as numbers: code points in a UTF-8 .aff (an ill-formed
+// byte above them), else bytes; false when more than `capacity` of them.
+bool charactersOf(const char* text, std::size_t length, bool utf8, std::uint32_t* into,
+                  std::size_t capacity, std::size_t& count) {
+  count = 0;
+  for (std::size_t at = 0; at < length; ++count) {
+    if (count == capacity) return false;
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    int taken = utf8 ? wellFormedLength(text + at, length - at) : 1;
+    into[count] = taken == 1 ? byte : taken > 1 ? codePointOf(text + at, taken) : 0x110000u + byte;
+    at += static_cast<std::size_t>(taken > 0 ? taken : 1);
+  }
+  return true;
+}
+
+// A condition, parsed: each part the characters it lets stand at its place, as a span
+// of `members`, "." any, "[^...]" any but them.
+struct Condition {
+  static constexpr std::size_t most = 256;
+  std::uint32_t members[most];
+  struct Part {
+    std::uint16_t first, count;
+    bool any, negated;
+  } parts[most];
+  std::size_t partCount = 0;
+  bool admits(const Part& part, std::uint32_t character) const {
+    if (part.any) return true;
+    bool in = std::find(members + part.first, members + part.first + part.count, character) !=
+              members + part.first + part.count;
+    return in != part.negated;
   }
 };
 
-// The characters of a text: UTF-8 sequences in a UTF-8 .aff, else bytes.
-std::vector<std::string> charactersOf(const char* text, std::size_t length, bool utf8) {
-  std::vector<std::string> characters;
-  for (std::size_t at = 0; at < length;) {
-    int taken = utf8 ? wellFormedLength(text + at, length - at) : 1;
-    std::size_t step = static_cast<std::size_t>(taken > 0 ? taken : 1);
-    characters.emplace_back(text + at, step);
-    at += step;
-  }
-  return characters;
-}
-
-// A condition's parts; false for one that does not parse.
-bool parseCondition(const char* text, std::size_t length, bool utf8,
-                    std::vector<ConditionPart>& parts) {
-  std::vector<std::string> characters = charactersOf(text, length, utf8);
-  for (std::size_t at = 0; at < characters.size(); ++at) {
-    ConditionPart part;
-    if (characters[at] == "[") {
+// Parses a condition of characters; false for one that does not parse.
+bool parseCondition(const std::uint32_t* characters, std::size_t count, Condition& condition) {
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < count; ++at) {
+    Condition::Part part{static_cast<std::uint16_t>(kept), 0, false, false};
+    if (characters[at] == '[') {
       std::size_t close = at + 1;
-      while (close < characters.size() && characters[close] != "]") ++close;
-      if (close == characters.size()) return false;
+      while (close < count && characters[close] != ']') ++close;
+      if (close == count) return false;
       std::size_t first = at + 1;
-      if (first < close && characters[first] == "^") {
+      if (first < close && characters[first] == '^') {
         part.negated = true;
         ++first;
       }
-      for (std::size_t member = first; member < close; ++member)
-        part.members.push_back(characters[member]);
+      for (std::size_t member = first; member < close; ++member) condition.members[kept++] = characters[member];
       at = close;
-    } else if (characters[at] == "]") {
+    } else if (characters[at] == ']') {
       return false;
-    } else if (characters[at] == ".") {
+    } else if (characters[at] == '.') {
       part.any = true;
     } else {
-      part.members.push_back(characters[at]);
+      condition.members[kept++] = characters[at];
     }
-    parts.push_back(part);
+    part.count = static_cast<std::uint16_t>(kept - part.first);
+    condition.parts[condition.partCount++] = part;
   }
   return true;
 }
 
 // The strip characters can meet the condition: where the two overlap, at the word's end
-// for a suffix and at its start for a prefix, each character stands in its part.
+// for a suffix and at its start for a prefix, each character stands in its part. A
+// condition longer than the bound is taken as met.
 bool stripMeetsCondition(const Words& words, bool suffix, bool utf8) {
   if (words.count < 5 || words.is(4, ".")) return true;
-  std::vector<ConditionPart> parts;
-  if (!parseCondition(words.text[4], words.length[4], utf8, parts)) return false;
+  std::uint32_t characters[Condition::most];
+  std::size_t count = 0;
+  if (!charactersOf(words.text[4], words.length[4], utf8, characters, Condition::most, count))
+    return true;
+  Condition condition;
+  if (!parseCondition(characters, count, condition)) return false;
   if (words.is(2, "0")) return true;
-  std::vector<std::string> strip = charactersOf(words.text[2], words.length[2], utf8);
-  std::size_t overlap = std::min(strip.size(), parts.size());
+  std::uint32_t strip[Condition::most];
+  std::size_t stripCount = 0;
+  if (!charactersOf(words.text[2], words.length[2], utf8, strip, Condition::most, stripCount))
+    return true;
+  std::size_t overlap = std::min(stripCount, condition.partCount);
   for (std::size_t index = 0; index < overlap; ++index) {
-    const std::string& character =
-        suffix ? strip[strip.size() - 1 - index] : strip[index];
-    const ConditionPart& part = suffix ? parts[parts.size() - 1 - index] : parts[index];
-    if (!part.admits(character)) return false;
+    std::uint32_t character = suffix ? strip[stripCount - 1 - index] : strip[index];
+    const Condition::Part& part =
+        suffix ? condition.parts[condition.partCount - 1 - index] : condition.parts[index];
+    if (!condition.admits(part, character)) return false;
   }
   return true;
 }
