@@ -306,10 +306,14 @@ inline constexpr RuleRow ruleTable[] = {
         .needing(isCarriageReturn)
         .with(judgesLineEnd),
     // With --dic: an entry against its .aff.
+    // Flags follow a slash, so only a line with one can hold them.
     rule('G', "bad flag", "with --dic, an entry's flag is malformed or not in its .aff")
-        .wholeFile(makeBadFlag),
+        .wholeFile(makeBadFlag)
+        .needing(isSlash),
+    // Fields follow a tab or a blank, so only a line with one can hold them.
     rule('P', "bad field", "with --dic, an entry's morphological field is malformed or empty")
-        .wholeFile(makeBadField),
+        .wholeFile(makeBadField)
+        .needing(isBlank),
     rule('O', "out of order", "the line sorts before the entry above it, in --order's order")
         .wholeFile(makeOutOfOrder)
         .with(findsItsLines),

@@ -41,6 +41,9 @@ inline bool isControlByte(unsigned char byte) {
 inline bool isAtSign(unsigned char byte) {
   return byte == 0x40;
 }
+inline bool isSlash(unsigned char byte) {
+  return byte == 0x2F;
+}
 inline bool isCarriageReturn(unsigned char byte) {
   return byte == 0x0D;
 }
