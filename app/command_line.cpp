@@ -50,13 +50,22 @@ bool looksLikeLongOption(const char* argument) {
   return std::strncmp(argument, "--", 2) == 0 && std::strlen(argument) >= 5;
 }
 
+// The word is the name of a long option that takes a value, given without one.
+bool namesOptionWithoutValue(const char* word) {
+  for (int row = 0; row < longOptionCount; ++row) {
+    if (longOptions[row].takesValue && std::strcmp(word, longOptions[row].name) == 0) return true;
+  }
+  return false;
+}
+
 // Applies a long option; false, with the reason, for a word that names none or a value
 // that is none of its choices.
 bool applyLongOption(const char* word, CommandLine& line, const char*& fault) {
   const char* value = "";
   const LongOption* option = findLongOption(word, value);
   if (option == nullptr) {
-    fault = "no such long option; --help lists them";
+    fault = namesOptionWithoutValue(word) ? "the option's value follows an '=', as --help shows"
+                                          : "no such long option; --help lists them";
     return false;
   }
   if (!option->apply(value, line.settings, line.requests)) {

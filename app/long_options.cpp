@@ -61,7 +61,8 @@ const char* const encodingHelp[] = {
     "reads every file in NAME, whatever the option words say,",
     "the letter rules and X as Unicode defines letters: utf-8,",
     "windows-1250 to -1254 and -1257, cp866, koi8-r, koi8-u,",
-    "iso-8859-1 to -16 but -12, latin1 to latin10 (case aside);",
+    "iso-8859-1 to -16 but -12, latin1 to latin10, hunspell's",
+    "ISO8859-1, microsoft-cp1251, TIS620-2533 (case aside);",
     "or auto: each file in the one that its lines beyond ASCII",
     "read best in, utf-8 when they are UTF-8; a hint says which",
     nullptr,
@@ -92,7 +93,8 @@ const char* const versionHelp[] = {"the version and the licence", nullptr};
 }  // namespace
 
 const LongOption longOptions[] = {
-    {"--encoding", true, chooseEncoding, "no such encoding", "NAME", encodingHelp, nullptr, true},
+    {"--encoding", true, chooseEncoding, "no such encoding; --help lists them", "NAME",
+     encodingHelp, nullptr, true},
     {"--format", true, chooseFormat, "no such format; --help lists them", "NAME", nullptr,
      eachFormat, false},
     {"--order", true, chooseOrder, "no such order; --help lists them", "NAME", nullptr, eachOrder,

@@ -298,20 +298,6 @@ bool affixPathOf(const char* dictionaryPath, char* into, std::size_t capacity) {
 }
 
 bool encodingOfSet(const char* name, InputEncoding& encoding) {
-  if (encodingNamed(name, encoding)) return true;
-  if (std::strcmp(name, "microsoft-cp1251") == 0) {
-    encoding = InputEncoding::Windows1251;
-    return true;
-  }
-  if (std::strcmp(name, "TIS620-2533") == 0) {
-    encoding = InputEncoding::Iso8859_11;
-    return true;
-  }
-  // ISO8859-N, hunspell's spelling of iso-8859-N.
-  if (std::strncmp(name, "ISO8859-", 8) != 0) return false;
-  char spelled[24] = "iso-8859-";
-  std::size_t digits = std::strlen(name + 8);
-  if (digits == 0 || digits > 2) return false;
-  std::memcpy(spelled + 9, name + 8, digits + 1);
-  return encodingNamed(spelled, encoding);
+  // --encoding takes hunspell's spellings too.
+  return encodingNamed(name, encoding);
 }

@@ -38,7 +38,7 @@ CLASSIC = [
 UTF8 = ("Utf8", ["utf-8", "utf8"])
 SINGLE_BYTE = [
     ("Windows1250", "cp1250", ["windows-1250", "cp1250"]),
-    ("Windows1251", "cp1251", ["windows-1251", "cp1251"]),
+    ("Windows1251", "cp1251", ["windows-1251", "cp1251", "microsoft-cp1251"]),
     ("Windows1252", "cp1252", ["windows-1252", "cp1252"]),
     ("Windows1253", "cp1253", ["windows-1253", "cp1253"]),
     ("Windows1254", "cp1254", ["windows-1254", "cp1254"]),
@@ -46,22 +46,17 @@ SINGLE_BYTE = [
     ("Ibm866", "cp866", ["cp866", "ibm866"]),
     ("Koi8R", "koi8_r", ["koi8-r"]),
     ("Koi8U", "koi8_u", ["koi8-u"]),
-    ("Iso8859_1", "iso8859_1", ["iso-8859-1", "latin1"]),
-    ("Iso8859_2", "iso8859_2", ["iso-8859-2", "latin2"]),
-    ("Iso8859_3", "iso8859_3", ["iso-8859-3", "latin3"]),
-    ("Iso8859_4", "iso8859_4", ["iso-8859-4", "latin4"]),
-    ("Iso8859_5", "iso8859_5", ["iso-8859-5"]),
-    ("Iso8859_6", "iso8859_6", ["iso-8859-6"]),
-    ("Iso8859_7", "iso8859_7", ["iso-8859-7"]),
-    ("Iso8859_8", "iso8859_8", ["iso-8859-8"]),
-    ("Iso8859_9", "iso8859_9", ["iso-8859-9", "latin5"]),
-    ("Iso8859_10", "iso8859_10", ["iso-8859-10", "latin6"]),
-    ("Iso8859_11", "iso8859_11", ["iso-8859-11"]),
-    ("Iso8859_13", "iso8859_13", ["iso-8859-13", "latin7"]),
-    ("Iso8859_14", "iso8859_14", ["iso-8859-14", "latin8"]),
-    ("Iso8859_15", "iso8859_15", ["iso-8859-15", "latin9"]),
-    ("Iso8859_16", "iso8859_16", ["iso-8859-16", "latin10"]),
 ]
+# The ISO-8859 encodings, with hunspell's spelling of each (ISO8859-1) and the Latin
+# numbers written both ways (latin1, latin-1).
+LATIN_NUMBERS = {1: 1, 2: 2, 3: 3, 4: 4, 9: 5, 10: 6, 13: 7, 14: 8, 15: 9, 16: 10}
+for number in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16):
+    names = [f"iso-8859-{number}", f"iso8859-{number}"]
+    if number in LATIN_NUMBERS:
+        names += [f"latin{LATIN_NUMBERS[number]}", f"latin-{LATIN_NUMBERS[number]}"]
+    if number == 11:
+        names.append("tis620-2533")
+    SINGLE_BYTE.append((f"Iso8859_{number}", f"iso8859_{number}", names))
 UNASSIGNED = 0xFFFF  # no byte of these encodings decodes to it
 
 # Kinds of characters, as check/text/unicode.h numbers them.

@@ -134,7 +134,7 @@ NO_LONG_OPTION = "no such long option; --help lists them"
 NO_FORMAT = "no such format; --help lists them"
 
 
-NO_ENCODING = "no such encoding"
+NO_ENCODING = "no such encoding; --help lists them"
 
 
 MISPLACED = "option words come before the patterns"
