@@ -26,6 +26,7 @@ struct CommandLine {
   int wrongPosition = -1;
   const char* wrongReason = "";  // why that argument is wrong, for standard error
   int firstPattern = 0;
+  bool patternsOnly = false;  // "--" came before the patterns
   // A code page that a later option word set back to Windows-1251: that word, and the
   // character that had chosen the page.
   int resetPosition = -1;
@@ -69,7 +70,7 @@ bool applyLongOption(const char* word, CommandLine& line, const char*& fault) {
     return false;
   }
   if (!option->apply(value, line.settings, line.requests)) {
-    fault = option->fault;
+    fault = line.requests.fault[0] != '\0' ? line.requests.fault : option->fault;
     return false;
   }
   if (line.requests.action == LongRequests::help) line.action = CommandLine::help;
@@ -108,6 +109,12 @@ void readOptionWords(int count, const char* const* arguments, CommandLine& line)
   int position = 0;
   for (; position < count - 1 && looksLikeOption(arguments[position]); ++position) {
     const char* word = arguments[position];
+    // "--" ends the option words: every argument after it is a pattern.
+    if (std::strcmp(word, "--") == 0) {
+      line.patternsOnly = true;
+      ++position;
+      break;
+    }
     if (looksLikeLongOption(word)) {
       if (!applyLongOption(word, line, line.wrongReason)) {
         line.action = CommandLine::wrongParameter;
@@ -169,7 +176,8 @@ CommandLine readCommandLine(int count, const char* const* arguments) {
   bool severalPatterns = count - line.firstPattern >= 2;
   for (int position = line.firstPattern; position < count; ++position) {
     const char* pattern = arguments[position];
-    bool misplaced = (position < count - 1 || severalPatterns) && looksLikeOption(pattern);
+    bool misplaced =
+        !line.patternsOnly && (position < count - 1 || severalPatterns) && looksLikeOption(pattern);
     bool fits =
         isStandardInputPattern(pattern) || std::strlen(pattern) < FileFinder::patternCapacity;
     if (misplaced || !fits) {

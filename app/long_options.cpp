@@ -31,6 +31,20 @@ bool setAffix(const char*, RunSettings& settings, LongRequests&) {
   settings.check.affixFiles = true;
   return true;
 }
+// Each letter a rule, as in an option word, but with no code page of its own.
+bool chooseRules(const char* value, RunSettings& settings, LongRequests& requests) {
+  for (const char* at = value; *at != '\0'; ++at) {
+    unsigned char letter = static_cast<unsigned char>(*at);
+    if (!applyRuleCharacter(letter, settings.check.rules)) {
+      const char lead[] = "no such rule: '";
+      std::memcpy(requests.fault, lead, sizeof lead - 1);
+      requests.fault[sizeof lead - 1] = static_cast<char>(letter);
+      std::memcpy(requests.fault + sizeof lead, "'", 2);
+      return false;
+    }
+  }
+  return true;
+}
 bool chooseFormat(const char* value, RunSettings& settings, LongRequests&) {
   return formatNamed(value, settings.check.format);
 }
@@ -80,6 +94,11 @@ const char* const affixHelp[] = {
     "with --dic, each .dic's .aff after it, and no .aff match",
     nullptr,
 };
+const char* const rulesHelp[] = {
+    "switches on the rules of LETTERS, as an option word does,",
+    "with no code page and no bound on their number; they add up",
+    nullptr,
+};
 const char* const failHelp[] = {
     "exit 1 when a line was reported or a Ctrl-Z ended a text",
     "early, 2 when a pattern matched no file or a file could",
@@ -95,6 +114,7 @@ const char* const versionHelp[] = {"the version and the licence", nullptr};
 const LongOption longOptions[] = {
     {"--encoding", true, chooseEncoding, "no such encoding; --help lists them", "NAME",
      encodingHelp, nullptr, true},
+    {"--rules", true, chooseRules, "no such rule", "LETTERS", rulesHelp, nullptr, false},
     {"--format", true, chooseFormat, "no such format; --help lists them", "NAME", nullptr,
      eachFormat, false},
     {"--order", true, chooseOrder, "no such order; --help lists them", "NAME", nullptr, eachOrder,

@@ -16,6 +16,8 @@ struct LongRequests {
   bool encodingGiven = false;
   InputEncoding givenEncoding = InputEncoding::Utf8;
   bool encodingAuto = false;  // --encoding=auto: each file's lines choose its encoding
+  // Why the last value was refused, where the reason names it; empty otherwise.
+  char fault[64] = "";
 };
 
 // Hands each choice of an option and what --help says of it to `visit`.

@@ -65,8 +65,10 @@ def pattern_cases():
              words, stdin=b"Bee\n"),
         Case("./- names a file called -", ["-C", "./-"], report(b"-", 1, entry(1, b"Dash", "uppecase")),
              {"-": b"Dash\n"}, platforms=("posix",)),
-        Case("-- alone is an option word", ["--", "-C", "a.txt"],
-             report(b"a.txt", 1, entry(1, b"Abc", "uppecase")), words),
+        Case("-- alone ends the option words: what follows is patterns", ["--", "-C", "a.txt"],
+             report(b"a.txt", 1), words,
+             stderr=b"quibra: no file matches '-C'; option words come before the last "
+             b"argument, and --help lists them\n"),
         Case("an option word after a pattern is a wrong parameter", ["a.txt", "-C", "b.txt"],
              wrong_parameter(1, b"-C"), words, status=254, stderr=why(1, MISPLACED)),
         Case("a long option after a pattern is a wrong parameter", ["a.txt", "--fail", "b.txt"],
@@ -90,6 +92,21 @@ def pattern_cases():
 def option_cases():
     words = {"a.txt": b"Abc\n"}
     return [
+        Case("--rules: any number of rules, no code page, several adding up, a partner "
+             "given later winning", ["-@", "--rules=CWTZKXBVDF", "--rules=IOw", "r.txt"],
+             # The code page stays -@'s: 0x80 is a Russian capital in CP866.
+             report(b"r.txt", 3, entry(1, b"Abc", "uppecase", "non whitespace"),
+                    entry(2, b"\x80bc ", "uppecase", "non whitespace", "trailing blank",
+                          "mixed script"),
+                    entry(3, b"abc", "non whitespace", "out of order")),
+             {"r.txt": b"Abc\n\x80bc \nabc\n"}),
+        Case("--rules: a letter that is no rule is a wrong parameter that names it",
+             ["--rules=C8", "r.txt"], wrong_parameter(0, b"--rules=C8"), status=254,
+             stderr=why(0, "no such rule: '8'")),
+        Case("--: every argument after it is a pattern, one that looks like an option too",
+             ["-C", "--", "-x", "r.txt"],
+             report(b"-x", 1, entry(1, b"Xyz", "uppecase")) + report(b"r.txt", 1),
+             {"-x": b"Xyz\n", "r.txt": b"abc\n"}),
         Case("--help prints the full help", ["--help"], help_text(), native=True),
         Case("--help among the option words", ["-C", "--help", "x.txt"], help_text(), native=True),
         Case("--version: the name, the version and the licence", ["--version"],
