@@ -65,19 +65,20 @@ bool isDigits(const char* text, std::size_t length) {
 
 std::int64_t numberOf(const char* text, std::size_t length) {
   std::int64_t value = 0;
-  for (std::size_t at = 0; at < length && value < 100000000; ++at) value = value * 10 + (text[at] - '0');
+  for (std::size_t at = 0; at < length && value < 100000000; ++at)
+    value = value * 10 + (text[at] - '0');
   return value;
 }
 
 constexpr const char* flagKeywords[] = {
-    "COMPOUNDFLAG", "COMPOUNDBEGIN",  "COMPOUNDMIDDLE", "COMPOUNDEND",   "COMPOUNDPERMITFLAG",
-    "COMPOUNDFORBIDFLAG", "COMPOUNDROOT", "ONLYINCOMPOUND", "NEEDAFFIX", "PSEUDOROOT",
-    "CIRCUMFIX", "FORBIDDENWORD", "KEEPCASE", "NOSUGGEST", "LEMMA_PRESENT",
-    "SUBSTANDARD", "WARN", "FORCEUCASE",
+    "COMPOUNDFLAG",       "COMPOUNDBEGIN", "COMPOUNDMIDDLE", "COMPOUNDEND", "COMPOUNDPERMITFLAG",
+    "COMPOUNDFORBIDFLAG", "COMPOUNDROOT",  "ONLYINCOMPOUND", "NEEDAFFIX",   "PSEUDOROOT",
+    "CIRCUMFIX",          "FORBIDDENWORD", "KEEPCASE",       "NOSUGGEST",   "LEMMA_PRESENT",
+    "SUBSTANDARD",        "WARN",          "FORCEUCASE",
 };
-constexpr const char* tableKeywords[] = {"REP",   "MAP", "ICONV", "OCONV", "BREAK",
-                                         "PHONE", "AF",  "AM",    "COMPOUNDRULE",
-                                         "CHECKCOMPOUNDPATTERN"};
+constexpr const char* tableKeywords[] = {
+    "REP",   "MAP", "ICONV", "OCONV",        "BREAK",
+    "PHONE", "AF",  "AM",    "COMPOUNDRULE", "CHECKCOMPOUNDPATTERN"};
 constexpr const char* numberKeywords[] = {"COMPOUNDMIN", "COMPOUNDWORDMAX", "MAXNGRAMSUGS",
                                           "MAXDIFF", "MAXCPDSUGS"};
 
@@ -152,7 +153,8 @@ bool parseCondition(const std::uint32_t* characters, std::size_t count, Conditio
         part.negated = true;
         ++first;
       }
-      for (std::size_t member = first; member < close; ++member) condition.members[kept++] = characters[member];
+      for (std::size_t member = first; member < close; ++member)
+        condition.members[kept++] = characters[member];
       at = close;
     } else if (characters[at] == ']') {
       return false;
@@ -322,8 +324,7 @@ void FaultFinder::valueLine(std::int64_t number, const Words& words) {
       (words.count < 2 || !isDigits(words.text[1], words.length[1])))
     faults_.add(number, AffixFault::badValue);
   InputEncoding encoding;
-  if (words.is(0, "SET") &&
-      (words.count < 2 || !encodingOfSet(words.string(1).c_str(), encoding)))
+  if (words.is(0, "SET") && (words.count < 2 || !encodingOfSet(words.string(1).c_str(), encoding)))
     faults_.add(number, AffixFault::badValue);
   if (words.is(0, "FLAG") && !(words.is(1, "long") || words.is(1, "num") || words.is(1, "UTF-8")))
     faults_.add(number, AffixFault::badValue);
@@ -361,7 +362,8 @@ AffixFaults findAffixFaults(const char* bytes, std::size_t length, const AffixFa
   for (std::int64_t number = 1; at < length; ++number) {
     const char* start = bytes + at;
     const char* lineFeed = static_cast<const char*>(std::memchr(start, '\n', length - at));
-    std::size_t size = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - start) : length - at;
+    std::size_t size =
+        lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - start) : length - at;
     std::size_t text = size > 0 && start[size - 1] == '\r' ? size - 1 : size;
     finder.line(number, start, text);
     at += size + (lineFeed != nullptr ? 1 : 0);

@@ -10,13 +10,13 @@
 
 // In the order of their labels.
 enum class AffixFault : std::uint8_t {
-  wrongAffixCount,  // an SFX/PFX header's count is not the number of its rule lines
-  flagDefinedTwice, // a second header for a class already defined
-  badCondition,     // a condition that does not parse, or that its strip can never meet
-  badAffixFlag,     // a malformed flag, or a continuation class that is defined nowhere
-  wrongTableCount,  // a table's header count is not the number of its lines
-  badValue,         // a keyword's value that is no number, or no SET or FLAG known
-  nulByte,          // the line holds a NUL
+  wrongAffixCount,   // an SFX/PFX header's count is not the number of its rule lines
+  flagDefinedTwice,  // a second header for a class already defined
+  badCondition,      // a condition that does not parse, or that its strip can never meet
+  badAffixFlag,      // a malformed flag, or a continuation class that is defined nowhere
+  wrongTableCount,   // a table's header count is not the number of its lines
+  badValue,          // a keyword's value that is no number, or no SET or FLAG known
+  nulByte,           // the line holds a NUL
 };
 constexpr int affixFaultCount = 7;
 

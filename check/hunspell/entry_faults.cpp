@@ -77,8 +77,8 @@ EntryParts entryPartsOf(const char* text, std::size_t length, std::size_t word) 
   return parts;
 }
 
-bool findBadFlag(const char* text, const EntryParts& parts, FlagKind kind,
-                 const AffixFlags& affix, EntrySpan& bad) {
+bool findBadFlag(const char* text, const EntryParts& parts, FlagKind kind, const AffixFlags& affix,
+                 EntrySpan& bad) {
   if (!parts.hasSlash) return false;
   std::size_t end = parts.flagsEnd;
   bad = EntrySpan{parts.flagsAt, end - parts.flagsAt};

@@ -24,8 +24,8 @@ struct EntrySpan {
 // The first of the entry's flags that is bad: malformed for `kind`, an AF alias outside
 // the table, defined nowhere; the empty span after a slash with no flags. False when
 // every flag is good.
-bool findBadFlag(const char* text, const EntryParts& parts, FlagKind kind,
-                 const AffixFlags& affix, EntrySpan& bad);
+bool findBadFlag(const char* text, const EntryParts& parts, FlagKind kind, const AffixFlags& affix,
+                 EntrySpan& bad);
 // The first of the entry's fields that is no field: not two lower-case letters, a colon
 // and a value, or a code that hunspell does not know; or an AM alias outside the table.
 bool findBadField(const char* text, std::size_t length, const EntryParts& parts,

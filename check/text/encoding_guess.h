@@ -67,8 +67,8 @@ struct SampleReading {
   // Words of Latin letters without one of ASCII, which Latin languages hardly write:
   // the Latin reading of another script's page.
   std::int64_t latinBeyondAscii = 0;
-  std::int64_t controls = 0;   // C1 controls, which no text holds
-  bool unassigned = false;     // a byte that the encoding leaves unassigned
+  std::int64_t controls = 0;  // C1 controls, which no text holds
+  bool unassigned = false;    // a byte that the encoding leaves unassigned
   // Reads the sample with no fault: every byte assigned and no control, no word a mix.
   bool fits() const { return !unassigned && controls == 0 && mixed == 0; }
 };

@@ -47,8 +47,8 @@ bool EncodingSniffer::knowsEnough() const {
 
 void EncodingSniffer::judge(const Chunk& line) {
   // A byte order mark that opens the text is no letter of it.
-  bool markFirst = line.isFirstChunk && line.textLength >= 3 &&
-                   std::memcmp(line.text, "\xEF\xBB\xBF", 3) == 0;
+  bool markFirst =
+      line.isFirstChunk && line.textLength >= 3 && std::memcmp(line.text, "\xEF\xBB\xBF", 3) == 0;
   std::size_t skipped = markFirst ? 3 : 0;
   sample_.add(line.text + skipped, line.textLength - skipped);
   if (hasWrongEncoding(line, InputEncoding::Utf8)) {
