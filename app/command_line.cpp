@@ -213,6 +213,7 @@ struct SearchFailure {
   const char* pattern;
   ReportPrinter& printer;
   const Diagnostics& notes;
+  bool dictionaries;  // --dic: a folder's files to check are its .dic files
 
   void tell(bool isError, std::initializer_list<const char*> parts) const {
     if (isError) {
@@ -251,7 +252,9 @@ bool hasWildcardFolder(const char* pattern) {
 void hintAtNoFile(const char* folder, bool matchedAny, const SearchFailure& failed) {
   const char* pattern = failed.pattern;
   if (folder[0] != '\0') {
-    failed.tell(false, {folder, " is a folder; '", folder, "/*' checks the files in it"});
+    failed.tell(false, {folder, " is a folder; '", folder,
+                        failed.dictionaries ? "/*.dic' checks the dictionaries in it"
+                                            : "/*' checks the files in it"});
   } else if (matchedAny) {
     return;
   } else if (hasWildcardFolder(pattern)) {
@@ -293,13 +296,14 @@ bool endsWith(const char* text, const char* end) {
 }
 
 // Checks one matching file as the run reads files: a word list, a .dic, an .aff, or
-// with --dic --aff a .dic and then the .aff beside it; an .aff match is passed over
-// then, as its .dic's check reads it.
+// with --dic --aff a .dic and then the .aff beside it; with --dic an .aff match is
+// passed over, as its .dic's check reads it.
 FileResult checkOne(const char* name, const char* path, const RulePlan& plan,
                     ReportPrinter& printer, const Diagnostics& notes, const ShortReadFolder& folder) {
+  // With --dic an .aff is no dictionary: its .dic's check reads it.
+  if (plan.readsDictionary() && endsWith(path, ".aff")) return FileResult{false, false};
   if (!plan.checksAffixFiles()) return checkFile(name, path, plan, printer, notes, folder);
   if (!plan.readsDictionary()) return checkAffixFile(name, path, plan, printer, notes);
-  if (endsWith(path, ".aff")) return FileResult{false, false};
   FileResult result = checkFile(name, path, plan, printer, notes, folder);
   char affix[FileFinder::pathCapacity + 8];
   // A .dic whose .aff cannot be opened has failed for it already.
@@ -342,7 +346,7 @@ bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
   }
   finder.close();
   if (finder.outcome() == FileFinder::Outcome::outOfMemory) return false;
-  SearchFailure failed{pattern, printer, notes};
+  SearchFailure failed{pattern, printer, notes, plan.readsDictionary()};
   if (finder.outcome() == FileFinder::Outcome::folderUnreadable) {
     reportUnreadableFolder(failed);
     tally.troubled = true;

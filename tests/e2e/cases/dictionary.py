@@ -330,6 +330,11 @@ def dictionary_cases():
              b"d/a.aff:2: trailing blank: FLAG long \nd/a.aff:3: wrong affix count: SFX Aa Y 2\n",
              {"d/a.dic": b"1\nab \n", "d/a.aff": b"SET UTF-8\nFLAG long \nSFX Aa Y 2\nSFX Aa 0 s .\n",
               "d/b.dic": b"1\nb\n", "d/b.aff": b"SET UTF-8\n"}, native=True),
+        Case("dictionary: with --dic a pattern's .aff matches are passed over, and a folder's "
+             "hint names its .dic files", ["--dic", "-C", "d/*", "d"],
+             report(b"a.dic", 2, entry8(2, b"Abc", "uppecase")),
+             {"d/a.dic": b"1\nAbc\n", "d/a.aff": b"SET UTF-8\nSFX A Y 1\n"},
+             stderr=b"quibra: d is a folder; 'd/*.dic' checks the dictionaries in it\n"),
         Case("affix: of the rules given, an .aff line gets those of its own bytes",
              ["--aff", "-CTD", "t.aff"],
              report(b"t.aff", 3, entry(2, b"SFX A Y 1 ", "trailing blank")),
