@@ -9,6 +9,7 @@
 #include "check/hunspell/affix_file.h"
 #include "check/report/format_table.h"
 #include "check/report/report_format.h"
+#include "check/report/report_tally.h"
 #include "finder/file_finder.h"
 #include "long_options.h"
 #include "platform/system.h"
@@ -419,10 +420,14 @@ int runPatterns(FileFinder& finder, int count, const char* const* arguments,
   // The format's printer, chosen once for the run.
   PrinterStorage storage;
   ReportPrinter* printer = makePrinter(line.settings.check.format, storage, out, notes);
+  // --summary and --max-count stand in front of the format's printer.
+  TallyingPrinter tallied(*printer, notes, line.settings.summary, line.settings.maxCount);
+  bool tallies = line.settings.summary || line.settings.maxCount >= 0;
+  ReportPrinter& used = tallies ? static_cast<ReportPrinter&>(tallied) : *printer;
   RunTally tally;
   // A search that failed for want of memory ends the run as a missing finder does.
-  bool searched = checkPatterns(count, arguments, line, finder, plan, *printer, notes, tally);
-  if (searched) printer->runEnds();
+  bool searched = checkPatterns(count, arguments, line, finder, plan, used, notes, tally);
+  if (searched) used.runEnds();
   printer->~ReportPrinter();
   return searched ? runStatus(line.settings, tally) : -1;
 }

@@ -11,6 +11,8 @@ struct RunSettings {
   CheckSettings check;
   bool fail = false;   // the exit status tells findings (1) and trouble (2)
   bool quiet = false;  // no hints on standard error
+  bool summary = false;         // each rule's lines counted, per file and in total, at the end
+  std::int64_t maxCount = -1;   // the most entries shown a file; -1 no bound
 };
 
 // Runs the program on the arguments after its name and sends its whole report out;

@@ -45,6 +45,21 @@ bool chooseRules(const char* value, RunSettings& settings, LongRequests& request
   }
   return true;
 }
+bool setSummary(const char*, RunSettings& settings, LongRequests&) {
+  settings.summary = true;
+  return true;
+}
+// A decimal number of entries, 0 up to a bound no file reaches.
+bool chooseMaxCount(const char* value, RunSettings& settings, LongRequests&) {
+  std::int64_t count = 0;
+  if (*value == '\0') return false;
+  for (const char* at = value; *at != '\0'; ++at) {
+    if (*at < '0' || *at > '9' || count > 100000000000LL) return false;
+    count = count * 10 + (*at - '0');
+  }
+  settings.maxCount = count;
+  return true;
+}
 bool chooseFormat(const char* value, RunSettings& settings, LongRequests&) {
   return formatNamed(value, settings.check.format);
 }
@@ -99,6 +114,16 @@ const char* const rulesHelp[] = {
     "with no code page and no bound on their number; they add up",
     nullptr,
 };
+const char* const summaryHelp[] = {
+    "end with the lines for which each rule held, per file and",
+    "in total",
+    nullptr,
+};
+const char* const maxCountHelp[] = {
+    "show at most N entries a file (its count line's aside) and",
+    "say how many more; totals and the exit status count all",
+    nullptr,
+};
 const char* const failHelp[] = {
     "exit 1 when a line was reported or a Ctrl-Z ended a text",
     "early, 2 when a pattern matched no file or a file could",
@@ -121,6 +146,9 @@ const LongOption longOptions[] = {
      false},
     {"--dic", false, setDictionary, "", "", dictionaryHelp, nullptr, false},
     {"--aff", false, setAffix, "", "", affixHelp, nullptr, false},
+    {"--summary", false, setSummary, "", "", summaryHelp, nullptr, false},
+    {"--max-count", true, chooseMaxCount, "the most entries is a number", "N", maxCountHelp,
+     nullptr, false},
     {"--fail", false, setFail, "", "", failHelp, nullptr, false},
     {"--quiet", false, setQuiet, "", "", quietHelp, nullptr, false},
     {"--help", false, askHelp, "", "", helpHelp, nullptr, false},

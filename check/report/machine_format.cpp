@@ -438,6 +438,55 @@ void JsonPrinter::encodingChosen(InputEncoding encoding) {
   writer.lineEnd();
 }
 
+void LabelledLines::summary(const char* path, const RuleTally* rules, int count,
+                            std::int64_t lines) {
+  char form[formRoom];
+  std::size_t length = path != nullptr ? formPath(path, form) : append(form, 0, summaryOfRun);
+  TextWriter writer(out_, Escape::none);
+  writer.plain("summary: ");
+  writer.plain(form, length);
+  writer.plain(": ");
+  writer.number(lines);
+  writer.plain(" line(s)");
+  for (int index = 0; index < count; ++index) {
+    if (index == 0) {
+      writer.plain("; ");
+    } else {
+      writer.plain(", ");
+    }
+    const char* label = ruleTable[rules[index].rule].label;
+    writer.plain(label, std::strlen(label));
+    writer.plain(" ");
+    writer.number(rules[index].lines);
+  }
+  writer.lineEnd();
+}
+
+void JsonPrinter::summary(const char* path, const RuleTally* rules, int count,
+                          std::int64_t lines) {
+  char form[formRoom];
+  std::size_t length = path != nullptr ? formPath(path, form) : append(form, 0, "null");
+  TextWriter writer(out_, Escape::none);
+  writer.plain("{\"type\":\"summary\",\"path\":");
+  writer.plain(form, length);
+  writer.plain(",\"rules\":{");
+  for (int index = 0; index < count; ++index) {
+    const RuleRow& row = ruleTable[rules[index].rule];
+    // A check without a letter is named by its label.
+    char letter[2] = {row.letter, '\0'};
+    const char* name = row.letter != 0 ? letter : row.label;
+    if (index > 0) writer.plain(",");
+    writer.plain("\"");
+    writer.plain(name, std::strlen(name));
+    writer.plain("\":");
+    writer.number(rules[index].lines);
+  }
+  writer.plain("},\"lines\":");
+  writer.number(lines);
+  writer.plain("}");
+  writer.lineEnd();
+}
+
 std::size_t GithubPrinter::formPath(const char* path, char* into) const {
   return formShownPath(path, Escape::githubProperty, into);
 }

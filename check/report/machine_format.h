@@ -49,6 +49,7 @@ class LabelledLines : public MachinePrinter {
   using MachinePrinter::MachinePrinter;
   void notice(std::int64_t, const char*) override {}
   void total(std::int64_t) override {}
+  void summary(const char* path, const RuleTally* rules, int count, std::int64_t lines) override;
 
  private:
   std::size_t formRules(RuleSet held, char* into) const override;
@@ -75,6 +76,7 @@ class JsonPrinter : public MachinePrinter {
   void failure(Failure failure, const char* reason) override;
   void searchFailure(const char* pattern, const char* message) override;
   void encodingChosen(InputEncoding encoding) override;
+  void summary(const char* path, const RuleTally* rules, int count, std::int64_t lines) override;
 
  private:
   std::size_t formPath(const char* path, char* into) const override;

@@ -140,6 +140,23 @@ void ClassicReport::entry(std::int64_t line, const Chunk& chunk, RuleSet held, c
 // The report tells where a Ctrl-Z ended the text in a hint on standard error alone.
 void ClassicReport::notice(std::int64_t, const char*) {}
 
+void ClassicReport::summary(const char* path, const RuleTally* rules, int count,
+                            std::int64_t lines) {
+  out_.lineFeed();
+  out_.text("*** ");
+  out_.text(path != nullptr ? path : summaryOfRun);
+  out_.text(": ");
+  out_.number(lines, 0);
+  out_.text(" line(s)");
+  for (int index = 0; index < count; ++index) {
+    out_.text(index == 0 ? "; " : ", ");
+    out_.text(ruleTable[rules[index].rule].label);
+    out_.text(" ");
+    out_.number(rules[index].lines, 0);
+  }
+  out_.lineFeed();
+}
+
 void ClassicReport::total(std::int64_t lines) {
   printTotal(out_, lines);
 }

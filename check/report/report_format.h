@@ -47,6 +47,7 @@ class ClassicReport : public ReportPrinter {
   void total(std::int64_t lines) override;
   void failure(Failure failure, const char* reason) override;
   void encodingChosen(InputEncoding encoding) override;
+  void summary(const char* path, const RuleTally* rules, int count, std::int64_t lines) override;
   void runEnds() override;
   // Starts the entries of a text that has no name, and so no header.
   void startsNameless(InputEncoding encoding) { entries_.startFile(encoding); }

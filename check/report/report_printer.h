@@ -12,8 +12,17 @@
 #include "diagnostics.h"
 #include "report_output.h"
 
+// The lines for which one rule held, in one file or in the run, as --summary counts them.
+struct RuleTally {
+  int rule;
+  std::int64_t lines;
+};
+
 // The report's words for a failure, without bell or line feeds.
 const char* failureText(Failure failure);
+
+// What a summary calls the run's counts.
+inline constexpr char summaryOfRun[] = "all files";
 
 class ReportPrinter {
  public:
@@ -40,6 +49,9 @@ class ReportPrinter {
   // The encoding that the file's own lines chose, in place of the one it started with,
   // before its first entry; json shows it.
   virtual void encodingChosen(InputEncoding encoding) = 0;
+  // With --summary, after the run: a file's counts, or with a null path the run's.
+  virtual void summary(const char* path, const RuleTally* rules, int count,
+                       std::int64_t lines) = 0;
   virtual void runEnds() = 0;
 
   ReportOutput& out() const { return out_; }

@@ -149,7 +149,8 @@ def run_case(program, case, platform_name):
 JSON_FIELDS = {"entry": ["type", "path", "line", "rules", "labels", "text"],
                "total": ["type", "path", "lines"], "error": ["type", "path", "message"],
                "notice": ["type", "path", "line", "message"],
-               "encoding": ["type", "path", "encoding"]}
+               "encoding": ["type", "path", "encoding"],
+               "summary": ["type", "path", "rules", "lines"]}
 
 
 def json_problems(output):

@@ -89,6 +89,9 @@ def pattern_cases():
     ]
 
 
+SUMMED = {"s1.txt": b"a\nb \nA\na\nB\n", "s2.txt": b"x\n\nx\n"}
+
+
 def option_cases():
     words = {"a.txt": b"Abc\n"}
     return [
@@ -107,6 +110,35 @@ def option_cases():
              ["-C", "--", "-x", "r.txt"],
              report(b"-x", 1, entry(1, b"Xyz", "uppecase")) + report(b"r.txt", 1),
              {"-x": b"Xyz\n", "r.txt": b"abc\n"}),
+        Case("--summary: each rule's lines per file and for the run, after the reports",
+             ["--summary", "-DTC", "s1.txt", "s2.txt"],
+             report(b"s1.txt", 5, entry(2, b"b ", "trailing blank"), entry(3, b"A", "uppecase"),
+                    entry(4, b"a", "duplicate"), entry(5, b"B", "uppecase"))
+             + report(b"s2.txt", 3, entry(3, b"x", "duplicate"))
+             + b"\n*** s1.txt: 5 line(s); uppecase 2, trailing blank 1, duplicate 1\n"
+             b"\n*** s2.txt: 3 line(s); duplicate 1\n"
+             b"\n*** all files: 8 line(s); uppecase 2, trailing blank 1, duplicate 2\n",
+             SUMMED),
+        Case("--summary in json, --max-count=1 with its notice: the counts count every line",
+             ["--summary", "--max-count=1", "--fail", "--format=json", "-DTC", "s1.txt"],
+             json_line({"type": "entry", "path": "s1.txt", "line": 2, "rules": "T",
+                        "labels": ["trailing blank"], "text": "b "})
+             + json_line({"type": "notice", "path": "s1.txt", "line": 3,
+                          "message": "3 more entries not shown, past --max-count=1"})
+             + json_line({"type": "total", "path": "s1.txt", "lines": 5})
+             + json_line({"type": "summary", "path": "s1.txt", "rules": {"C": 2, "T": 1, "D": 1},
+                          "lines": 5})
+             + json_line({"type": "summary", "path": None, "rules": {"C": 2, "T": 1, "D": 1},
+                          "lines": 5}),
+             SUMMED, status=1, native=True, check_json=True,
+             stderr=b"quibra: s1.txt: 3 more entries not shown, past --max-count=1\n"),
+        Case("--max-count: the count line's entry is not among them",
+             ["--dic", "--max-count=0", "-Z", "d.dic"], report(b"d.dic", 3, entry(1, b"5", "wrong count")),
+             {"d.dic": b"5\n\nx\n", "d.aff": b"SET ISO8859-1\n"},
+             stderr=b"quibra: d.dic: 1 more entries not shown, past --max-count=0\n"),
+        Case("--max-count: a value that is no number is a wrong parameter",
+             ["--max-count=x", "s1.txt"], wrong_parameter(0, b"--max-count=x"), status=254,
+             stderr=why(0, "the most entries is a number")),
         Case("--help prints the full help", ["--help"], help_text(), native=True),
         Case("--help among the option words", ["-C", "--help", "x.txt"], help_text(), native=True),
         Case("--version: the name, the version and the licence", ["--version"],

@@ -1,0 +1,65 @@
+// Owns the counts of --summary and the bound of --max-count.
+#include "report_tally.h"
+
+#include "check/core/bytes.h"
+#include "check/core/digits.h"
+
+void TallyingPrinter::fileStarts(const char* name, const char* path, InputEncoding encoding) {
+  path_ = path;
+  for (std::int64_t& count : counts_) count = 0;
+  shown_ = hidden_ = firstHidden_ = 0;
+  format_.fileStarts(name, path, encoding);
+}
+
+void TallyingPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held,
+                            const EntryFacts& facts) {
+  for (RuleSet rules = held; rules != 0; rules &= rules - 1) ++counts_[lowestBit(rules)];
+  // The count line's entry is the file's, not one of its lines'.
+  bool countLine = (held & ruleBit(countRule)) != 0;
+  if (!countLine && maxCount_ >= 0 && shown_ >= maxCount_) {
+    if (hidden_++ == 0) firstHidden_ = line;
+    return;
+  }
+  if (!countLine) ++shown_;
+  format_.entry(line, chunk, held, facts);
+}
+
+// Says once how many entries the bound held back.
+void TallyingPrinter::tellHidden() {
+  if (hidden_ == 0) return;
+  char count[24], bound[24];
+  *formatNumber(count, hidden_, 0) = '\0';
+  *formatNumber(bound, maxCount_, 0) = '\0';
+  char message[160];
+  message[Diagnostics::join({count, " more entries not shown, past --max-count=", bound},
+                            message, sizeof message - 1)] = '\0';
+  format_.notice(firstHidden_, message);
+  notes_.hint({path_.c_str(), ": ", message});
+}
+
+void TallyingPrinter::total(std::int64_t lines) {
+  tellHidden();
+  format_.total(lines);
+  if (!summary_) return;
+  FileTally file{path_, {}, lines};
+  for (int rule = 0; rule < ruleCount; ++rule) {
+    if (counts_[rule] == 0) continue;
+    file.rules.push_back(RuleTally{rule, counts_[rule]});
+    runCounts_[rule] += counts_[rule];
+  }
+  runLines_ += lines;
+  files_.push_back(std::move(file));
+}
+
+void TallyingPrinter::runEnds() {
+  format_.runEnds();
+  if (!summary_) return;
+  for (const FileTally& file : files_)
+    format_.summary(file.path.c_str(), file.rules.data(), static_cast<int>(file.rules.size()),
+                    file.lines);
+  std::vector<RuleTally> run;
+  for (int rule = 0; rule < ruleCount; ++rule) {
+    if (runCounts_[rule] != 0) run.push_back(RuleTally{rule, runCounts_[rule]});
+  }
+  format_.summary(nullptr, run.data(), static_cast<int>(run.size()), runLines_);
+}

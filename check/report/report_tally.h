@@ -1,0 +1,59 @@
+// What --summary and --max-count add to any format: a printer in front of the format's
+// own that counts each rule's lines per file and shows at most so many entries a file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report_printer.h"
+
+class TallyingPrinter : public ReportPrinter {
+ public:
+  // `maxCount` < 0: no bound; `summary`: the counts end the run.
+  TallyingPrinter(ReportPrinter& format, const Diagnostics& notes, bool summary,
+                  std::int64_t maxCount)
+      : ReportPrinter(format.out(), notes),
+        format_(format),
+        summary_(summary),
+        maxCount_(maxCount) {}
+
+  void fileStarts(const char* name, const char* path, InputEncoding encoding) override;
+  void entry(std::int64_t line, const Chunk& chunk, RuleSet held,
+             const EntryFacts& facts) override;
+  void notice(std::int64_t line, const char* message) override {
+    format_.notice(line, message);
+  }
+  void total(std::int64_t lines) override;
+  void failure(Failure failure, const char* reason) override {
+    format_.failure(failure, reason);
+  }
+  void searchFailure(const char* pattern, const char* message) override {
+    format_.searchFailure(pattern, message);
+  }
+  void encodingChosen(InputEncoding encoding) override { format_.encodingChosen(encoding); }
+  // The format's own printer writes the counts.
+  void summary(const char*, const RuleTally*, int, std::int64_t) override {}
+  void runEnds() override;
+
+ private:
+  void tellHidden();
+
+  ReportPrinter& format_;
+  const bool summary_;
+  const std::int64_t maxCount_;
+  std::string path_;
+  std::int64_t counts_[64] = {};   // this file's lines per rule
+  std::int64_t runCounts_[64] = {};
+  std::int64_t runLines_ = 0;
+  std::int64_t shown_ = 0;         // this file's entries shown, the count line's aside
+  std::int64_t hidden_ = 0;        // and those that the bound held back
+  std::int64_t firstHidden_ = 0;
+  // Each file's counts, for the summary at the run's end.
+  struct FileTally {
+    std::string path;
+    std::vector<RuleTally> rules;
+    std::int64_t lines;
+  };
+  std::vector<FileTally> files_;
+};
