@@ -11,6 +11,7 @@
 #include "check/report/report_format.h"
 #include "check/report/report_tally.h"
 #include "finder/file_finder.h"
+#include "finder/folder_walk.h"
 #include "long_options.h"
 #include "platform/system.h"
 
@@ -240,15 +241,6 @@ void reportUnreadableFolder(const SearchFailure& failed) {
   failed.tell(true, {"cannot read folder '", folder, "': ", platform::searchErrorText()});
 }
 
-// True when the pattern's folder part holds a wildcard, which the search takes as it is.
-bool hasWildcardFolder(const char* pattern) {
-  std::size_t folderLength = platform::folderPartLength(pattern);
-  for (std::size_t at = 0; at < folderLength; ++at) {
-    if (pattern[at] == '*' || pattern[at] == '?') return true;
-  }
-  return false;
-}
-
 // After a search that found no file: why, as a hint.
 void hintAtNoFile(const char* folder, bool matchedAny, const SearchFailure& failed) {
   const char* pattern = failed.pattern;
@@ -258,10 +250,6 @@ void hintAtNoFile(const char* folder, bool matchedAny, const SearchFailure& fail
                                             : "/*' checks the files in it"});
   } else if (matchedAny) {
     return;
-  } else if (hasWildcardFolder(pattern)) {
-    failed.tell(false, {"'", pattern,
-                        "': wildcards work in the last part of a pattern only; let the shell "
-                        "expand the folders"});
   } else if (pattern[0] == '-') {
     failed.tell(false, {"no file matches '", pattern,
                         "'; option words come before the last argument, and --help lists them"});
@@ -316,10 +304,39 @@ FileResult checkOne(const char* name, const char* path, const RulePlan& plan,
   return FileResult{result.reported || own.reported, result.troubled || own.troubled};
 }
 
+bool isExcluded(const char* path, const std::vector<const char*>& excludes) {
+  for (const char* glob : excludes) {
+    if (matchesPathGlob(glob, path)) return true;
+  }
+  return false;
+}
+
+// Checks the files of a pattern whose folder part walks folders, in the order of their
+// paths, so that every platform gives the same report.
+void checkWalked(const char* pattern, const RulePlan& plan, const RunSettings& settings,
+                 ReportPrinter& printer, const Diagnostics& notes, RunTally& tally) {
+  WalkedFiles walked = walkFolders(pattern, settings.excludes);
+  for (const std::string& path : walked.files) {
+    if (printer.out().failed()) return;
+    const char* name = path.c_str() + platform::folderPartLength(path.c_str());
+    tally.add(checkOne(name, path.c_str(), plan, printer, notes, ShortReadFolder{}));
+  }
+  if (!walked.files.empty() || printer.out().failed()) return;
+  SearchFailure failed{pattern, printer, notes, plan.readsDictionary()};
+  tally.troubled = true;
+  if (walked.unreadableFolder) {
+    failed.tell(true, {"cannot read folder '", walked.unreadable.c_str(), "': ",
+                       platform::searchErrorText()});
+    return;
+  }
+  hintAtNoFile(walked.firstFolder.c_str(), false, failed);
+}
+
 // Checks every matching entry that is not a directory, then ends the search; false when
 // the search ran out of memory, which ends the run.
 bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
-                  ReportPrinter& printer, const Diagnostics& notes, RunTally& tally) {
+                  const std::vector<const char*>& excludes, ReportPrinter& printer,
+                  const Diagnostics& notes, RunTally& tally) {
   const ReportOutput& out = printer.out();
   char path[FileFinder::pathCapacity];
   char firstFolder[FileFinder::pathCapacity] = "";
@@ -330,8 +347,8 @@ bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
   while (!out.failed() && finder.next()) {
     // "." and ".." are no match of a wildcard, only of their own names.
     if (isDotEntry(finder.entryName()) && !namesEntry(pattern, finder.entryName())) continue;
+    if (!finder.entryPath(path, sizeof path) || isExcluded(path, excludes)) continue;
     matchedAny = true;
-    if (!finder.entryPath(path, sizeof path)) continue;
     if (finder.entryIsDirectory()) {
       if (firstFolder[0] == '\0') std::memcpy(firstFolder, path, std::strlen(path) + 1);
       continue;
@@ -404,8 +421,13 @@ bool checkPatterns(int count, const char* const* arguments, const CommandLine& l
                     : checkStandardInput(plan, printer, notes));
       continue;
     }
+    if (walksFolders(pattern)) {
+      checkWalked(pattern, plan, line.settings, printer, notes, tally);
+      continue;
+    }
     finder.setPattern(pattern);
-    if (!checkMatches(finder, pattern, plan, printer, notes, tally)) return false;
+    if (!checkMatches(finder, pattern, plan, line.settings.excludes, printer, notes, tally))
+      return false;
   }
   return true;
 }

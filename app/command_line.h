@@ -3,6 +3,8 @@
 
 #include "check/walk/line_checker.h"
 #include "check/report/report_output.h"
+#include <vector>
+
 #include "check/rules/rule_plan.h"
 
 // The program-wide settings, filled once from the arguments: the check's, and those of
@@ -13,6 +15,7 @@ struct RunSettings {
   bool quiet = false;  // no hints on standard error
   bool summary = false;         // each rule's lines counted, per file and in total, at the end
   std::int64_t maxCount = -1;   // the most entries shown a file; -1 no bound
+  std::vector<const char*> excludes;  // --exclude's globs, as the arguments give them
 };
 
 // Runs the program on the arguments after its name and sends its whole report out;

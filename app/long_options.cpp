@@ -60,6 +60,11 @@ bool chooseMaxCount(const char* value, RunSettings& settings, LongRequests&) {
   settings.maxCount = count;
   return true;
 }
+bool addExclude(const char* value, RunSettings& settings, LongRequests&) {
+  if (*value == '\0') return false;
+  settings.excludes.push_back(value);
+  return true;
+}
 bool chooseFormat(const char* value, RunSettings& settings, LongRequests&) {
   return formatNamed(value, settings.check.format);
 }
@@ -124,6 +129,11 @@ const char* const maxCountHelp[] = {
     "say how many more; totals and the exit status count all",
     nullptr,
 };
+const char* const excludeHelp[] = {
+    "leave out the paths that GLOB matches, and the folders' files",
+    "(the same wildcards, ** any folders); it may be given again",
+    nullptr,
+};
 const char* const failHelp[] = {
     "exit 1 when a line was reported or a Ctrl-Z ended a text",
     "early, 2 when a pattern matched no file or a file could",
@@ -146,6 +156,7 @@ const LongOption longOptions[] = {
      false},
     {"--dic", false, setDictionary, "", "", dictionaryHelp, nullptr, false},
     {"--aff", false, setAffix, "", "", affixHelp, nullptr, false},
+    {"--exclude", true, addExclude, "the glob is empty", "GLOB", excludeHelp, nullptr, false},
     {"--summary", false, setSummary, "", "", summaryHelp, nullptr, false},
     {"--max-count", true, chooseMaxCount, "the most entries is a number", "N", maxCountHelp,
      nullptr, false},

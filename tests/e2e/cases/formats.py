@@ -70,20 +70,18 @@ def format_cases():
              {"sub/a.txt": b"Abc\n"}, native=True, check_json=True,
              stderr=no_match(b"gone/x.txt")),
         *[Case(f"format {name}: a pattern's failure, about no file, is in the output too",
-               ["--format=" + name, "--fail", "--quiet", "-C", "no*", "d*/x?/a.txt", "dir", "b.txt"],
+               ["--format=" + name, "--fail", "--quiet", "-C", "no*", "d*/x?/b.txt", "dir", "b.txt"],
                expected, {"dir/x1/a.txt": b"A\n", "b.txt": b"b\n"}, status=2, native=True,
                check_json=name == "json")
           for name, expected in (
               ("json", json_line({"type": "error", "path": "no*", "message": "no file matches 'no*'"})
-               + json_line({"type": "error", "path": "d*/x?/a.txt", "message":
-                            "'d*/x?/a.txt': wildcards work in the last part of a pattern only; "
-                            "let the shell expand the folders"})
+               + json_line({"type": "error", "path": "d*/x?/b.txt", "message":
+                            "no file matches 'd*/x?/b.txt'"})
                + json_line({"type": "error", "path": "dir",
                             "message": "dir is a folder; 'dir/*' checks the files in it"})
                + json_line({"type": "total", "path": "b.txt", "lines": 1})),
               ("github", b"::error::no file matches 'no*'\n"
-               b"::error::'d*/x?/a.txt': wildcards work in the last part of a pattern only; "
-               b"let the shell expand the folders\n"
+               b"::error::no file matches 'd*/x?/b.txt'\n"
                b"::error::dir is a folder; 'dir/*' checks the files in it\n"),
               ("lines", b""))],
         Case("format github: a pattern that looks like an option word, and a % in its text",
