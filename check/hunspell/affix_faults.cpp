@@ -10,16 +10,16 @@
 #include "check/text/utf8.h"
 
 void AffixFaults::add(std::int64_t line, AffixFault fault) {
-  found_.push_back(static_cast<std::uint64_t>(line) << 3 | static_cast<std::uint64_t>(fault));
+  std::size_t at = static_cast<std::size_t>(line);
+  if (byLine_.size() <= at) byLine_.resize(at + 1, 0);
+  byLine_[at] |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(fault));
 }
 
-void AffixFaults::finish() {
-  std::sort(found_.begin(), found_.end());
-}
+void AffixFaults::finish() {}
 
 bool AffixFaults::holds(std::int64_t line, AffixFault fault) const {
-  std::uint64_t key = static_cast<std::uint64_t>(line) << 3 | static_cast<std::uint64_t>(fault);
-  return std::binary_search(found_.begin(), found_.end(), key);
+  std::size_t at = static_cast<std::size_t>(line);
+  return at < byLine_.size() && (byLine_[at] >> static_cast<unsigned>(fault) & 1) != 0;
 }
 
 namespace {
@@ -31,8 +31,13 @@ struct Words {
   std::size_t length[kept];
   int count = 0;
   bool is(int word, const char* known) const {
-    return word < count && length[word] == std::strlen(known) &&
+    // The first byte rules out most keywords before their length is counted.
+    return word < count && text[word][0] == known[0] && length[word] == std::strlen(known) &&
            std::memcmp(text[word], known, length[word]) == 0;
+  }
+  bool same(int word, const std::string& known) const {
+    return word < count ? known.compare(0, std::string::npos, text[word], length[word]) == 0
+                        : known.empty();
   }
   std::string string(int word) const {
     return word < count ? std::string(text[word], length[word]) : std::string();
@@ -235,8 +240,8 @@ void FaultFinder::line(std::int64_t number, const char* text, std::size_t length
   // Comments and empty lines stand anywhere, even inside a class or a table.
   if (words.count == 0 || words.text[0][0] == '#') return;
   bool affix = words.is(0, "SFX") || words.is(0, "PFX");
-  if (!affix || words.string(0) != classKeyword_ || words.string(1) != classFlag_) closeClass();
-  if (words.string(0) != tableKeyword_) closeTable();
+  if (!affix || !words.same(0, classKeyword_) || !words.same(1, classFlag_)) closeClass();
+  if (!words.same(0, tableKeyword_)) closeTable();
   if (affix) return affixLine(number, words);
   if (isOneOf(words, tableKeywords)) tableLine(number, words);
   valueLine(number, words);
@@ -246,7 +251,7 @@ void FaultFinder::affixLine(std::int64_t number, const Words& words) {
   bool header = words.count >= 4 && (words.is(2, "Y") || words.is(2, "N")) &&
                 isDigits(words.text[3], words.length[3]);
   if (!header) {
-    if (words.string(0) == classKeyword_ && words.string(1) == classFlag_) ++classSeen_;
+    if (words.same(0, classKeyword_) && words.same(1, classFlag_)) ++classSeen_;
     if (!stripMeetsCondition(words, words.is(0, "SFX"), utf8_))
       faults_.add(number, AffixFault::badCondition);
     continuationClasses(number, words);
@@ -308,7 +313,7 @@ void FaultFinder::continuationClasses(std::int64_t number, const Words& words) {
 }
 
 void FaultFinder::tableLine(std::int64_t number, const Words& words) {
-  if (words.string(0) == tableKeyword_) {
+  if (words.same(0, tableKeyword_)) {
     ++tableSeen_;
     return;
   }

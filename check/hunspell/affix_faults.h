@@ -28,7 +28,7 @@ class AffixFaults {
   bool holds(std::int64_t line, AffixFault fault) const;
 
  private:
-  std::vector<std::uint64_t> found_;  // a line's number, then its fault's in 3 bits
+  std::vector<std::uint8_t> byLine_;  // each line's faults as bits, by its number
 };
 
 // The faults of the .aff's bytes, which `facts` were read from.

@@ -37,6 +37,7 @@ class FlagCollector {
 
   void take(unsigned char byte) {
     if (isBlank(byte)) {
+      if (lengths_[word_] > 0 && word_ == words - 1) done_ = true;
       if (lengths_[word_] > 0 && word_ < words - 1) ++word_;
       return;
     }
@@ -53,15 +54,19 @@ class FlagCollector {
       cut_[word] = false;
     }
     word_ = 0;
+    done_ = false;
   }
+  // The line's words are all taken: the rest of it tells nothing.
+  bool isDone() const { return done_; }
 
  private:
   static constexpr int words = 2 + 1;
   static constexpr std::size_t longestWord = 255;
 
   bool keywordIs(const char* keyword) const {
-    return !cut_[0] && lengths_[0] == std::strlen(keyword) &&
-           std::memcmp(text_[0], keyword, lengths_[0]) == 0;
+    // The first byte rules out most keywords before their length is counted.
+    return !cut_[0] && lengths_[0] > 0 && text_[0][0] == keyword[0] &&
+           lengths_[0] == std::strlen(keyword) && std::memcmp(text_[0], keyword, lengths_[0]) == 0;
   }
   void defineFlag(const char* text, std::size_t length) {
     std::uint32_t unit;
@@ -80,6 +85,7 @@ class FlagCollector {
   std::size_t lengths_[words] = {};
   bool cut_[words] = {};
   int word_ = 0;
+  bool done_ = false;
   bool compoundRuleHeader_ = false;
 };
 
@@ -153,6 +159,10 @@ class AffixScanner {
     if (state_ == State::value) takeValue(byte);
   }
   void end() { endLine(); }
+  // The rest of the line up to its end tells nothing but where a NUL stands.
+  bool skipsRestOfLine() const {
+    return skipsMark_ == 0 && state_ == State::rest && collector_.isDone();
+  }
 
  private:
   enum class State { keyword, beforeValue, value, rest };
@@ -238,6 +248,11 @@ AffixFacts readAffixFacts(ByteSource& source) {
       break;
     }
     for (long at = 0; at < got && !facts.holdsNul; ++at) {
+      // Most of a rule line is past the words that tell anything: passed over.
+      if (scanner.skipsRestOfLine()) {
+        while (at < got && block[at] != '\n' && block[at] != '\r' && block[at] != '\0') ++at;
+        if (at == got) break;
+      }
       scanner.take(static_cast<unsigned char>(block[at]));
     }
   }
