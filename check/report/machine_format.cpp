@@ -402,40 +402,43 @@ void JsonPrinter::total(std::int64_t lines) {
   writer.lineEnd();
 }
 
+namespace {
+
+// A line of JSON: {"type":TYPE,"path":PATH,"KEY":TEXT}, the path already in its form and
+// the text UTF-8.
+void putTextObject(ReportOutput& out, const char* type, const char* path, std::size_t pathLength,
+                   const char* key, const char* text, std::size_t length) {
+  TextWriter writer(out, Escape::none);
+  writer.plain("{\"type\":\"");
+  writer.plain(type, std::strlen(type));
+  writer.plain("\",\"path\":");
+  writer.plain(path, pathLength);
+  writer.plain(",\"");
+  writer.plain(key, std::strlen(key));
+  writer.plain("\":");
+  putJsonString(writer, text, length, InputEncoding::Utf8);
+  writer.plain("}");
+  writer.lineEnd();
+}
+
+}  // namespace
+
 void JsonPrinter::failure(Failure failure, const char* reason) {
   char words[512];
   std::size_t length = failureWords(failure, reason, words, sizeof words);
-  TextWriter writer(out_, Escape::none);
-  writer.plain("{\"type\":\"error\",\"path\":");
-  writer.plain(pathForm_, pathLength_);
-  writer.plain(",\"message\":");
-  putJsonString(writer, words, length, InputEncoding::Utf8);
-  writer.plain("}");
-  writer.lineEnd();
+  putTextObject(out_, "error", pathForm_, pathLength_, "message", words, length);
 }
 
 void JsonPrinter::searchFailure(const char* pattern, const char* message) {
   char path[formRoom];
   std::size_t length = formPath(pattern, path);
-  TextWriter writer(out_, Escape::none);
-  writer.plain("{\"type\":\"error\",\"path\":");
-  writer.plain(path, length);
-  writer.plain(",\"message\":");
-  putJsonString(writer, message, std::strlen(message), InputEncoding::Utf8);
-  writer.plain("}");
-  writer.lineEnd();
+  putTextObject(out_, "error", path, length, "message", message, std::strlen(message));
 }
 
 void JsonPrinter::encodingChosen(InputEncoding encoding) {
   MachinePrinter::encodingChosen(encoding);
   const char* name = encodingName(encoding);
-  TextWriter writer(out_, Escape::none);
-  writer.plain("{\"type\":\"encoding\",\"path\":");
-  writer.plain(pathForm_, pathLength_);
-  writer.plain(",\"encoding\":");
-  putJsonString(writer, name, std::strlen(name), InputEncoding::Utf8);
-  writer.plain("}");
-  writer.lineEnd();
+  putTextObject(out_, "encoding", pathForm_, pathLength_, "encoding", name, std::strlen(name));
 }
 
 void LabelledLines::summary(const char* path, const RuleTally* rules, int count,
