@@ -324,6 +324,16 @@ def dictionary_cases():
                       for line, label, text in AFFIX_FAULTS)
              + json_line({"type": "total", "path": "t.aff", "lines": AFFIX.count(b"\n")}),
              {"t.aff": AFFIX}, native=True, check_json=True),
+        *[Case(f"affix: a bad affix flag under FLAG {kind}", ["--aff", "--format=lines", "t.aff"],
+               b"".join(b"t.aff:%d: bad affix flag: %s\n" % (line, text) for line, text in found),
+               {"t.aff": aff}, native=True)
+          for kind, aff, found in (
+              ("num", b"SET UTF-8\nFLAG num\nSFX 1 Y 1\nSFX 1 0 s/2,x .\nSFX 2 Y 1\n"
+               b"SFX 2 0 e/1 .\nSFX 70000 Y 0\nKEEPCASE a\nNOSUGGEST 3\n",
+               [(4, b"SFX 1 0 s/2,x ."), (7, b"SFX 70000 Y 0"), (8, b"KEEPCASE a")]),
+              ("UTF-8", "SET UTF-8\nFLAG UTF-8\nSFX ž Y 1\nSFX ž 0 s/ßž .\nSFX ß Y 1\n".encode()
+               + b"SFX \xc3\x9f 0 e/\xff .\nKEEPCASE \xc3\n",
+               [(6, "SFX ß 0 e/\ufffd .".encode()), (7, "KEEPCASE \ufffd".encode())]))],
         Case("affix: --dic --aff checks each .dic and then its .aff, an .aff match once",
              ["--dic", "--aff", "--format=lines", "-T", "d/*"],
              b"d/a.dic:2: trailing blank: ab \n"
