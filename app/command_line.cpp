@@ -258,10 +258,6 @@ void hintAtNoFile(const char* folder, bool matchedAny, const SearchFailure& fail
   }
 }
 
-bool isDotEntry(const char* name) {
-  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
-
 // True when the pattern's last part is the entry's name itself, not a wildcard that
 // happens to match it.
 bool namesEntry(const char* pattern, const char* name) {

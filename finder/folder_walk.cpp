@@ -39,10 +39,6 @@ bool hasWildcard(const std::string& text) {
   return text.find_first_of("*?") != std::string::npos;
 }
 
-bool isDotEntry(const char* name) {
-  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
-
 bool matchParts(const std::vector<Part>& glob, std::size_t at, const std::vector<Part>& path,
                 std::size_t from) {
   if (at == glob.size()) return from == path.size();
@@ -150,6 +146,10 @@ void Walker::findLast(const std::string& prefix) {
 }
 
 }  // namespace
+
+bool isDotEntry(const char* name) {
+  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
 
 bool walksFolders(const char* pattern) {
   std::vector<Part> parts = partsOf(pattern);

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// "." and "..", which a wildcard does not match, only their own names.
+bool isDotEntry(const char* name);
+
 // True when a folder part of the pattern holds "*" or "?", or is "**".
 bool walksFolders(const char* pattern);
 

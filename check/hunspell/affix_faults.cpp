@@ -8,6 +8,7 @@
 #include "check/text/byte_classes.h"
 #include "check/text/input_code_pages.h"
 #include "check/text/utf8.h"
+#include "entry_faults.h"
 
 void AffixFaults::add(std::int64_t line, AffixFault fault) {
   std::size_t at = static_cast<std::size_t>(line);
@@ -60,14 +61,6 @@ Words wordsOf(const char* line, std::size_t length) {
   return words;
 }
 
-bool isDigits(const char* text, std::size_t length) {
-  if (length == 0) return false;
-  for (std::size_t at = 0; at < length; ++at) {
-    if (text[at] < '0' || text[at] > '9') return false;
-  }
-  return true;
-}
-
 std::int64_t numberOf(const char* text, std::size_t length) {
   std::int64_t value = 0;
   for (std::size_t at = 0; at < length && value < 100000000; ++at)
@@ -75,12 +68,6 @@ std::int64_t numberOf(const char* text, std::size_t length) {
   return value;
 }
 
-constexpr const char* flagKeywords[] = {
-    "COMPOUNDFLAG",       "COMPOUNDBEGIN", "COMPOUNDMIDDLE", "COMPOUNDEND", "COMPOUNDPERMITFLAG",
-    "COMPOUNDFORBIDFLAG", "COMPOUNDROOT",  "ONLYINCOMPOUND", "NEEDAFFIX",   "PSEUDOROOT",
-    "CIRCUMFIX",          "FORBIDDENWORD", "KEEPCASE",       "NOSUGGEST",   "LEMMA_PRESENT",
-    "SUBSTANDARD",        "WARN",          "FORCEUCASE",
-};
 constexpr const char* tableKeywords[] = {
     "REP",   "MAP", "ICONV", "OCONV",        "BREAK",
     "PHONE", "AF",  "AM",    "COMPOUNDRULE", "CHECKCOMPOUNDPATTERN"};
@@ -99,8 +86,7 @@ bool isOneOf(const Words& words, const char* const (&known)[size]) {
 bool isOneFlag(const char* text, std::size_t length, FlagKind kind) {
   switch (kind) {
     case FlagKind::number:
-      return isDigits(text, length) && numberOf(text, length) >= 1 &&
-             numberOf(text, length) <= 65535;
+      return isNumberUpTo(text, length, 65535);
     case FlagKind::twoBytes:
       return length == 2;
     case FlagKind::utf8Character:
@@ -249,7 +235,7 @@ void FaultFinder::line(std::int64_t number, const char* text, std::size_t length
 
 void FaultFinder::affixLine(std::int64_t number, const Words& words) {
   bool header = words.count >= 4 && (words.is(2, "Y") || words.is(2, "N")) &&
-                isDigits(words.text[3], words.length[3]);
+                isDecimal(words.text[3], words.length[3]);
   if (!header) {
     if (words.same(0, classKeyword_) && words.same(1, classFlag_)) ++classSeen_;
     if (!stripMeetsCondition(words, words.is(0, "SFX"), utf8_))
@@ -281,35 +267,12 @@ void FaultFinder::continuationClasses(std::int64_t number, const Words& words) {
   std::size_t length = words.length[3];
   const char* slash = static_cast<const char*>(std::memchr(affix, '/', length));
   if (slash == nullptr) return;
-  const char* flags = slash + 1;
-  std::size_t count = length - static_cast<std::size_t>(flags - affix);
-  const AffixFlags& defined = facts_.defined;
-  if (defined.hasFlagAliases) {
-    bool alias = isDigits(flags, count) && numberOf(flags, count) >= 1 &&
-                 numberOf(flags, count) <= defined.flagAliases;
-    if (!alias) faults_.add(number, AffixFault::badAffixFlag);
-    return;
-  }
-  FlagKind kind = facts_.flags;
-  for (std::size_t at = 0; at < count;) {
-    std::size_t size = 1;
-    if (kind == FlagKind::number) {
-      size = 0;
-      while (at + size < count && flags[at + size] != ',') ++size;
-    } else if (kind == FlagKind::twoBytes) {
-      size = count - at >= 2 ? 2 : 1;
-    } else if (kind == FlagKind::utf8Character) {
-      int taken = wellFormedLength(flags + at, count - at);
-      size = static_cast<std::size_t>(taken > 0 ? taken : 1);
-    }
-    std::uint32_t unit = 0;
-    if (!isOneFlag(flags + at, size, kind) || !firstFlagUnit(flags + at, size, kind, unit) ||
-        !defined.defines(unit)) {
-      faults_.add(number, AffixFault::badAffixFlag);
-      return;
-    }
-    at += size + (kind == FlagKind::number ? 1 : 0);
-  }
+  // They are read as an entry's flags are.
+  std::size_t flagsAt = static_cast<std::size_t>(slash + 1 - affix);
+  EntryParts parts{true, flagsAt, length, length};
+  EntrySpan bad{0, 0};
+  if (findBadFlag(affix, parts, facts_.flags, facts_.defined, bad))
+    faults_.add(number, AffixFault::badAffixFlag);
 }
 
 void FaultFinder::tableLine(std::int64_t number, const Words& words) {
@@ -317,7 +280,7 @@ void FaultFinder::tableLine(std::int64_t number, const Words& words) {
     ++tableSeen_;
     return;
   }
-  if (words.count < 2 || !isDigits(words.text[1], words.length[1])) return;
+  if (words.count < 2 || !isDecimal(words.text[1], words.length[1])) return;
   tableKeyword_ = words.string(0);
   tableLine_ = number;
   tableExpected_ = numberOf(words.text[1], words.length[1]);
@@ -326,14 +289,14 @@ void FaultFinder::tableLine(std::int64_t number, const Words& words) {
 
 void FaultFinder::valueLine(std::int64_t number, const Words& words) {
   if (isOneOf(words, numberKeywords) &&
-      (words.count < 2 || !isDigits(words.text[1], words.length[1])))
+      (words.count < 2 || !isDecimal(words.text[1], words.length[1])))
     faults_.add(number, AffixFault::badValue);
   InputEncoding encoding;
   if (words.is(0, "SET") && (words.count < 2 || !encodingOfSet(words.string(1).c_str(), encoding)))
     faults_.add(number, AffixFault::badValue);
   if (words.is(0, "FLAG") && !(words.is(1, "long") || words.is(1, "num") || words.is(1, "UTF-8")))
     faults_.add(number, AffixFault::badValue);
-  if (isOneOf(words, flagKeywords) &&
+  if (isFlagKeyword(words.text[0], words.length[0]) &&
       (words.count < 2 || !isOneFlag(words.text[1], words.length[1], facts_.flags)))
     faults_.add(number, AffixFault::badAffixFlag);
 }

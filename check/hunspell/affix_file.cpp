@@ -13,22 +13,6 @@ bool endsLine(unsigned char byte) {
   return byte == '\n' || byte == '\r';
 }
 
-// The keywords whose value is a flag that entries may carry.
-constexpr const char* flagKeywords[] = {
-    "COMPOUNDFLAG", "COMPOUNDBEGIN",  "COMPOUNDMIDDLE", "COMPOUNDEND",   "COMPOUNDPERMITFLAG",
-    "COMPOUNDFORBIDFLAG", "COMPOUNDROOT", "ONLYINCOMPOUND", "NEEDAFFIX", "PSEUDOROOT",
-    "CIRCUMFIX", "FORBIDDENWORD", "KEEPCASE", "NOSUGGEST", "LEMMA_PRESENT",
-    "SUBSTANDARD", "WARN", "FORCEUCASE",
-};
-
-bool isDigits(const char* text, std::size_t length) {
-  if (length == 0) return false;
-  for (std::size_t at = 0; at < length; ++at) {
-    if (text[at] < '0' || text[at] > '9') return false;
-  }
-  return true;
-}
-
 // Collects a line's first two words after its keyword, each up to a bound, and takes in
 // the flags they define when the line ends.
 class FlagCollector {
@@ -95,13 +79,11 @@ void FlagCollector::define() {
   if (length == 0) return;
   AffixFlags& flags = facts_.defined;
   if (keywordIs("SFX") || keywordIs("PFX")) return defineFlag(value, length);
-  for (const char* keyword : flagKeywords) {
-    if (keywordIs(keyword)) return defineFlag(value, length);
-  }
+  if (!cut_[0] && isFlagKeyword(text_[0], lengths_[0])) return defineFlag(value, length);
   if (keywordIs("AF")) return countAlias(flags.hasFlagAliases, flags.flagAliases);
   if (keywordIs("AM")) return countAlias(flags.hasFieldAliases, flags.fieldAliases);
   if (keywordIs("COMPOUNDRULE")) {
-    if (!compoundRuleHeader_ && isDigits(value, length)) {
+    if (!compoundRuleHeader_ && isDecimal(value, length)) {
       compoundRuleHeader_ = true;
       return;
     }
@@ -267,6 +249,43 @@ AffixFacts readAffixFacts(ByteSource& source) {
     if (unit < 0x10000) below[unit / 64] |= std::uint64_t{1} << (unit % 64);
   }
   return facts;
+}
+
+namespace {
+
+// The keywords whose value is a flag that entries may carry.
+constexpr const char* flagKeywords[] = {
+    "COMPOUNDFLAG",       "COMPOUNDBEGIN", "COMPOUNDMIDDLE", "COMPOUNDEND", "COMPOUNDPERMITFLAG",
+    "COMPOUNDFORBIDFLAG", "COMPOUNDROOT",  "ONLYINCOMPOUND", "NEEDAFFIX",   "PSEUDOROOT",
+    "CIRCUMFIX",          "FORBIDDENWORD", "KEEPCASE",       "NOSUGGEST",   "LEMMA_PRESENT",
+    "SUBSTANDARD",        "WARN",          "FORCEUCASE",
+};
+
+}  // namespace
+
+bool isFlagKeyword(const char* text, std::size_t length) {
+  for (const char* keyword : flagKeywords) {
+    // The first byte rules out most keywords before their length is counted.
+    if (length > 0 && text[0] == keyword[0] && length == std::strlen(keyword) &&
+        std::memcmp(text, keyword, length) == 0)
+      return true;
+  }
+  return false;
+}
+
+bool isDecimal(const char* text, std::size_t length) {
+  if (length == 0) return false;
+  for (std::size_t at = 0; at < length; ++at) {
+    if (text[at] < '0' || text[at] > '9') return false;
+  }
+  return true;
+}
+
+bool isNumberUpTo(const char* text, std::size_t length, std::int64_t largest) {
+  if (length > 10 || !isDecimal(text, length)) return false;
+  std::int64_t value = 0;
+  for (std::size_t at = 0; at < length; ++at) value = value * 10 + (text[at] - '0');
+  return value >= 1 && value <= largest;
 }
 
 bool AffixFlags::defines(std::uint32_t unit) const {

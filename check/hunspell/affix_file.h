@@ -40,6 +40,13 @@ struct AffixFacts {
   AffixFlags defined;
 };
 
+// A keyword whose value is a flag that entries may carry (COMPOUNDFLAG, KEEPCASE...).
+bool isFlagKeyword(const char* text, std::size_t length);
+// All of the text is decimal digits, one at least.
+bool isDecimal(const char* text, std::size_t length);
+// The text is a decimal number from 1 to `largest`, as flags and alias numbers are.
+bool isNumberUpTo(const char* text, std::size_t length, std::int64_t largest);
+
 // The unit of the first flag of `text` in its kind, as an entry's flags are compared;
 // false when the text spells none.
 bool firstFlagUnit(const char* text, std::size_t length, FlagKind kind, std::uint32_t& unit);

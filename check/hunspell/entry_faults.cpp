@@ -17,17 +17,6 @@ bool isLowerAscii(char byte) {
   return byte >= 'a' && byte <= 'z';
 }
 
-// A decimal number from 1 to `largest`, all of the span.
-bool isNumberUpTo(const char* text, std::size_t length, std::int64_t largest) {
-  if (length == 0 || length > 10) return false;
-  std::int64_t value = 0;
-  for (std::size_t at = 0; at < length; ++at) {
-    if (text[at] < '0' || text[at] > '9') return false;
-    value = value * 10 + (text[at] - '0');
-  }
-  return value >= 1 && value <= largest;
-}
-
 // The length of the flag at `at` in its kind, and whether it spells one.
 std::size_t flagLength(const char* text, std::size_t at, std::size_t end, FlagKind kind,
                        bool& spells) {
