@@ -80,36 +80,78 @@ bool isWordByte(unsigned char byte) {
   return byte >= 0x80 || isEnglishLetter(byte);
 }
 
-// Takes in one word beyond ASCII of `length` bytes at `text`.
-void readWord(const char* text, std::size_t length, InputEncoding encoding,
-              SampleReading& reading) {
+// What a byte is to the ranking in one encoding, laid out once per encoding.
+struct ByteFacts {
+  std::uint16_t scripts;  // its character's set of scripts
+  bool wordByte;          // an ASCII letter or a byte from 0x80 up: part of a word
+  bool inWord;            // a letter or a mark
+  bool lower;             // a lower-case letter from 0x80 up
+  bool unassigned;
+  bool control;  // a C1 control
+};
+
+const ByteFacts* byteFactsOf(InputEncoding encoding) {
+  static ByteFacts facts[encodingCount][256];
+  static bool laidOut[encodingCount] = {};
+  int page = static_cast<int>(encoding);
+  if (!laidOut[page]) {
+    for (int value = 0; value < 256; ++value) {
+      unsigned char byte = static_cast<unsigned char>(value);
+      std::uint32_t code = codePointOfByte(byte, encoding);
+      CharacterKind kind = kindOf(code);
+      facts[page][value] = ByteFacts{static_cast<std::uint16_t>(scriptSetOf(code)),
+                                     isWordByte(byte),
+                                     isLetterKind(kind) || kind == CharacterKind::mark,
+                                     byte >= 0x80 && kind == CharacterKind::lower,
+                                     isUnassignedByte(byte, encoding),
+                                     code >= 0x80 && code <= 0x9F};
+    }
+    laidOut[page] = true;
+  }
+  return facts[page];
+}
+
+// Takes in the word that starts at `at`, when it holds a byte from 0x80 up; returns
+// where it ends. The bytes from 0x80 up alone add to the counts, so that a word of ASCII
+// letters leaves them as they were.
+std::size_t readWord(const char* text, std::size_t at, std::size_t length, const ByteFacts* facts,
+                     SampleReading& reading) {
   ScriptSet common = scriptSets[everyScript];
-  bool letters = true, mixed = false, ascii = false;
-  for (std::size_t at = 0; at < length; ++at) {
+  int commonSet = everyScript;  // common's index when it is a set of the table, else -1
+  bool letters = true, mixed = false, ascii = false, beyondAscii = false;
+  for (; at < length && facts[static_cast<unsigned char>(text[at])].wordByte; ++at) {
     unsigned char byte = static_cast<unsigned char>(text[at]);
+    const ByteFacts& fact = facts[byte];
     ascii = ascii || byte < 0x80;
-    std::uint32_t code = codePointOfByte(byte, encoding);
-    CharacterKind kind = kindOf(code);
-    if (isUnassignedByte(byte, encoding)) reading.unassigned = true;
-    if (code >= 0x80 && code <= 0x9F) ++reading.controls;
-    if (!isLetterKind(kind) && kind != CharacterKind::mark) {
+    beyondAscii = beyondAscii || byte >= 0x80;
+    reading.unassigned = reading.unassigned || fact.unassigned;
+    reading.controls += fact.control;
+    if (!fact.inWord) {
       // A character that is no letter ends a word as X reads it.
       ++reading.others;
       letters = false;
       common = scriptSets[everyScript];
+      commonSet = everyScript;
       continue;
     }
-    if (byte >= 0x80 && kind == CharacterKind::lower) ++reading.lower;
-    if (!intersectScripts(common, scriptSets[scriptSetOf(code)])) {
+    reading.lower += fact.lower;
+    // Most letters are of the set of the letters before them: no bits to compare.
+    if (fact.scripts == everyScript || fact.scripts == commonSet) continue;
+    if (!intersectScripts(common, scriptSets[fact.scripts])) {
       mixed = true;
       common = scriptSets[everyScript];
+      commonSet = everyScript;
+      continue;
     }
+    commonSet = equalScripts(common, scriptSets[fact.scripts]) ? fact.scripts : -1;
   }
+  if (!beyondAscii) return at;
   ++reading.words;
   if (mixed) ++reading.mixed;
   if (letters && !mixed) ++reading.oneScript;
   if (letters && !mixed && !ascii && sharesScript(common, scriptSets[scriptSetOf('A')]))
     ++reading.latinBeyondAscii;
+  return at;
 }
 
 // Ranks two readings: true when `one` reads the sample better than `other`.
@@ -127,27 +169,72 @@ SampleReading readingOf(const EncodingSample& sample, InputEncoding encoding) {
   encoding = decodedTwin(encoding);
   SampleReading reading;
   if (!isSingleByteDecoded(encoding)) return reading;
+  const ByteFacts* facts = byteFactsOf(encoding);
   sample.forEachOwnLine([&](const char* text, std::size_t length) {
     for (std::size_t at = 0; at < length;) {
-      if (!isWordByte(static_cast<unsigned char>(text[at]))) {
+      if (facts[static_cast<unsigned char>(text[at])].wordByte) {
+        at = readWord(text, at, length, facts, reading);
+      } else {
         ++at;
-        continue;
       }
-      std::size_t end = at;
-      bool beyondAscii = false;
-      for (; end < length && isWordByte(static_cast<unsigned char>(text[end])); ++end)
-        beyondAscii = beyondAscii || static_cast<unsigned char>(text[end]) >= 0x80;
-      if (beyondAscii) readWord(text + at, end - at, encoding, reading);
-      at = end;
     }
   });
   return reading;
 }
 
+namespace {
+
+// Whether the word that starts at `at` mixes scripts, and where it ends; `beyondAscii`
+// tells whether it holds a byte from 0x80 up. The count of the file's every look at
+// its encoding, so only what a mix needs.
+std::size_t mixesInWord(const char* text, std::size_t at, std::size_t length,
+                        const ByteFacts* facts, bool& beyondAscii, bool& mixed) {
+  ScriptSet common = scriptSets[everyScript];
+  int commonSet = everyScript;
+  for (; at < length; ++at) {
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    const ByteFacts& fact = facts[byte];
+    if (!fact.wordByte) break;
+    beyondAscii = beyondAscii || byte >= 0x80;
+    if (!fact.inWord) {
+      commonSet = everyScript;
+      common = scriptSets[everyScript];
+      continue;
+    }
+    if (fact.scripts == everyScript || fact.scripts == commonSet || mixed) continue;
+    if (commonSet == everyScript) {
+      common = scriptSets[fact.scripts];
+      commonSet = fact.scripts;
+    } else if (!intersectScripts(common, scriptSets[fact.scripts])) {
+      mixed = true;
+    } else {
+      commonSet = equalScripts(common, scriptSets[fact.scripts]) ? fact.scripts : -1;
+    }
+  }
+  return at;
+}
+
+}  // namespace
+
 bool mostWordsMix(const EncodingSample& sample, InputEncoding encoding) {
-  SampleReading reading = readingOf(sample, encoding);
+  encoding = decodedTwin(encoding);
+  if (!isSingleByteDecoded(encoding)) return false;
+  const ByteFacts* facts = byteFactsOf(encoding);
+  std::int64_t words = 0, mixedWords = 0;
+  sample.forEachOwnLine([&](const char* text, std::size_t length) {
+    for (std::size_t at = 0; at < length;) {
+      if (!facts[static_cast<unsigned char>(text[at])].wordByte) {
+        ++at;
+        continue;
+      }
+      bool beyondAscii = false, mixed = false;
+      at = mixesInWord(text, at, length, facts, beyondAscii, mixed);
+      words += beyondAscii;
+      mixedWords += beyondAscii && mixed;
+    }
+  });
   // One word is no evidence: a list may hold a real mix or two.
-  return reading.mixed >= 2 && 2 * reading.mixed >= reading.words;
+  return mixedWords >= 2 && 2 * mixedWords >= words;
 }
 
 SampleReading bestReading(const EncodingSample& sample, InputEncoding& encoding) {
