@@ -33,6 +33,16 @@ void EncodingSample::copyLength(std::size_t at, std::uint32_t& length) const {
 }
 
 bool EncodingSample::add(const char* text, std::size_t length) {
+  bool wellFormed = true;
+  for (std::size_t at = 0; at < length && wellFormed;) {
+    int taken = wellFormedLength(text + at, length - at);
+    wellFormed = taken > 0;
+    at += static_cast<std::size_t>(taken);
+  }
+  return add(text, length, wellFormed);
+}
+
+bool EncodingSample::add(const char* text, std::size_t length, bool wellFormed) {
   if (full_) return false;
   if (findHighByte(text, length) == nullptr) return true;
   std::uint32_t stored = static_cast<std::uint32_t>(length);
@@ -44,12 +54,6 @@ bool EncodingSample::add(const char* text, std::size_t length) {
   if (bytes_ == nullptr) {
     full_ = true;
     return false;
-  }
-  bool wellFormed = true;
-  for (std::size_t at = 0; at < length && wellFormed;) {
-    int taken = wellFormedLength(text + at, length - at);
-    wellFormed = taken > 0;
-    at += static_cast<std::size_t>(taken);
   }
   if (wellFormed) stored |= wellFormedBit;
   std::memcpy(bytes_ + used_, &stored, sizeof stored);

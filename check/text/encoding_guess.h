@@ -20,6 +20,8 @@ class EncodingSample {
   // Keeps a line without its line end, when it holds a byte from 0x80 up and fits in
   // what is left; false once the sample is full or its memory could not be had.
   bool add(const char* text, std::size_t length);
+  // The same for a line whose UTF-8 the caller has judged already.
+  bool add(const char* text, std::size_t length, bool wellFormed);
   bool isEmpty() const { return lineCount_ == 0; }
   bool isFull() const { return full_; }
   // Every line kept is well-formed UTF-8.

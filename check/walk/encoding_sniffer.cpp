@@ -50,8 +50,10 @@ void EncodingSniffer::judge(const Chunk& line) {
   bool markFirst =
       line.isFirstChunk && line.textLength >= 3 && std::memcmp(line.text, "\xEF\xBB\xBF", 3) == 0;
   std::size_t skipped = markFirst ? 3 : 0;
-  sample_.add(line.text + skipped, line.textLength - skipped);
-  if (hasWrongEncoding(line, InputEncoding::Utf8)) {
+  // The mark is well-formed UTF-8, so the line's verdict is the sample's too.
+  bool illFormed = hasWrongEncoding(line, InputEncoding::Utf8);
+  sample_.add(line.text + skipped, line.textLength - skipped, !illFormed);
+  if (illFormed) {
     illFormed_ = true;
     return;
   }
