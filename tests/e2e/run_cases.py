@@ -100,14 +100,28 @@ def start(program, case, cwd, errors):
     return subprocess.Popen(program + case.args, stdout=subprocess.PIPE, **options), None
 
 
+# What Wine prints when it could not start the program at all, now and then under load:
+# no run of the program, so the case is run again rather than failed.
+WINE_START_FAILURE = b"ShellExecuteEx failed"
+
+
 def run_case(program, case, platform_name):
+    for _ in range(3):
+        problems, launch_failed = run_case_once(program, case, platform_name)
+        if not launch_failed:
+            break
+    return problems
+
+
+def run_case_once(program, case, platform_name):
+    """The case's problems, and whether Wine failed to start the program."""
     with tempfile.TemporaryDirectory(prefix="quibra-e2e-") as root:
         lay_out(root, case.files)
         if case.prepare:
             case.prepare(root)
         cwd = os.path.join(root, case.cwd)
         if case.custom:
-            return case.custom(program, cwd)
+            return case.custom(program, cwd), False
         started = time.monotonic()
         errors = subprocess.PIPE
         process, slow = start(program, case, cwd, errors)
@@ -143,7 +157,9 @@ def run_case(program, case, platform_name):
         problems.append(f"standard error {completed.stderr[-400:]!r}")
     if case.seconds is not None and elapsed > case.seconds:
         problems.append(f"took {elapsed:.1f} s, at most {case.seconds} s expected")
-    return problems
+    launch_failed = (platform_name == "windows" and bool(problems) and
+                     WINE_START_FAILURE in completed.stdout + (completed.stderr or b""))
+    return problems, launch_failed
 
 
 JSON_FIELDS = {"entry": ["type", "path", "line", "rules", "labels", "text"],
