@@ -156,6 +156,14 @@ void readOptionWords(int count, const char* const* arguments, CommandLine& line)
   }
 }
 
+// Why standard input cannot be the pattern of the mends, or null: --fix filters it when
+// it is the only pattern, and --diff reads each file twice.
+const char* mendsStandardInputWrongly(MendMode mode, const char* pattern, bool severalPatterns) {
+  if (mode == MendMode::none || !isStandardInputPattern(pattern)) return nullptr;
+  if (mode == MendMode::diff) return "--diff reads files, not standard input";
+  return severalPatterns ? "with --fix, standard input is the only pattern" : nullptr;
+}
+
 // Reads the arguments: option words first, then patterns, the last argument always one.
 CommandLine readCommandLine(int count, const char* const* arguments) {
   CommandLine line;
@@ -182,15 +190,22 @@ CommandLine readCommandLine(int count, const char* const* arguments) {
         !line.patternsOnly && (position < count - 1 || severalPatterns) && looksLikeOption(pattern);
     bool fits =
         isStandardInputPattern(pattern) || std::strlen(pattern) < FileFinder::patternCapacity;
-    if (misplaced || !fits) {
+    const char* mendFault = mendsStandardInputWrongly(line.settings.mend, pattern, severalPatterns);
+    if (misplaced || !fits || mendFault != nullptr) {
       line.action = CommandLine::wrongParameter;
       line.wrongPosition = position;
       line.wrongReason = misplaced ? "option words come before the patterns"
-                                   : "a pattern holds at most 259 characters";
+                         : !fits   ? "a pattern holds at most 259 characters"
+                                   : mendFault;
       break;
     }
   }
   return line;
+}
+
+bool toStandardError(void*, const char* bytes, std::size_t count) {
+  platform::writeStandardError(bytes, count);
+  return true;
 }
 
 // Sends the rest of the report out; a report that did not all arrive makes the run fail.
@@ -284,19 +299,23 @@ bool endsWith(const char* text, const char* end) {
 // with --dic --aff a .dic and then the .aff beside it; with --dic an .aff match is
 // passed over, as its .dic's check reads it.
 FileResult checkOne(const char* name, const char* path, const RulePlan& plan,
-                    ReportPrinter& printer, const Diagnostics& notes, const ShortReadFolder& folder) {
+                    ReportPrinter& printer, const Diagnostics& notes, const ShortReadFolder& folder,
+                    MendRun& mends) {
   // With --dic an .aff is no dictionary: its .dic's check reads it.
   if (plan.readsDictionary() && endsWith(path, ".aff")) return FileResult{false, false};
-  if (!plan.checksAffixFiles()) return checkFile(name, path, plan, printer, notes, folder);
-  if (!plan.readsDictionary()) return checkAffixFile(name, path, plan, printer, notes);
-  FileResult result = checkFile(name, path, plan, printer, notes, folder);
+  if (!plan.readsDictionary() && plan.checksAffixFiles())
+    return checkAffixFile(name, path, plan, printer, notes);
+  FileResult result = mends.mode != MendMode::none
+                          ? mendFile(name, path, plan, printer, notes, folder, mends)
+                          : checkFile(name, path, plan, printer, notes, folder);
+  if (!plan.checksAffixFiles()) return result;
   char affix[FileFinder::pathCapacity + 8];
   // A .dic whose .aff cannot be opened has failed for it already.
   int probe = affixPathOf(path, affix, sizeof affix) ? platform::openForReading(affix) : -1;
   if (probe < 0 || printer.out().failed()) return result;
   platform::closeFile(probe);
-  FileResult own = checkAffixFile(affix + platform::folderPartLength(affix), affix, plan, printer,
-                                  notes);
+  FileResult own =
+      checkAffixFile(affix + platform::folderPartLength(affix), affix, plan, printer, notes);
   return FileResult{result.reported || own.reported, result.troubled || own.troubled};
 }
 
@@ -310,19 +329,20 @@ bool isExcluded(const char* path, const std::vector<const char*>& excludes) {
 // Checks the files of a pattern whose folder part walks folders, in the order of their
 // paths, so that every platform gives the same report.
 void checkWalked(const char* pattern, const RulePlan& plan, const RunSettings& settings,
-                 ReportPrinter& printer, const Diagnostics& notes, RunTally& tally) {
+                 ReportPrinter& printer, const Diagnostics& notes, RunTally& tally,
+                 MendRun& mends) {
   WalkedFiles walked = walkFolders(pattern, settings.excludes);
   for (const std::string& path : walked.files) {
     if (printer.out().failed()) return;
     const char* name = path.c_str() + platform::folderPartLength(path.c_str());
-    tally.add(checkOne(name, path.c_str(), plan, printer, notes, ShortReadFolder{}));
+    tally.add(checkOne(name, path.c_str(), plan, printer, notes, ShortReadFolder{}, mends));
   }
   if (!walked.files.empty() || printer.out().failed()) return;
   SearchFailure failed{pattern, printer, notes, plan.readsDictionary()};
   tally.troubled = true;
   if (walked.unreadableFolder) {
-    failed.tell(true, {"cannot read folder '", walked.unreadable.c_str(), "': ",
-                       platform::searchErrorText()});
+    failed.tell(true, {"cannot read folder '", walked.unreadable.c_str(),
+                       "': ", platform::searchErrorText()});
     return;
   }
   hintAtNoFile(walked.firstFolder.c_str(), false, failed);
@@ -332,7 +352,7 @@ void checkWalked(const char* pattern, const RulePlan& plan, const RunSettings& s
 // the search ran out of memory, which ends the run.
 bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
                   const std::vector<const char*>& excludes, ReportPrinter& printer,
-                  const Diagnostics& notes, RunTally& tally) {
+                  const Diagnostics& notes, RunTally& tally, MendRun& mends) {
   const ReportOutput& out = printer.out();
   char path[FileFinder::pathCapacity];
   char firstFolder[FileFinder::pathCapacity] = "";
@@ -356,7 +376,7 @@ bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
       askedShortReads = true;
       folder = shortReads;
     }
-    tally.add(checkOne(finder.entryName(), path, plan, printer, notes, folder));
+    tally.add(checkOne(finder.entryName(), path, plan, printer, notes, folder, mends));
   }
   finder.close();
   if (finder.outcome() == FileFinder::Outcome::outOfMemory) return false;
@@ -392,25 +412,39 @@ void hintAtOverruled(const CommandLine& line, const Diagnostics& notes) {
   if (line.overruledPosition < 0) return;
   char position[24];
   *formatNumber(position, line.overruledPosition, 0) = '\0';
-  notes.hint({"--encoding=",
-              line.requests.encodingAuto ? autoEncodingName
-                                         : encodingName(line.requests.givenEncoding),
-              " wins over the code page of option word #", position});
+  notes.hint(
+      {"--encoding=",
+       line.requests.encodingAuto ? autoEncodingName : encodingName(line.requests.givenEncoding),
+       " wins over the code page of option word #", position});
 }
 
-// The exit status of a run that ended as it should.
-int runStatus(const RunSettings& settings, const RunTally& tally) {
+// The exit status of a run that ended as it should. With --fix a finding counts only
+// where no mend made it, with --diff only a mend to make.
+int runStatus(const RunSettings& settings, const RunTally& tally, const MendRun& mends) {
   if (!settings.fail) return 0;
-  return tally.troubled ? 2 : tally.reported ? 1 : 0;
+  if (tally.troubled) return 2;
+  switch (settings.mend) {
+    case MendMode::fix:
+      return mends.unmended ? 1 : 0;
+    case MendMode::diff:
+      return mends.pending ? 1 : 0;
+    case MendMode::none:
+      break;
+  }
+  return tally.reported ? 1 : 0;
 }
 
 // Checks each pattern's files, or standard input, in the order given; returns false when
 // a search ran out of memory, which ends the run.
 bool checkPatterns(int count, const char* const* arguments, const CommandLine& line,
                    FileFinder& finder, const RulePlan& plan, ReportPrinter& printer,
-                   const Diagnostics& notes, RunTally& tally) {
+                   const Diagnostics& notes, RunTally& tally, MendRun& mends) {
   for (int position = line.firstPattern; position < count && !printer.out().failed(); ++position) {
     const char* pattern = arguments[position];
+    if (isStandardInputPattern(pattern) && mends.mode == MendMode::fix) {
+      tally.add(mendStandardInput(plan, *mends.diffOut, notes));
+      continue;
+    }
     if (isStandardInputPattern(pattern)) {
       tally.add(plan.checksAffixFiles() && !plan.readsDictionary()
                     ? checkAffixFile(standardInputName, nullptr, plan, printer, notes)
@@ -418,11 +452,11 @@ bool checkPatterns(int count, const char* const* arguments, const CommandLine& l
       continue;
     }
     if (walksFolders(pattern)) {
-      checkWalked(pattern, plan, line.settings, printer, notes, tally);
+      checkWalked(pattern, plan, line.settings, printer, notes, tally, mends);
       continue;
     }
     finder.setPattern(pattern);
-    if (!checkMatches(finder, pattern, plan, line.settings.excludes, printer, notes, tally))
+    if (!checkMatches(finder, pattern, plan, line.settings.excludes, printer, notes, tally, mends))
       return false;
   }
   return true;
@@ -435,19 +469,26 @@ int runPatterns(FileFinder& finder, int count, const char* const* arguments,
   notes.keepsOrderWith(out);
   hintAtReset(line, notes);
   hintAtOverruled(line, notes);
-  // The format's printer, chosen once for the run.
+  // The format's printer, chosen once for the run. With --diff the diff takes standard
+  // output, and the findings without a mend go to standard error as lines.
+  ReportOutput errors(toStandardError, nullptr);
+  MendRun mends;
+  mends.mode = line.settings.mend;
+  mends.diffOut = &out;
+  bool diffs = mends.mode == MendMode::diff;
   PrinterStorage storage;
-  ReportPrinter* printer = makePrinter(line.settings.check.format, storage, out, notes);
+  ReportPrinter* printer = makePrinter(diffs ? ReportFormat::lines : line.settings.check.format,
+                                       storage, diffs ? errors : out, notes);
   // --summary and --max-count stand in front of the format's printer.
   TallyingPrinter tallied(*printer, notes, line.settings.summary, line.settings.maxCount);
   bool tallies = line.settings.summary || line.settings.maxCount >= 0;
   ReportPrinter& used = tallies ? static_cast<ReportPrinter&>(tallied) : *printer;
   RunTally tally;
   // A search that failed for want of memory ends the run as a missing finder does.
-  bool searched = checkPatterns(count, arguments, line, finder, plan, used, notes, tally);
+  bool searched = checkPatterns(count, arguments, line, finder, plan, used, notes, tally, mends);
   if (searched) used.runEnds();
   printer->~ReportPrinter();
-  return searched ? runStatus(line.settings, tally) : -1;
+  return searched ? runStatus(line.settings, tally, mends) : -1;
 }
 
 // The usage screen, and on standard error the way to the full help.

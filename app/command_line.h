@@ -1,6 +1,7 @@
 // The program's entry: option words, usage screen and the run over the matching files.
 #pragma once
 
+#include "check/fix/file_fix.h"
 #include "check/walk/line_checker.h"
 #include "check/report/report_output.h"
 #include <vector>
@@ -16,6 +17,7 @@ struct RunSettings {
   bool summary = false;         // each rule's lines counted, per file and in total, at the end
   std::int64_t maxCount = -1;   // the most entries shown a file; -1 no bound
   std::vector<const char*> excludes;  // --exclude's globs, as the arguments give them
+  MendMode mend = MendMode::none;     // --fix writes the mends, --diff shows them
 };
 
 // Runs the program on the arguments after its name and sends its whole report out;

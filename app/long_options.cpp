@@ -45,6 +45,14 @@ bool chooseRules(const char* value, RunSettings& settings, LongRequests& request
   }
   return true;
 }
+bool setFix(const char*, RunSettings& settings, LongRequests&) {
+  settings.mend = MendMode::fix;
+  return true;
+}
+bool setDiff(const char*, RunSettings& settings, LongRequests&) {
+  settings.mend = MendMode::diff;
+  return true;
+}
 bool setSummary(const char*, RunSettings& settings, LongRequests&) {
   settings.summary = true;
   return true;
@@ -75,8 +83,7 @@ bool chooseEncoding(const char* value, RunSettings&, LongRequests& requests) {
   requests.encodingAuto = std::strcmp(value, autoEncodingName) == 0;
   // The chosen file's encodings are decoded; UTF-8 stands for them until then.
   if (requests.encodingAuto) requests.givenEncoding = InputEncoding::Utf8;
-  requests.encodingGiven =
-      requests.encodingAuto || encodingNamed(value, requests.givenEncoding);
+  requests.encodingGiven = requests.encodingAuto || encodingNamed(value, requests.givenEncoding);
   return requests.encodingGiven;
 }
 
@@ -119,6 +126,17 @@ const char* const rulesHelp[] = {
     "with no code page and no bound on their number; they add up",
     nullptr,
 };
+const char* const fixHelp[] = {
+    "write each file anew with the faults mended that have one",
+    "right mend: T W V N I Z D B F and a .dic's count line; the",
+    "report shows the file as it was; - alone is a filter",
+    nullptr,
+};
+const char* const diffHelp[] = {
+    "write nothing: print the mends as a unified diff in place of",
+    "the report, and the findings without one on standard error",
+    nullptr,
+};
 const char* const summaryHelp[] = {
     "end with the lines for which each rule held, per file and",
     "in total",
@@ -137,7 +155,8 @@ const char* const excludeHelp[] = {
 const char* const failHelp[] = {
     "exit 1 when a line was reported or a Ctrl-Z ended a text",
     "early, 2 when a pattern matched no file or a file could",
-    "not be read",
+    "not be read; with --fix 1 when a finding without a mend",
+    "remains, with --diff when a mend is pending",
     nullptr,
 };
 const char* const quietHelp[] = {"no hints on standard error", nullptr};
@@ -157,6 +176,8 @@ const LongOption longOptions[] = {
     {"--dic", false, setDictionary, "", "", dictionaryHelp, nullptr, false},
     {"--aff", false, setAffix, "", "", affixHelp, nullptr, false},
     {"--exclude", true, addExclude, "the glob is empty", "GLOB", excludeHelp, nullptr, false},
+    {"--fix", false, setFix, "", "", fixHelp, nullptr, false},
+    {"--diff", false, setDiff, "", "", diffHelp, nullptr, false},
     {"--summary", false, setSummary, "", "", summaryHelp, nullptr, false},
     {"--max-count", true, chooseMaxCount, "the most entries is a number", "N", maxCountHelp,
      nullptr, false},

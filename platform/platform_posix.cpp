@@ -5,10 +5,12 @@
 #include <fnmatch.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -365,6 +367,127 @@ bool writeStandardOutput(const char* bytes, std::size_t count) {
     count -= static_cast<std::size_t>(written);
   }
   return true;
+}
+
+namespace {
+
+void fillIdentity(const struct stat& status, FileIdentity& identity) {
+  identity.regular = S_ISREG(status.st_mode);
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.inode = static_cast<std::uint64_t>(status.st_ino);
+  identity.links = static_cast<std::uint64_t>(status.st_nlink);
+  identity.size = static_cast<std::int64_t>(status.st_size);
+  identity.modified =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// The folder part of a path, "." for none, into `into`; false when it does not fit.
+bool folderOf(const char* path, char* into, std::size_t capacity) {
+  std::size_t length = folderPartLength(path);
+  if (length == 0) {
+    std::memcpy(into, ".", 2);
+    return true;
+  }
+  if (length + 1 > capacity) return false;
+  std::memcpy(into, path, length);
+  into[length] = '\0';
+  return true;
+}
+
+}  // namespace
+
+bool identityOfOpenFile(int file, FileIdentity& identity) {
+  struct stat status;
+  if (fstat(file, &status) != 0) return false;
+  fillIdentity(status, identity);
+  return true;
+}
+
+bool identityOfPath(const char* path, FileIdentity& identity) {
+  struct stat status;
+  if (stat(path, &status) != 0) return false;
+  fillIdentity(status, identity);
+  return true;
+}
+
+bool followLinks(const char* path, char* into, std::size_t capacity) {
+  char found[PATH_MAX];
+  if (realpath(path, found) == nullptr) return false;
+  std::size_t length = std::strlen(found);
+  if (length + 1 > capacity) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(into, found, length + 1);
+  return true;
+}
+
+long readBytesAt(int file, char* into, std::size_t capacity, std::int64_t offset) {
+  ssize_t count;
+  do {
+    count = pread(file, into, capacity, static_cast<off_t>(offset));
+  } while (count < 0 && errno == EINTR);
+  return static_cast<long>(count);
+}
+
+int createBeside(const char* path, char* into, std::size_t capacity) {
+  std::size_t folder = folderPartLength(path);
+  static constexpr char mark[] = ".quibra-XXXXXX";
+  std::size_t name = std::strlen(path) - folder;
+  if (folder + 1 + name + sizeof mark > capacity) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(into, path, folder);
+  into[folder] = '.';
+  std::memcpy(into + folder + 1, path + folder, name);
+  std::memcpy(into + folder + 1 + name, mark, sizeof mark);
+  // mkstemp makes it 0600 and opens it O_EXCL: no other file is ever taken over.
+  int file = mkostemp(into, O_CLOEXEC);
+  return file;
+}
+
+bool writeBytes(int file, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t written = write(file, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool syncFile(int file) {
+  return fsync(file) == 0;
+}
+
+bool copyAccess(int from, int to) {
+  struct stat status;
+  if (fstat(from, &status) != 0) return false;
+  // The owner first: a change of owner clears the set-user and set-group bits.
+  if (geteuid() == 0 && fchown(to, status.st_uid, status.st_gid) != 0) return false;
+  return fchmod(to, status.st_mode & 07777) == 0;
+}
+
+bool replaceFile(const char* replacement, const char* target) {
+  if (rename(replacement, target) != 0) return false;
+  char folder[PATH_MAX];
+  if (!folderOf(target, folder, sizeof folder)) return true;
+  int handle = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return true;
+  // The rename is done; a folder that cannot be synced keeps it all the same.
+  fsync(handle);
+  close(handle);
+  return true;
+}
+
+void removeFile(const char* path) {
+  unlink(path);
 }
 
 }  // namespace platform

@@ -150,4 +150,135 @@ bool isStandardOutput(const char* path) {
   return same;
 }
 
+namespace {
+
+void fillIdentity(const BY_HANDLE_FILE_INFORMATION& found, FileIdentity& identity) {
+  identity.regular = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  identity.device = found.dwVolumeSerialNumber;
+  identity.inode = (static_cast<std::uint64_t>(found.nFileIndexHigh) << 32) | found.nFileIndexLow;
+  identity.links = found.nNumberOfLinks;
+  identity.size = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
+  identity.modified = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+      found.ftLastWriteTime.dwLowDateTime);
+}
+
+bool identityOfHandle(HANDLE handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION found;
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+    errno = EBADF;
+    return false;
+  }
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    identity = FileIdentity{};
+    return true;
+  }
+  if (!GetFileInformationByHandle(handle, &found)) {
+    errno = EIO;
+    return false;
+  }
+  fillIdentity(found, identity);
+  return true;
+}
+
+}  // namespace
+
+bool identityOfOpenFile(int file, FileIdentity& identity) {
+  return identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(file)), identity);
+}
+
+bool identityOfPath(const char* path, FileIdentity& identity) {
+  HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = ENOENT;
+    return false;
+  }
+  bool found = identityOfHandle(handle, identity);
+  CloseHandle(handle);
+  return found;
+}
+
+// The system follows a link when the file is opened; the path stays the one given.
+bool followLinks(const char* path, char* into, std::size_t capacity) {
+  std::size_t length = std::strlen(path);
+  if (length + 1 > capacity) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(into, path, length + 1);
+  return true;
+}
+
+long readBytesAt(int file, char* into, std::size_t capacity, std::int64_t offset) {
+  if (_lseeki64(file, offset, SEEK_SET) < 0) return -1;
+  return readBytes(file, into, capacity);
+}
+
+int createBeside(const char* path, char* into, std::size_t capacity) {
+  static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::size_t folder = folderPartLength(path);
+  std::size_t name = std::strlen(path) - folder;
+  static constexpr char mark[] = ".quibra-XXXXXX";
+  if (folder + 1 + name + sizeof mark > capacity) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(into, path, folder);
+  into[folder] = '.';
+  std::memcpy(into + folder + 1, path + folder, name);
+  char* letters = into + folder + 1 + name + 8;
+  std::memcpy(into + folder + 1 + name, mark, sizeof mark);
+  unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int index = 0; index < 6; ++index) {
+      seed = seed * 1103515245u + 12345u;
+      letters[index] = digits[(seed >> 16) % 36];
+    }
+    int file =
+        _sopen(into, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (file >= 0 || errno != EEXIST) return file;
+  }
+  return -1;
+}
+
+bool writeBytes(int file, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    unsigned piece = count > INT_MAX ? INT_MAX : static_cast<unsigned>(count);
+    int written = _write(file, bytes, piece);
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool syncFile(int file) {
+  return _commit(file) == 0;
+}
+
+// Owners and POSIX modes do not apply here; the attributes follow in replaceFile().
+bool copyAccess(int, int) {
+  return true;
+}
+
+bool replaceFile(const char* replacement, const char* target) {
+  DWORD attributes = GetFileAttributesA(target);
+  if (!MoveFileExA(replacement, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return false;
+  }
+  if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(target, attributes);
+  return true;
+}
+
+void removeFile(const char* path) {
+  DeleteFileA(path);
+}
+
 }  // namespace platform

@@ -52,6 +52,43 @@ bool readsStandardOutput(int file);
 // True when the file at `path` is the regular file that standard output writes to.
 bool isStandardOutput(const char* path);
 
+// What --fix needs to replace a file whole: at every moment its path holds either the
+// whole old text or the whole new one.
+struct FileIdentity {
+  bool regular = false;  // a regular file, not a FIFO, a device or a folder
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;  // the file index on Windows
+  std::uint64_t links = 0;  // its hard links
+  std::int64_t size = 0;
+  std::int64_t modified = 0;  // the last write, in the platform's finest unit
+  bool isSameAs(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified == other.modified;
+  }
+};
+// False and errno when the status cannot be had.
+bool identityOfOpenFile(int file, FileIdentity& identity);
+bool identityOfPath(const char* path, FileIdentity& identity);
+// The path of the file that `path` names once its symbolic links are followed, into
+// `into`; false and errno when it cannot be found or does not fit.
+bool followLinks(const char* path, char* into, std::size_t capacity);
+// Reads up to `capacity` bytes from `offset` on, untranslated; as readBytes().
+long readBytesAt(int file, char* into, std::size_t capacity, std::int64_t offset);
+// Creates a new file ".NAME.quibra-XXXXXX" beside `path`, writable by its owner alone,
+// its path into `into`; -1 and errno when it cannot be made.
+int createBeside(const char* path, char* into, std::size_t capacity);
+// Writes all of the bytes; false and errno when the file takes them not all.
+bool writeBytes(int file, const char* bytes, std::size_t count);
+// Sends what the file holds to its disk; false and errno.
+bool syncFile(int file);
+// Gives `to` the permissions of `from` and, where the program may give it, its owner;
+// false and errno.
+bool copyAccess(int from, int to);
+// Puts `replacement` in the place of `target` in one step, and syncs the folder after
+// it where the platform can; false and errno.
+bool replaceFile(const char* replacement, const char* target);
+void removeFile(const char* path);
+
 // Heap allocation that yields null, never an exception, when no memory is left.
 void* allocateMemory(std::size_t bytes);
 void releaseMemory(void* block);

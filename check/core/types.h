@@ -33,7 +33,7 @@ enum class FlagKind { oneByte, twoBytes, number, utf8Character };
 enum class ReportFormat { report, lines, json, github };
 
 // Why a file could not be checked whole.
-enum class Failure { notEnoughMemory, cannotOpen, readError, unreadableAffix };
+enum class Failure { notEnoughMemory, cannotOpen, readError, unreadableAffix, notRewritten };
 
 // What the check of one text came to: its lines, and what the hints after it need.
 struct FileOutcome {

@@ -166,3 +166,10 @@ FileOutcome countLines(ChunkReader& reader) {
   std::int64_t lines = static_cast<std::int64_t>(reader.lineFeedsRead());
   return FileOutcome{lines + (reader.endedInsideLine() ? 1 : 0), reader.readError()};
 }
+
+long BytesSource::read(char* into, std::size_t capacity) {
+  std::size_t count = length_ - at_ < capacity ? length_ - at_ : capacity;
+  std::memcpy(into, bytes_ + at_, count);
+  at_ += count;
+  return static_cast<long>(count);
+}

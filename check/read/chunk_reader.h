@@ -19,6 +19,19 @@ class ByteSource {
   virtual int errorNumber() const = 0;
 };
 
+// Bytes in memory as a source.
+class BytesSource : public ByteSource {
+ public:
+  BytesSource(const char* bytes, std::size_t length) : bytes_(bytes), length_(length) {}
+  long read(char* into, std::size_t capacity) override;
+  int errorNumber() const override { return 0; }
+
+ private:
+  const char* bytes_;
+  std::size_t length_;
+  std::size_t at_ = 0;
+};
+
 // The block a reader works in. A read fills it from the first page boundary after the
 // part of a line left over from the last read, which stays just before it. Reads land
 // on a page boundary when the block starts on one; the kernel copies into aligned

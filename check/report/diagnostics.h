@@ -22,6 +22,8 @@ class Diagnostics {
   void hint(std::initializer_list<const char*> parts) const;
   // A failure that the report does not show; always written.
   void error(std::initializer_list<const char*> parts) const;
+  // What the run did besides its report, such as a file written anew; always written.
+  void notice(std::initializer_list<const char*> parts) const { write(parts); }
   // The message that `parts` make, without "quibra: " and line end, cut to fit `into`.
   static std::size_t join(std::initializer_list<const char*> parts, char* into,
                           std::size_t capacity);

@@ -441,6 +441,10 @@ void JsonPrinter::encodingChosen(InputEncoding encoding) {
   putTextObject(out_, "encoding", pathForm_, pathLength_, "encoding", name, std::strlen(name));
 }
 
+void JsonPrinter::rewritten(const char* message) {
+  putTextObject(out_, "notice", pathForm_, pathLength_, "message", message, std::strlen(message));
+}
+
 void LabelledLines::summary(const char* path, const RuleTally* rules, int count,
                             std::int64_t lines) {
   char form[formRoom];
@@ -465,8 +469,7 @@ void LabelledLines::summary(const char* path, const RuleTally* rules, int count,
   writer.lineEnd();
 }
 
-void JsonPrinter::summary(const char* path, const RuleTally* rules, int count,
-                          std::int64_t lines) {
+void JsonPrinter::summary(const char* path, const RuleTally* rules, int count, std::int64_t lines) {
   char form[formRoom];
   std::size_t length = path != nullptr ? formPath(path, form) : append(form, 0, "null");
   TextWriter writer(out_, Escape::none);

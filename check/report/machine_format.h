@@ -76,6 +76,7 @@ class JsonPrinter : public MachinePrinter {
   void failure(Failure failure, const char* reason) override;
   void searchFailure(const char* pattern, const char* message) override;
   void encodingChosen(InputEncoding encoding) override;
+  void rewritten(const char* message) override;
   void summary(const char* path, const RuleTally* rules, int count, std::int64_t lines) override;
 
  private:

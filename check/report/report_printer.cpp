@@ -11,6 +11,8 @@ const char* failureText(Failure failure) {
       return "Read error";
     case Failure::unreadableAffix:
       return "Cannot read its .aff";
+    case Failure::notRewritten:
+      return "Not rewritten";
   }
   return "";
 }

@@ -49,9 +49,11 @@ class ReportPrinter {
   // The encoding that the file's own lines chose, in place of the one it started with,
   // before its first entry; json shows it.
   virtual void encodingChosen(InputEncoding encoding) = 0;
+  // With --fix, after a file's total: it was written anew with its faults mended, as
+  // `message` says; json shows it.
+  virtual void rewritten(const char* /*message*/) {}
   // With --summary, after the run: a file's counts, or with a null path the run's.
-  virtual void summary(const char* path, const RuleTally* rules, int count,
-                       std::int64_t lines) = 0;
+  virtual void summary(const char* path, const RuleTally* rules, int count, std::int64_t lines) = 0;
   virtual void runEnds() = 0;
 
   ReportOutput& out() const { return out_; }

@@ -19,19 +19,15 @@ class TallyingPrinter : public ReportPrinter {
         maxCount_(maxCount) {}
 
   void fileStarts(const char* name, const char* path, InputEncoding encoding) override;
-  void entry(std::int64_t line, const Chunk& chunk, RuleSet held,
-             const EntryFacts& facts) override;
-  void notice(std::int64_t line, const char* message) override {
-    format_.notice(line, message);
-  }
+  void entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts) override;
+  void notice(std::int64_t line, const char* message) override { format_.notice(line, message); }
   void total(std::int64_t lines) override;
-  void failure(Failure failure, const char* reason) override {
-    format_.failure(failure, reason);
-  }
+  void failure(Failure failure, const char* reason) override { format_.failure(failure, reason); }
   void searchFailure(const char* pattern, const char* message) override {
     format_.searchFailure(pattern, message);
   }
   void encodingChosen(InputEncoding encoding) override { format_.encodingChosen(encoding); }
+  void rewritten(const char* message) override { format_.rewritten(message); }
   // The format's own printer writes the counts.
   void summary(const char*, const RuleTally*, int, std::int64_t) override {}
   void runEnds() override;
@@ -43,11 +39,11 @@ class TallyingPrinter : public ReportPrinter {
   const bool summary_;
   const std::int64_t maxCount_;
   std::string path_;
-  std::int64_t counts_[64] = {};   // this file's lines per rule
+  std::int64_t counts_[64] = {};  // this file's lines per rule
   std::int64_t runCounts_[64] = {};
   std::int64_t runLines_ = 0;
-  std::int64_t shown_ = 0;         // this file's entries shown, the count line's aside
-  std::int64_t hidden_ = 0;        // and those that the bound held back
+  std::int64_t shown_ = 0;   // this file's entries shown, the count line's aside
+  std::int64_t hidden_ = 0;  // and those that the bound held back
   std::int64_t firstHidden_ = 0;
   // Each file's counts, for the summary at the run's end.
   struct FileTally {

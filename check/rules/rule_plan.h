@@ -16,13 +16,13 @@ struct CheckSettings {
   ReportRules rules{};
   InputEncoding encoding = InputEncoding::Classic1251;
   ReportFormat format = ReportFormat::report;
-  bool encodingNamed = false;          // --encoding chose it, so no .aff may choose another
-  bool encodingAuto = false;           // --encoding=auto: each file's own lines choose it
-  bool dictionary = false;             // --dic: every file is a hunspell dictionary
-  FlagKind flags = FlagKind::oneByte;  // how a dictionary's flags are written
-  LineOrder order = LineOrder::bytes;  // the order that O compares lines in
-  const AffixFlags* affix = nullptr;   // a dictionary's .aff, which G and P read
-  bool affixFiles = false;             // --aff: the .aff files are checked too
+  bool encodingNamed = false;                // --encoding chose it, so no .aff may choose another
+  bool encodingAuto = false;                 // --encoding=auto: each file's own lines choose it
+  bool dictionary = false;                   // --dic: every file is a hunspell dictionary
+  FlagKind flags = FlagKind::oneByte;        // how a dictionary's flags are written
+  LineOrder order = LineOrder::bytes;        // the order that O compares lines in
+  const AffixFlags* affix = nullptr;         // a dictionary's .aff, which G and P read
+  bool affixFiles = false;                   // --aff: the .aff files are checked too
   const AffixFaults* affixFaults = nullptr;  // in the plan of one .aff: its own faults
 };
 
@@ -76,6 +76,8 @@ class RulePlan {
   bool choosesEncoding() const { return settings_.encodingAuto; }
   // True when a chunk for which `held` holds gets a report entry.
   bool isReported(RuleSet held) const { return (held & switchedOn_) != 0; }
+  // The rules switched on.
+  RuleSet switchedOn() const { return switchedOn_; }
   // True when the rule of the option character is on.
   bool reportsRule(unsigned char character) const {
     return (switchedOn_ & ruleBit(ruleIndex(character))) != 0;

@@ -97,11 +97,23 @@ bool isUnassignedByte(unsigned char byte, InputEncoding encoding) {
 }
 
 bool writesCharacter(std::uint32_t codePoint, InputEncoding encoding) {
-  if (codePoint < 0x80) return true;
-  if (!isSingleByteDecoded(encoding) || codePoint >= unassignedCode) return false;
+  unsigned char unused;
+  return isSingleByteDecoded(encoding) ? byteOfCharacter(codePoint, encoding, unused)
+                                       : codePoint < 0x80;
+}
+
+bool byteOfCharacter(std::uint32_t codePoint, InputEncoding encoding, unsigned char& byte) {
+  if (codePoint < 0x80) {
+    byte = static_cast<unsigned char>(codePoint);
+    return true;
+  }
+  if (encoding == InputEncoding::Utf8 || codePoint >= unassignedCode) return false;
   const std::uint16_t* table = byteTable(encoding);
-  for (int byte = 0x80; byte < 256; ++byte) {
-    if (table[byte] == codePoint) return true;
+  for (int code = 0x80; code < 256; ++code) {
+    if (table[code] == codePoint) {
+      byte = static_cast<unsigned char>(code);
+      return true;
+    }
   }
   return false;
 }

@@ -38,6 +38,10 @@ bool isUnassignedByte(unsigned char byte, InputEncoding encoding);
 // The encoding has a byte for the code point: ASCII in every one, and in a single-byte
 // decoded encoding the characters of its table.
 bool writesCharacter(std::uint32_t codePoint, InputEncoding encoding);
+// The byte that writes the code point in a single-byte encoding, a classic code page
+// included, through its table; false for a character that it cannot write, and in UTF-8
+// for any beyond ASCII.
+bool byteOfCharacter(std::uint32_t codePoint, InputEncoding encoding, unsigned char& byte);
 
 // Applies one option character that no rule took: "@" selects CP866, "#" KOI-8, "8"
 // UTF-8, any other character selects Windows-1251 again.

@@ -95,24 +95,6 @@ class FileSource : public ByteSource {
   bool aheadError_ = false;  // the read ahead ended with an error, not yet told
 };
 
-// Bytes in memory as a source.
-class BytesSource : public ByteSource {
- public:
-  BytesSource(const char* bytes, std::size_t length) : bytes_(bytes), length_(length) {}
-  long read(char* into, std::size_t capacity) override {
-    std::size_t count = length_ - at_ < capacity ? length_ - at_ : capacity;
-    std::memcpy(into, bytes_ + at_, count);
-    at_ += count;
-    return static_cast<long>(count);
-  }
-  int errorNumber() const override { return 0; }
-
- private:
-  const char* bytes_;
-  std::size_t length_;
-  std::size_t at_ = 0;
-};
-
 // Takes a line into the sample, without its line end.
 void sampleLine(EncodingSample& sample, const char* start, const char* end) {
   if (end > start && end[-1] == '\r') --end;
@@ -203,8 +185,7 @@ std::int64_t endMarkLine(const ChunkReader& reader, std::int64_t lines) {
 }
 
 // The hint about the encoding that the text's first lines point to, if any: one per file.
-void hintAtEncoding(const EncodingSniffer& sniffer, const FileReport& file,
-                    const RulePlan& plan) {
+void hintAtEncoding(const EncodingSniffer& sniffer, const FileReport& file, const RulePlan& plan) {
   const char* read = encodingName(plan.encoding());
   InputEncoding guess = InputEncoding::Utf8;
   bool fits = false;
@@ -369,9 +350,12 @@ FileResult checkSource(const FileReport& file, const char* path, const RulePlan&
     FileReport read = file;
     read.encoding = encoding;
     result = checkOpened(source, block, plan.forEncoding(encoding), read, path == nullptr);
+    result.encoding = encoding;
   } else {
     result = checkOpened(source, block, plan, file, path == nullptr);
+    result.encoding = plan.encoding();
   }
+  result.flags = plan.flags();
   if (path != nullptr) platform::closeFile(descriptor);
   platform::releaseMemory(allocation);
   return result;
@@ -552,3 +536,9 @@ FileResult checkAffixFile(const char* name, const char* path, const RulePlan& pl
   return checkAffixText(bytes, file, plan, facts);
 }
 
+InputEncoding encodingOfText(const char* bytes, std::size_t length) {
+  EncodingSample sample;
+  BytesSource source(bytes, length);
+  sampleLines(source, sample);
+  return encodingOfSample(sample);
+}

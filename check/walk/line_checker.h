@@ -12,8 +12,8 @@ class EncodingSniffer;
 // Checks the text of one source and prints its entries; returns the line count. Only
 // counts, when no rule can report a chunk; stops reading once the output has failed.
 // A sniffer, when given, looks at the text's first lines for the hints after it.
-FileOutcome checkText(ByteSource& source, char* block, const RulePlan& plan,
-                      const FileReport& file, EncodingSniffer* sniffer = nullptr);
+FileOutcome checkText(ByteSource& source, char* block, const RulePlan& plan, const FileReport& file,
+                      EncodingSniffer* sniffer = nullptr);
 // The same in the report format, with no name and no hints.
 FileOutcome checkText(ByteSource& source, char* block, const RulePlan& plan, ReportOutput& out);
 
@@ -24,6 +24,10 @@ inline constexpr char standardInputName[] = "(standard input)";
 struct FileResult {
   bool reported;  // an entry was printed, or a 0x1A ended the text before the file did
   bool troubled;  // the file could not be checked whole: not opened, not read, no buffer
+  // How its text was read: the encoding that its .aff or its lines chose, and a
+  // dictionary's flags.
+  InputEncoding encoding = InputEncoding::Classic1251;
+  FlagKind flags = FlagKind::oneByte;
 };
 
 // A folder whose plain files end where a read first comes up short: those on its own
@@ -46,3 +50,6 @@ FileResult checkAffixFile(const char* name, const char* path, const RulePlan& pl
 // The same for standard input, read in text mode like a file and never closed.
 FileResult checkStandardInput(const RulePlan& plan, ReportPrinter& printer,
                               const Diagnostics& notes);
+
+// The encoding that --encoding=auto reads bytes in memory in.
+InputEncoding encodingOfText(const char* bytes, std::size_t length);

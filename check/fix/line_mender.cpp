@@ -1,0 +1,370 @@
+// Owns what each mend does to a line, and which lines each judges: those that the check
+// judges, so that a check after the mends finds none of their faults.
+#include "line_mender.h"
+
+#include <cstring>
+
+#include "check/core/chunk.h"
+#include "check/core/digits.h"
+#include "check/hunspell/dictionary_entry.h"
+#include "check/rules/predicates.h"
+#include "check/rules/report_rules.h"
+#include "check/text/byte_classes.h"
+#include "check/text/utf8.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr char utf8Mark[] = "\xEF\xBB\xBF";
+constexpr std::size_t markLength = 3;
+
+// The letters of the rules that have a mend; the count line's rule has none.
+constexpr char mendedLetters[] = "TWVNIZDBF";
+
+bool startsWithUtf8Mark(const char* bytes, std::size_t length) {
+  return length >= markLength && std::memcmp(bytes, utf8Mark, markLength) == 0;
+}
+
+bool startsWithUtf16Mark(const char* bytes, std::size_t length) {
+  return length >= 2 &&
+         ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
+
+// The encoding that writes a single-byte reading's characters: a classic code page's own
+// decoded twin. UTF-8 writes none: a line that is not UTF-8 there has no one mend.
+bool writingEncoding(InputEncoding reading, InputEncoding& writing) {
+  switch (reading) {
+    case InputEncoding::Utf8:
+      return false;
+    case InputEncoding::Classic1251:
+      writing = InputEncoding::Windows1251;
+      return true;
+    case InputEncoding::Classic866:
+      writing = InputEncoding::Ibm866;
+      return true;
+    case InputEncoding::ClassicKoi8:
+      writing = InputEncoding::Koi8R;
+      return true;
+    default:
+      writing = reading;
+      return true;
+  }
+}
+
+}  // namespace
+
+RuleSet mendedRules() {
+  RuleSet rules = ruleBit(countRule);
+  for (const char* letter = mendedLetters; *letter != '\0'; ++letter) {
+    rules |= ruleBit(ruleIndex(static_cast<unsigned char>(*letter)));
+  }
+  return rules;
+}
+
+MendRules mendsOf(RuleSet rules) {
+  auto on = [rules](char letter) {
+    return (rules & ruleBit(ruleIndex(static_cast<unsigned char>(letter)))) != 0;
+  };
+  MendRules mends;
+  mends.trailing = on('T');
+  mends.leading = on('W');
+  mends.encoding = on('V');
+  mends.crLf = on('N');
+  mends.lineEnds = on('I');
+  mends.empty = on('Z');
+  mends.duplicates = on('D');
+  mends.byteOrderMark = on('B');
+  mends.finalLineEnd = on('F');
+  mends.countLine = (rules & ruleBit(countRule)) != 0;
+  return mends;
+}
+
+LineBuffer::~LineBuffer() {
+  platform::releaseMemory(data_);
+}
+
+char* LineBuffer::room(std::size_t length) {
+  if (length <= capacity_) return data_;
+  std::size_t capacity = capacity_ < 256 ? 256 : capacity_;
+  while (capacity < length) capacity *= 2;
+  char* grown = static_cast<char*>(platform::allocateMemory(capacity));
+  if (grown == nullptr) return nullptr;
+  // What it held stays: a line gathered across blocks grows in it.
+  if (capacity_ > 0) std::memcpy(grown, data_, capacity_);
+  platform::releaseMemory(data_);
+  data_ = grown;
+  capacity_ = capacity;
+  return data_;
+}
+
+bool LineMender::opensFile(const char*& line, std::size_t& length) {
+  if (startsWithUtf16Mark(line, length)) {
+    refusal_ = "it starts with a UTF-16 byte order mark, so it is no list of lines to mend";
+    return false;
+  }
+  if (!startsWithUtf8Mark(line, length)) return true;
+  // The mark goes with B. Else it stays where the check passes over it (UTF-8 and a
+  // dictionary's count line), before the line; elsewhere it is line 1's text.
+  if (rules_.byteOrderMark) {
+    changed_ = true;
+  } else if (reading_.encoding == InputEncoding::Utf8 || reading_.dictionary) {
+    markPending_ = true;
+  } else {
+    return true;
+  }
+  line += markLength;
+  length -= markLength;
+  return true;
+}
+
+bool LineMender::take(const char* line, std::size_t length) {
+  if (outOfMemory_ || refusal_ != nullptr) return false;
+  LineBytes raw{line, length};
+  // In a classic code page the text ends at a 0x1A: what follows it would be lost.
+  if (endsTextAtMark(reading_.encoding) && std::memchr(line, 0x1A, length) != nullptr) {
+    refusal_ =
+        "its text ends at a 0x1A byte before the file does, so the bytes after it would be lost";
+    return false;
+  }
+  if (lines_ == 0 && !opensFile(line, length)) return false;
+  Text text{line, length, End::none};
+  if (text.length > 0 && text.bytes[text.length - 1] == '\n') {
+    bool pairedCr = text.length >= 2 && text.bytes[text.length - 2] == '\r';
+    text.end = pairedCr ? End::crLf : End::lf;
+    text.length -= pairedCr ? 2 : 1;
+  }
+  if (lines_ == 0) firstEnd_ = text.end;
+  ++lines_;
+  if (!reading_.dictionary) return mendLine(text, raw);
+  if (lines_ == 1) {
+    // Line 1 that holds no count is an entry, and a count goes before it.
+    if (!rules_.countLine || countOnLine(text.bytes, text.length) >= 0)
+      return takeCountLine(text, raw);
+    countAdded_ = true;
+    char digits[24];
+    std::size_t count =
+        static_cast<std::size_t>(formatNumber(digits, count_ < 0 ? 0 : count_, 0) - digits);
+    if (!emit(LineBytes{nullptr, 0}, Text{digits, count, fileEnd()})) return false;
+  }
+  if (isCommentLine(text.bytes, text.length)) return emitUnchanged(raw);
+  return mendLine(text, raw);
+}
+
+bool LineMender::takeCountLine(const Text& text, LineBytes raw) {
+  Text count = text;
+  // With N and I every line end becomes LF, the one that the others are judged against too.
+  if (rules_.crLf && rules_.lineEnds && count.end == End::crLf) count.end = End::lf;
+  std::int64_t written = countOnLine(text.bytes, text.length);
+  if (!rules_.countLine || count_ < 0 || written == count_) return emit(raw, count);
+  std::size_t digits = 0;
+  while (digits < text.length && text.bytes[digits] >= '0' && text.bytes[digits] <= '9') ++digits;
+  char* into = encoded_.room(24 + text.length - digits);
+  if (into == nullptr) {
+    outOfMemory_ = true;
+    return false;
+  }
+  char* end = formatNumber(into, count_, 0);
+  std::memcpy(end, text.bytes + digits, text.length - digits);
+  count.bytes = into;
+  count.length = static_cast<std::size_t>(end - into) + text.length - digits;
+  return emit(raw, count);
+}
+
+void LineMender::stripBlanks(Text& text) const {
+  if (rules_.trailing) {
+    while (text.length > 0 && isBlank(static_cast<unsigned char>(text.bytes[text.length - 1])))
+      --text.length;
+  }
+  if (rules_.leading) {
+    while (text.length > 0 && isBlank(static_cast<unsigned char>(text.bytes[0]))) {
+      ++text.bytes;
+      --text.length;
+    }
+  }
+}
+
+namespace {
+
+// Writes the UTF-8 text in the single-byte encoding, into `into` unless it is null, and
+// counts its bytes; false when a character is none that it writes.
+bool encodeText(const char* text, std::size_t length, InputEncoding writing, char* into,
+                std::size_t& written) {
+  written = 0;
+  for (std::size_t at = 0; at < length; ++written) {
+    int sequence = wellFormedLength(text + at, length - at);
+    unsigned char byte;
+    if (sequence == 0 || !byteOfCharacter(codePointOf(text + at, sequence), writing, byte))
+      return false;
+    if (into != nullptr) into[written] = static_cast<char>(byte);
+    at += static_cast<std::size_t>(sequence);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool mendsEncoding(const char* text, std::size_t length, InputEncoding reading) {
+  InputEncoding writing;
+  std::size_t kept = startsWithUtf8Mark(text, length) ? markLength : 0, written;
+  return writingEncoding(reading, writing) &&
+         encodeText(text + kept, length - kept, writing, nullptr, written);
+}
+
+bool LineMender::writesInEncoding(Text& text) {
+  InputEncoding writing;
+  if (!writingEncoding(reading_.encoding, writing)) return true;
+  if (findHighByte(text.bytes, text.length) == nullptr) return true;
+  Chunk chunk{text.bytes, text.length, text.end != End::none, true};
+  chunk.isFirstChunk = lines_ == 1;
+  if (!hasWrongEncoding(chunk, reading_.encoding)) return true;
+  // A mark that opens the text stays as it is: B alone mends it.
+  std::size_t kept = lines_ == 1 && startsWithUtf8Mark(text.bytes, text.length) ? markLength : 0;
+  std::size_t written;
+  // A character that the encoding cannot write leaves the line as it is.
+  if (!encodeText(text.bytes + kept, text.length - kept, writing, nullptr, written)) return true;
+  char* into = encoded_.room(text.length);
+  if (into == nullptr) {
+    outOfMemory_ = true;
+    return false;
+  }
+  std::memcpy(into, text.bytes, kept);
+  encodeText(text.bytes + kept, text.length - kept, writing, into + kept, written);
+  text.bytes = into;
+  text.length = kept + written;
+  return true;
+}
+
+LineMender::End LineMender::mendedEnd(End end) const {
+  if (end == End::none) return rules_.finalLineEnd ? fileEnd() : End::none;
+  if (rules_.crLf && end == End::crLf) return End::lf;
+  if (rules_.lineEnds && !rules_.crLf && firstEnd_ != End::none) return firstEnd_;
+  return end;
+}
+
+LineMender::End LineMender::fileEnd() const {
+  return !rules_.crLf && firstEnd_ == End::crLf ? End::crLf : End::lf;
+}
+
+bool LineMender::isCopy(const Text& text) {
+  // The check compares neither empty lines nor those too long for one chunk.
+  if (text.length == 0 || text.length + 1 > chunkCapacity) return false;
+  const char* key = text.bytes;
+  std::size_t length = text.length;
+  if (reading_.dictionary) {
+    std::size_t word = wordLengthOf(text.bytes, text.length);
+    if (!isOwnKey(text.bytes, text.length, word, reading_.flags)) {
+      char* into = key_.room(keyCapacity(text.length));
+      char* units = keyUnits_.room(unitCapacity(text.length) * sizeof(std::uint32_t));
+      if (into == nullptr || units == nullptr) {
+        outOfMemory_ = true;
+        return false;
+      }
+      bool badNumber = false;
+      length = entryKeyOf(text.bytes, text.length, word, reading_.flags, into,
+                          reinterpret_cast<std::uint32_t*>(units), badNumber);
+      key = into;
+    }
+  }
+  std::int64_t first = seen_.find(key, length, lines_);
+  if (first < 0) outOfMemory_ = true;
+  return first > 0;
+}
+
+bool LineMender::mendLine(Text text, LineBytes raw) {
+  Text mended = text;
+  stripBlanks(mended);
+  if (rules_.encoding && !writesInEncoding(mended)) return false;
+  mended.end = mendedEnd(mended.end);
+  bool goes = mended.length == 0 && (mended.end == End::none || rules_.empty);
+  if (!goes && rules_.duplicates) {
+    goes = isCopy(mended);
+    if (outOfMemory_) return false;
+  }
+  if (goes) {
+    changed_ = true;
+    return sink_.line(raw, LineBytes{nullptr, 0}, true);
+  }
+  if (reading_.dictionary && mended.length > 0) ++entries_;
+  return emit(raw, mended);
+}
+
+bool LineMender::emit(LineBytes before, const Text& after) {
+  std::size_t mark = markPending_ ? markLength : 0;
+  const char* endBytes = after.end == End::crLf ? "\r\n" : "\n";
+  std::size_t end = after.end == End::crLf ? 2 : after.end == End::lf ? 1 : 0;
+  std::size_t length = mark + after.length + end;
+  markPending_ = false;
+  // Most lines come out as they came in: their own bytes are handed on.
+  bool same = before.bytes != nullptr && length == before.length &&
+              (mark == 0 || startsWithUtf8Mark(before.bytes, before.length)) &&
+              (after.bytes == before.bytes + mark ||
+               std::memcmp(before.bytes + mark, after.bytes, after.length) == 0) &&
+              std::memcmp(before.bytes + mark + after.length, endBytes, end) == 0;
+  if (same) return sink_.line(before, before, false);
+  char* into = mended_.room(length);
+  if (into == nullptr) {
+    outOfMemory_ = true;
+    return false;
+  }
+  std::memcpy(into, utf8Mark, mark);
+  std::memcpy(into + mark, after.bytes, after.length);
+  std::memcpy(into + mark + after.length, endBytes, end);
+  changed_ = true;
+  return sink_.line(before, LineBytes{into, length}, true);
+}
+
+bool LineMender::emitUnchanged(LineBytes raw) {
+  if (!markPending_) return sink_.line(raw, raw, false);
+  // The mark stays before the line that now comes first.
+  return emit(raw, Text{raw.bytes, raw.length, End::none});
+}
+
+bool LineMender::finish() {
+  return !outOfMemory_ && refusal_ == nullptr;
+}
+
+namespace {
+
+constexpr std::size_t mendBlockSize = 1 << 20;
+
+}  // namespace
+
+bool mendSource(ByteSource& source, LineMender& mender, int& readError) {
+  LineBuffer block, carried;
+  char* bytes = block.room(mendBlockSize);
+  if (bytes == nullptr) return false;
+  std::size_t carriedLength = 0;
+  readError = 0;
+  for (;;) {
+    long got = source.read(bytes, mendBlockSize);
+    if (got < 0) {
+      readError = source.errorNumber();
+      return false;
+    }
+    if (got == 0) break;
+    const char* at = bytes;
+    const char* end = bytes + got;
+    while (at < end) {
+      const char* lineFeed =
+          static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      const char* stop = lineFeed != nullptr ? lineFeed + 1 : end;
+      std::size_t length = static_cast<std::size_t>(stop - at);
+      if (carriedLength > 0 || lineFeed == nullptr) {
+        // A line that goes on past the block is gathered whole first.
+        char* into = carried.room(carriedLength + length);
+        if (into == nullptr) return false;
+        std::memcpy(into + carriedLength, at, length);
+        carriedLength += length;
+        if (lineFeed != nullptr) {
+          if (!mender.take(carried.data(), carriedLength)) return false;
+          carriedLength = 0;
+        }
+      } else if (!mender.take(at, length)) {
+        return false;
+      }
+      at = stop;
+    }
+  }
+  if (carriedLength > 0 && !mender.take(carried.data(), carriedLength)) return false;
+  return mender.finish();
+}

@@ -1,0 +1,144 @@
+// The mends of --fix: for the rules that have one right mend, what each line of a file
+// becomes, judged as the check judges the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "check/core/types.h"
+#include "check/hunspell/affix_file.h"
+#include "check/read/chunk_reader.h"
+#include "check/rules/file_memory.h"
+#include "check/text/input_code_pages.h"
+
+// The mends switched on, one per rule that has one.
+struct MendRules {
+  bool trailing = false;       // T: the blanks and tabs before the line end go
+  bool leading = false;        // W: those at the line start go
+  bool encoding = false;       // V: a pasted UTF-8 line is written in the file's encoding
+  bool crLf = false;           // N: CR LF becomes LF
+  bool lineEnds = false;       // I: every line end becomes the file's first
+  bool empty = false;          // Z: empty lines go
+  bool duplicates = false;     // D: later copies go
+  bool byteOrderMark = false;  // B: a UTF-8 byte order mark goes
+  bool finalLineEnd = false;   // F: the last line gets the file's line end
+  bool countLine = false;      // --dic: line 1 counts the entries that the file holds
+  bool any() const {
+    return trailing || leading || encoding || crLf || lineEnds || empty || duplicates ||
+           byteOrderMark || finalLineEnd || countLine;
+  }
+};
+
+// The rules that have a mend: their findings are mended, not left.
+RuleSet mendedRules();
+// The mends of the rules in `rules`.
+MendRules mendsOf(RuleSet rules);
+
+// True when V's finding on a line is mended: the line is UTF-8 whose every character
+// the file's single-byte encoding writes, a byte order mark that opens it aside.
+bool mendsEncoding(const char* text, std::size_t length, InputEncoding reading);
+
+// How the file's lines are read, as its check read them.
+struct MendReading {
+  InputEncoding encoding = InputEncoding::Classic1251;
+  bool dictionary = false;
+  FlagKind flags = FlagKind::oneByte;
+};
+
+// The bytes of one line, its line end included where it has one.
+struct LineBytes {
+  const char* bytes;
+  std::size_t length;
+};
+
+// Where the mended lines go: each line of the original, and what it became.
+class MendSink {
+ public:
+  virtual ~MendSink() = default;
+  // `before` is the line as it was, with no bytes for a line that the mends added;
+  // `after` what it became, with no bytes for a line that went. `changed` is false only
+  // when the two are the same bytes. False stops the mends.
+  virtual bool line(LineBytes before, LineBytes after, bool changed) = 0;
+};
+
+// A growing buffer for one line; its memory comes from the platform's heap.
+class LineBuffer {
+ public:
+  LineBuffer() = default;
+  ~LineBuffer();
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+  // Room for `length` bytes; null when no memory can be had.
+  char* room(std::size_t length);
+  char* data() const { return data_; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// Mends the lines of one file, handed over in order, and hands each to the sink.
+class LineMender {
+ public:
+  // `count` is, for a dictionary, the number of entries that the mended file holds, as
+  // a first pass with -1 found: line 1 is then set to it.
+  LineMender(const MendRules& rules, const MendReading& reading, MendSink& sink,
+             std::int64_t count = -1)
+      : rules_(rules), reading_(reading), sink_(sink), count_(count) {}
+  LineMender(const LineMender&) = delete;
+  LineMender& operator=(const LineMender&) = delete;
+
+  // Takes the next line with its LF, or the last one without; false once the mends
+  // stopped: the sink refused a line, memory ran out, or the file is one to refuse.
+  bool take(const char* line, std::size_t length);
+  // After the last line: false when the mends stopped.
+  bool finish();
+
+  // The entries of a mended dictionary, once all its lines are taken.
+  std::int64_t entries() const { return entries_; }
+  bool changedAny() const { return changed_; }
+  bool outOfMemory() const { return outOfMemory_; }
+  // Why the file is refused, or null: a UTF-16 byte order mark makes it no list of lines.
+  const char* refusal() const { return refusal_; }
+
+ private:
+  enum class End : std::uint8_t { none, lf, crLf };
+  struct Text {
+    const char* bytes;
+    std::size_t length;
+    End end;
+  };
+  bool opensFile(const char*& line, std::size_t& length);
+  bool takeCountLine(const Text& text, LineBytes raw);
+  bool mendLine(Text text, LineBytes raw);
+  void stripBlanks(Text& text) const;
+  bool writesInEncoding(Text& text);
+  End mendedEnd(End end) const;
+  // The line end that a line that had none, or an added one, gets.
+  End fileEnd() const;
+  bool isCopy(const Text& text);
+  bool emit(LineBytes before, const Text& after);
+  bool emitUnchanged(LineBytes raw);
+
+  const MendRules rules_;
+  const MendReading reading_;
+  MendSink& sink_;
+  const std::int64_t count_;
+  std::int64_t lines_ = 0;
+  std::int64_t entries_ = 0;
+  End firstEnd_ = End::none;
+  bool changed_ = false;
+  bool outOfMemory_ = false;
+  const char* refusal_ = nullptr;
+  bool markPending_ = false;  // a byte order mark that stays goes before the next line
+  bool countAdded_ = false;   // line 1 held no count: one was put before it
+  LineBuffer mended_;         // a line's mended text and end
+  LineBuffer encoded_;        // a line written in the file's encoding
+  LineBuffer key_;            // a dictionary entry's key
+  LineBuffer keyUnits_;
+  SeenLines seen_;
+};
+
+// Hands the lines of a source to a mender; false when a read failed (its error number
+// in `readError`) or the mender stopped.
+bool mendSource(ByteSource& source, LineMender& mender, int& readError);
