@@ -98,10 +98,11 @@ bool countEntries(int file, const MendRules& rules, const MendReading& reading, 
   bool ran = mendSource(source, mender, readError);
   reason = whyStopped(mender, readError, ran);
   count = mender.entries();
-  return reason == nullptr;
+  return ran;
 }
 
-// The run of the mends over the file into the sink; false with the reason.
+// The run of the mends over the file into the sink; false when they stopped, with the
+// reason where the mends know one, else null: the sink's own.
 bool mendInto(int file, const MendRules& rules, const MendReading& reading, MendSink& sink,
               const char*& reason) {
   std::int64_t count;
@@ -111,7 +112,7 @@ bool mendInto(int file, const MendRules& rules, const MendReading& reading, Mend
   int readError = 0;
   bool ran = mendSource(source, mender, readError);
   reason = whyStopped(mender, readError, ran);
-  return reason == nullptr;
+  return ran;
 }
 
 // Why a file cannot be mended safely before it is read, or null: a diff is shown of
@@ -157,7 +158,7 @@ const char* rewrite(const char* path, const char* target, int file,
   MendedFile mended(target, file, identity);
   const char* reason = nullptr;
   if (!mendInto(file, rules, reading, mended, reason))
-    return mended.failure() != nullptr ? mended.failure() : reason;
+    return mended.failure() != nullptr ? mended.failure() : reason != nullptr ? reason : "not enough memory";
   if (!mended.changedAny()) return nullptr;
   platform::FileIdentity written;
   if (!mended.replaceOriginal(written)) return mended.failure();

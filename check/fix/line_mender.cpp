@@ -146,7 +146,7 @@ bool LineMender::take(const char* line, std::size_t length) {
         static_cast<std::size_t>(formatNumber(digits, count_ < 0 ? 0 : count_, 0) - digits);
     if (!emit(LineBytes{nullptr, 0}, Text{digits, count, fileEnd()})) return false;
   }
-  if (isCommentLine(text.bytes, text.length)) return emitUnchanged(raw);
+  if (isCommentLine(text.bytes, text.length)) return emit(raw, text);
   return mendLine(text, raw);
 }
 
@@ -275,6 +275,10 @@ bool LineMender::mendLine(Text text, LineBytes raw) {
   stripBlanks(mended);
   if (rules_.encoding && !writesInEncoding(mended)) return false;
   mended.end = mendedEnd(mended.end);
+  // A CR before a CR LF that becomes LF would make CR LF again.
+  if (mended.end == End::lf && text.end == End::crLf) {
+    while (mended.length > 0 && mended.bytes[mended.length - 1] == '\r') --mended.length;
+  }
   bool goes = mended.length == 0 && (mended.end == End::none || rules_.empty);
   if (!goes && rules_.duplicates) {
     goes = isCopy(mended);
@@ -311,12 +315,6 @@ bool LineMender::emit(LineBytes before, const Text& after) {
   std::memcpy(into + mark + after.length, endBytes, end);
   changed_ = true;
   return sink_.line(before, LineBytes{into, length}, true);
-}
-
-bool LineMender::emitUnchanged(LineBytes raw) {
-  if (!markPending_) return sink_.line(raw, raw, false);
-  // The mark stays before the line that now comes first.
-  return emit(raw, Text{raw.bytes, raw.length, End::none});
 }
 
 bool LineMender::finish() {

@@ -118,7 +118,6 @@ class LineMender {
   End fileEnd() const;
   bool isCopy(const Text& text);
   bool emit(LineBytes before, const Text& after);
-  bool emitUnchanged(LineBytes raw);
 
   const MendRules rules_;
   const MendReading reading_;

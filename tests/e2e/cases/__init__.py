@@ -13,6 +13,7 @@ from .dictionary import *  # noqa: F401,F403
 from .finder import *  # noqa: F401,F403
 from .formats import *  # noqa: F401,F403
 from .line_rules import *  # noqa: F401,F403
+from .mends import *  # noqa: F401,F403
 from .order import *  # noqa: F401,F403
 from .platform import *  # noqa: F401,F403
 from .readme import *  # noqa: F401,F403
@@ -25,4 +26,4 @@ def all_cases():
             + failure_cases() + utf8_cases() + line_fault_cases() + pattern_cases()
             + option_cases() + format_cases() + fail_cases() + hint_cases() + example_cases()
             + whole_file_cases() + encoding_cases() + dictionary_cases() + scan_path_cases()
-            + stranger_cases() + order_cases() + readme_cases())
+            + stranger_cases() + order_cases() + readme_cases() + mend_cases())
