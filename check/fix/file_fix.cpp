@@ -150,18 +150,31 @@ void tellRewritten(const char* path, const MendedFile& mended, ReportPrinter& pr
   printer.rewritten(message);
 }
 
-// Mends the open file and puts the mended text in its place; the failure, or null.
-const char* rewrite(const char* path, const char* target, int file,
+// Copies a failure that its writer's end takes with it into `into`.
+const char* keptFailure(const char* failure, char* into, std::size_t capacity) {
+  into[Diagnostics::join({failure}, into, capacity - 1)] = '\0';
+  return into;
+}
+
+// Mends the open file and puts the mended text in its place; the failure, in `into`,
+// or null.
+// The original is closed before the rename, and `file` is then -1.
+const char* rewrite(const char* path, const char* target, int& file,
                     const platform::FileIdentity& identity, const MendRules& rules,
                     const MendReading& reading, ReportPrinter& printer, const Diagnostics& notes,
-                    MendRun& run) {
+                    MendRun& run, char* into, std::size_t capacity) {
   MendedFile mended(target, file, identity);
   const char* reason = nullptr;
-  if (!mendInto(file, rules, reading, mended, reason))
-    return mended.failure() != nullptr ? mended.failure() : reason != nullptr ? reason : "not enough memory";
+  if (!mendInto(file, rules, reading, mended, reason)) {
+    if (mended.failure() != nullptr) return keptFailure(mended.failure(), into, capacity);
+    return reason != nullptr ? reason : "not enough memory";
+  }
   if (!mended.changedAny()) return nullptr;
   platform::FileIdentity written;
-  if (!mended.replaceOriginal(written)) return mended.failure();
+  if (!mended.finishWriting(written)) return keptFailure(mended.failure(), into, capacity);
+  platform::closeFile(file);
+  file = -1;
+  if (!mended.replaceOriginal()) return keptFailure(mended.failure(), into, capacity);
   run.written.push_back(written);
   tellRewritten(path, mended, printer, notes);
   return nullptr;
@@ -186,10 +199,11 @@ const char* mendChecked(const char* path, const MendRules& rules, const MendRead
       UnifiedDiff diff(*run.diffOut, path);
       if (mendInto(file, rules, reading, diff, failure)) run.pending = diff.finish() || run.pending;
     } else {
-      failure = rewrite(path, target, file, identity, rules, reading, printer, notes, run);
+      failure = rewrite(path, target, file, identity, rules, reading, printer, notes, run, reason,
+                        capacity);
     }
   }
-  platform::closeFile(file);
+  if (file >= 0) platform::closeFile(file);
   return failure;
 }
 

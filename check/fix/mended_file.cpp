@@ -81,7 +81,7 @@ bool MendedFile::line(LineBytes before, LineBytes after, bool changed) {
   return after.bytes == nullptr || put(after.bytes, after.length);
 }
 
-bool MendedFile::replaceOriginal(platform::FileIdentity& written) {
+bool MendedFile::finishWriting(platform::FileIdentity& written) {
   if (failure_ != nullptr || !flush()) return false;
   if (!platform::syncFile(file_)) return fail("the mended file could not be written whole", errno);
   if (!platform::copyAccess(original_, file_))
@@ -89,6 +89,10 @@ bool MendedFile::replaceOriginal(platform::FileIdentity& written) {
   if (!platform::identityOfOpenFile(file_, written)) return fail("its mended file is gone", errno);
   platform::closeFile(file_);
   file_ = -1;
+  return true;
+}
+
+bool MendedFile::replaceOriginal() {
   // A change in the instant between this look and the rename is not seen.
   platform::FileIdentity now;
   if (!platform::identityOfPath(target_, now) || !now.isSameAs(identity_))

@@ -21,9 +21,12 @@ class MendedFile : public MendSink {
   bool line(LineBytes before, LineBytes after, bool changed) override;
   // True once a line changed: a new file was begun.
   bool changedAny() const { return created_; }
-  // Puts the new file in the original's place; false when it could not be, with
-  // failure() saying why. The new file's identity is then `written`.
-  bool replaceOriginal(platform::FileIdentity& written);
+  // Ends the new file: written whole, synced, given the original's access; false when it
+  // could not be, with failure() saying why. Its identity is then `written`.
+  bool finishWriting(platform::FileIdentity& written);
+  // Puts the finished file in the original's place, which must be closed by then: Windows
+  // replaces no file that is open. False when it could not be, with failure() saying why.
+  bool replaceOriginal();
   // Why the file was not rewritten, or null.
   const char* failure() const { return failure_; }
   // What the notice says of the lines: changed, removed and added.

@@ -2,14 +2,13 @@
 // rewrite that must leave the original whole when it changed meanwhile.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "check/fix/line_mender.h"
 #include "check/fix/mended_file.h"
@@ -95,7 +94,10 @@ TEST(Mends, UnchangedLinesAreHandedOnAsTheyCame) {
 TEST(Mends, UtfSixteenIsRefused) {
   TextSink sink;
   LineMender mender(rulesOf("T"), MendReading{InputEncoding::Utf8}, sink);
-  MemorySource source(std::string("\xFF\xFE" "a\0 \0\n\0", 8));
+  MemorySource source(
+      std::string("\xFF\xFE"
+                  "a\0 \0\n\0",
+                  8));
   int readError = 0;
   EXPECT_FALSE(mendSource(source, mender, readError));
   ASSERT_NE(mender.refusal(), nullptr);
@@ -126,7 +128,8 @@ const char* rewriteFile(const std::string& path, void (*meanwhile)(const std::st
     EXPECT_TRUE(mendSource(source, mender, readError));
     if (meanwhile != nullptr) meanwhile(path);
     platform::FileIdentity written;
-    if (!target.replaceOriginal(written)) std::snprintf(failure, sizeof failure, "%s", target.failure());
+    if (!target.finishWriting(written) || !target.replaceOriginal())
+      std::snprintf(failure, sizeof failure, "%s", target.failure());
   }
   close(file);
   return failure[0] != '\0' ? failure : nullptr;

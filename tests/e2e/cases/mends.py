@@ -314,10 +314,17 @@ def keeps_access(program, cwd):
     return problems
 
 
-def failure_custom(test):
-    def run_it(program, cwd):
-        return test(program, cwd)
-    return run_it
+def in_wine_prefix(program, cwd):
+    """Under Wine, the same on a file in the prefix's own drive C:, where the rename is
+    MoveFileExA's: each mend's bytes, its diff, a second run, and a hard link kept."""
+    prefix = os.environ.get("WINEPREFIX")
+    if not prefix or not os.path.isdir(os.path.join(prefix, "drive_c")):
+        return None
+    folder = tempfile.mkdtemp(prefix="quibra-fix-", dir=os.path.join(prefix, "drive_c"))
+    try:
+        return mend_table(program, folder) + hard_link(program, folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def mend_cases():
@@ -335,6 +342,8 @@ def mend_cases():
              platforms=unix),
         Case("--fix: permissions, owner, links, one mend a file", [], b"", custom=keeps_access,
              platforms=unix),
+        Case("--fix: under Wine, in the prefix's drive", [], b"", custom=in_wine_prefix,
+             platforms=("windows",)),
         Case("--fix: the report shows the file as it was, and a failure for a 0x1A",
              ["--fix", "--fail", "-T", "z.txt"], FIX_CTRL_Z, files={"z.txt": b"a \n\x1ab \n"},
              status=2, stderr=ctrl_z(b"z.txt", 2)),
@@ -363,8 +372,9 @@ def mend_cases():
              b"--- a/h.txt\n+++ b/h.txt\n@@ -1,4 +1,4 @@\n-1 \n+1\n 2\n 3\n 4\n"
              b"@@ -8,4 +8,4 @@\n 8\n 9\n 10\n-11 \n\\ No newline at end of file\n+11\n",
              files={"h.txt": b"1 \n2\n3\n4\n5\n6\n7\n8\n9\n10\n11 "}, native=True),
+        # The mended bytes as they are: no platform's line end of its own.
         Case("--fix: standard input is a filter", ["--fix", "-TZ", "-"], b"a\nb\n",
-             stdin=b"a \n\nb\t\n", native=True),
+             stdin=b"a \n\nb\t\n", native=True, platforms=unix),
         Case("--fix: standard input is the only pattern", ["--fix", "-T", "-", "x.txt"],
              wrong_parameter(2, b"-"), status=254,
              stderr=why(2, "with --fix, standard input is the only pattern")),
