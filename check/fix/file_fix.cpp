@@ -25,14 +25,25 @@ class UnmendedFindings : public ReportPrinter {
   }
   void entry(std::int64_t line, const Chunk& chunk, RuleSet held,
              const EntryFacts& facts) override {
-    RuleSet unmended = held & ~mended_;
+        RuleSet unmended = held & ~mended_;
     RuleSet encoding = ruleBit(ruleIndex('V'));
-    if ((held & mended_ & encoding) != 0 &&
-        !(chunk.completesLine && mendsEncoding(chunk.text, chunk.textLength, encoding_)))
+    bool encodes = (held & mended_ & encoding) != 0;
+    if (encodes && !(chunk.completesLine && mendsEncoding(chunk.text, chunk.textLength, encoding_)))
       unmended |= encoding;
     run_.unmended = run_.unmended || unmended != 0;
+    notesCopies(line, chunk, held, encodes && (unmended & encoding) == 0);
     if (run_.mode != MendMode::diff) return format_.entry(line, chunk, held, facts);
     if (unmended != 0) format_.entry(line, chunk, unmended, facts);
+  }
+    // Keeps D's lines, which the mends take as they are while no mend changes a text.
+  void notesCopies(std::int64_t line, const Chunk& chunk, RuleSet held, bool encodes) {
+    if ((held & ruleBit(ruleIndex('D'))) != 0) run_.copies.push_back(line);
+    RuleSet texts = ruleBit(ruleIndex('T')) | ruleBit(ruleIndex('W')) | ruleBit(ruleIndex('B'));
+    RuleSet ends = ruleBit(ruleIndex('N')) | ruleBit(ruleIndex('I'));
+    // A CR before a CR LF that becomes LF goes with it.
+    bool crBeforeEnd = chunk.textLength > 0 && chunk.text[chunk.textLength - 1] == '\r';
+    if (encodes || (held & mended_ & texts) != 0 || ((held & mended_ & ends) != 0 && crBeforeEnd))
+      run_.textMended = true;
   }
   void notice(std::int64_t line, const char* message) override { format_.notice(line, message); }
   void total(std::int64_t lines) override { format_.total(lines); }
@@ -74,6 +85,7 @@ class FileBytes : public ByteSource {
 class NoSink : public MendSink {
  public:
   bool line(LineBytes, LineBytes, bool) override { return true; }
+  bool unchanged(const char*, std::size_t, std::int64_t) override { return true; }
 };
 
 // Why the mends stopped, into `reason`, or null when they ran to the end.
@@ -87,12 +99,18 @@ const char* whyStopped(const LineMender& mender, int readError, bool ran) {
 
 // The number of entries that the mended dictionary holds, or -1 for a list that is no
 // dictionary; false with the reason when the first pass stopped.
-bool countEntries(int file, const MendRules& rules, const MendReading& reading, std::int64_t& count,
-                  const char*& reason) {
+// Gives the mender D's verdicts from the check, where no mend changes a line's text.
+void tellCopies(LineMender& mender, const MendRules& rules, const MendRun& run) {
+  if (rules.duplicates && !run.textMended) mender.knowCopies(run.copies.data(), run.copies.size());
+}
+
+bool countEntries(int file, const MendRules& rules, const MendReading& reading,
+                  const MendRun& run, std::int64_t& count, const char*& reason) {
   count = -1;
   if (!reading.dictionary || !rules.countLine) return true;
   NoSink none;
   LineMender mender(rules, reading, none);
+  tellCopies(mender, rules, run);
   FileBytes source(file);
   int readError = 0;
   bool ran = mendSource(source, mender, readError);
@@ -103,11 +121,12 @@ bool countEntries(int file, const MendRules& rules, const MendReading& reading, 
 
 // The run of the mends over the file into the sink; false when they stopped, with the
 // reason where the mends know one, else null: the sink's own.
-bool mendInto(int file, const MendRules& rules, const MendReading& reading, MendSink& sink,
-              const char*& reason) {
+bool mendInto(int file, const MendRules& rules, const MendReading& reading, const MendRun& run,
+              MendSink& sink, const char*& reason) {
   std::int64_t count;
-  if (!countEntries(file, rules, reading, count, reason)) return false;
+  if (!countEntries(file, rules, reading, run, count, reason)) return false;
   LineMender mender(rules, reading, sink, count);
+  tellCopies(mender, rules, run);
   FileBytes source(file);
   int readError = 0;
   bool ran = mendSource(source, mender, readError);
@@ -165,7 +184,7 @@ const char* rewrite(const char* path, const char* target, int& file,
                     MendRun& run, char* into, std::size_t capacity) {
   MendedFile mended(target, file, identity);
   const char* reason = nullptr;
-  if (!mendInto(file, rules, reading, mended, reason)) {
+    if (!mendInto(file, rules, reading, run, mended, reason)) {
     if (mended.failure() != nullptr) return keptFailure(mended.failure(), into, capacity);
     return reason != nullptr ? reason : "not enough memory";
   }
@@ -197,7 +216,8 @@ const char* mendChecked(const char* path, const MendRules& rules, const MendRead
              !wasWritten(run, identity)) {
     if (run.mode == MendMode::diff) {
       UnifiedDiff diff(*run.diffOut, path);
-      if (mendInto(file, rules, reading, diff, failure)) run.pending = diff.finish() || run.pending;
+            if (mendInto(file, rules, reading, run, diff, failure))
+        run.pending = diff.finish() || run.pending;
     } else {
       failure = rewrite(path, target, file, identity, rules, reading, printer, notes, run, reason,
                         capacity);
@@ -213,6 +233,8 @@ FileResult mendFile(const char* name, const char* path, const RulePlan& plan,
                     ReportPrinter& printer, const Diagnostics& notes, const ShortReadFolder& folder,
                     MendRun& run) {
   MendRules rules = mendsOf(plan.switchedOn());
+  run.copies.clear();
+  run.textMended = false;
   UnmendedFindings findings(printer, notes, run, mendedRules() & plan.switchedOn());
   FileResult checked = checkFile(name, path, plan, findings, notes, folder);
   if (checked.troubled || printer.out().failed() || !rules.any()) return checked;
@@ -234,6 +256,10 @@ class FilterSink : public MendSink {
   explicit FilterSink(ReportOutput& out) : out_(out) {}
   bool line(LineBytes, LineBytes after, bool) override {
     if (after.bytes != nullptr) out_.bytes(after.bytes, after.length);
+    return !out_.failed();
+  }
+  bool unchanged(const char* bytes, std::size_t length, std::int64_t) override {
+    out_.bytes(bytes, length);
     return !out_.failed();
   }
 

@@ -19,6 +19,10 @@ struct MendRun {
   // The files written so far, as they are now: a file that two patterns match is
   // mended once.
   std::vector<platform::FileIdentity> written;
+  // Of the file being mended: the lines that its check found to be later copies, and
+  // whether a mend changes a line's text, so that D must judge the mended lines anew.
+  std::vector<std::int64_t> copies;
+  bool textMended = false;
 };
 
 // Checks the file at `path` as checkFile() does, its findings told to `printer`, then

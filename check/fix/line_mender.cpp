@@ -79,6 +79,19 @@ MendRules mendsOf(RuleSet rules) {
   return mends;
 }
 
+bool MendSink::unchanged(const char* bytes, std::size_t length, std::int64_t lines) {
+  const char* end = bytes + length;
+  for (; lines > 0; --lines) {
+    const char* lineFeed =
+        static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
+    const char* next = lineFeed != nullptr ? lineFeed + 1 : end;
+    LineBytes line{bytes, static_cast<std::size_t>(next - bytes)};
+    if (!this->line(line, line, false)) return false;
+    bytes = next;
+  }
+  return true;
+}
+
 LineBuffer::~LineBuffer() {
   platform::releaseMemory(data_);
 }
@@ -141,6 +154,8 @@ bool LineMender::take(const char* line, std::size_t length) {
     if (!rules_.countLine || countOnLine(text.bytes, text.length) >= 0)
       return takeCountLine(text, raw);
     countAdded_ = true;
+    // Line 1 becomes an entry that the check's D never judged: D judges anew from here.
+    knownCopies_ = knownEnd_ = nullptr;
     char digits[24];
     std::size_t count =
         static_cast<std::size_t>(formatNumber(digits, count_ < 0 ? 0 : count_, 0) - digits);
@@ -245,9 +260,15 @@ LineMender::End LineMender::fileEnd() const {
   return !rules_.crLf && firstEnd_ == End::crLf ? End::crLf : End::lf;
 }
 
+bool LineMender::isKnownCopy(std::int64_t line) {
+  while (knownCopies_ != knownEnd_ && *knownCopies_ < line) ++knownCopies_;
+  return knownCopies_ != knownEnd_ && *knownCopies_ == line;
+}
+
 bool LineMender::isCopy(const Text& text) {
   // The check compares neither empty lines nor those too long for one chunk.
   if (text.length == 0 || text.length + 1 > chunkCapacity) return false;
+  if (knownCopies_ != nullptr) return isKnownCopy(lines_);
   const char* key = text.bytes;
   std::size_t length = text.length;
   if (reading_.dictionary) {
@@ -317,6 +338,58 @@ bool LineMender::emit(LineBytes before, const Text& after) {
   return sink_.line(before, LineBytes{into, length}, true);
 }
 
+bool LineMender::staysAsItIs(const char* line, const char* lineFeed) const {
+  // The first line, the one that a kept mark goes before, empty lines (CR LF ones too)
+  // and a dictionary's comments take the whole way.
+  if (markPending_) return false;
+  if (lineFeed == line || (lineFeed == line + 1 && line[0] == '\r')) return false;
+  if (reading_.dictionary && line[0] == '\t') return false;
+  if (rules_.leading && isBlank(static_cast<unsigned char>(line[0]))) return false;
+  bool crLf = lineFeed[-1] == '\r';
+  if (crLf ? rules_.crLf || (rules_.lineEnds && firstEnd_ != End::crLf) || rules_.trailing
+           : rules_.lineEnds && firstEnd_ == End::crLf)
+    return false;
+  if (rules_.trailing && isBlank(static_cast<unsigned char>(lineFeed[-1]))) return false;
+  if (rules_.encoding && reading_.encoding != InputEncoding::Utf8 &&
+      findHighByte(line, static_cast<std::size_t>(lineFeed - line)) != nullptr)
+    return false;
+  // A line too long for one chunk is no copy, but its pieces are the check's own.
+  if (rules_.duplicates && static_cast<std::size_t>(lineFeed - line) < chunkCapacity) {
+    if (knownCopies_ == nullptr) return false;
+    const std::int64_t* next = knownCopies_;
+    while (next != knownEnd_ && *next <= lines_) ++next;
+    if (next != knownEnd_ && *next == lines_ + 1) return false;
+  }
+  return true;
+}
+
+bool LineMender::takeLines(const char* begin, const char* end) {
+  if (outOfMemory_ || refusal_ != nullptr) return false;
+  const char* run = begin;  // the start of the run of lines that stay
+  std::int64_t runLines = 0;
+  bool marks = endsTextAtMark(reading_.encoding);
+  for (const char* line = begin; line < end;) {
+    const char* lineFeed =
+        static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+    const char* next = lineFeed + 1;
+    bool stays = lines_ > 0 && staysAsItIs(line, lineFeed) &&
+                 !(marks && std::memchr(line, 0x1A, static_cast<std::size_t>(next - line)));
+    if (stays) {
+      ++lines_;
+      ++runLines;
+      if (reading_.dictionary) ++entries_;
+    } else {
+      if (runLines > 0 && !sink_.unchanged(run, static_cast<std::size_t>(line - run), runLines))
+        return false;
+      runLines = 0;
+      if (!take(line, static_cast<std::size_t>(next - line))) return false;
+      run = next;
+    }
+    line = next;
+  }
+  return runLines == 0 || sink_.unchanged(run, static_cast<std::size_t>(end - run), runLines);
+}
+
 bool LineMender::finish() {
   return !outOfMemory_ && refusal_ == nullptr;
 }
@@ -324,6 +397,23 @@ bool LineMender::finish() {
 namespace {
 
 constexpr std::size_t mendBlockSize = 1 << 20;
+
+const char* lastLineFeed(const char* begin, const char* end) {
+  for (const char* at = end; at > begin; --at) {
+    if (at[-1] == '\n') return at - 1;
+  }
+  return nullptr;
+}
+
+// Adds [begin, end) to the line gathered across blocks; false when memory is short.
+bool gather(LineBuffer& carried, std::size_t& length, const char* begin, const char* end) {
+  std::size_t count = static_cast<std::size_t>(end - begin);
+  char* into = carried.room(length + count);
+  if (into == nullptr) return false;
+  std::memcpy(into + length, begin, count);
+  length += count;
+  return true;
+}
 
 }  // namespace
 
@@ -342,26 +432,23 @@ bool mendSource(ByteSource& source, LineMender& mender, int& readError) {
     if (got == 0) break;
     const char* at = bytes;
     const char* end = bytes + got;
-    while (at < end) {
+    if (carriedLength > 0) {
+      // A line that went on past the last block is taken whole once its LF comes.
       const char* lineFeed =
           static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
       const char* stop = lineFeed != nullptr ? lineFeed + 1 : end;
-      std::size_t length = static_cast<std::size_t>(stop - at);
-      if (carriedLength > 0 || lineFeed == nullptr) {
-        // A line that goes on past the block is gathered whole first.
-        char* into = carried.room(carriedLength + length);
-        if (into == nullptr) return false;
-        std::memcpy(into + carriedLength, at, length);
-        carriedLength += length;
-        if (lineFeed != nullptr) {
-          if (!mender.take(carried.data(), carriedLength)) return false;
-          carriedLength = 0;
-        }
-      } else if (!mender.take(at, length)) {
-        return false;
-      }
+      if (!gather(carried, carriedLength, at, stop)) return false;
+      if (lineFeed == nullptr) continue;
+      if (!mender.take(carried.data(), carriedLength)) return false;
+      carriedLength = 0;
       at = stop;
     }
+    const char* last = lastLineFeed(at, end);
+    if (last != nullptr) {
+      if (!mender.takeLines(at, last + 1)) return false;
+      at = last + 1;
+    }
+    if (at < end && !gather(carried, carriedLength, at, end)) return false;
   }
   if (carriedLength > 0 && !mender.take(carried.data(), carriedLength)) return false;
   return mender.finish();

@@ -59,6 +59,9 @@ class MendSink {
   // `after` what it became, with no bytes for a line that went. `changed` is false only
   // when the two are the same bytes. False stops the mends.
   virtual bool line(LineBytes before, LineBytes after, bool changed) = 0;
+  // A run of `lines` whole lines that stay as they are, in one piece of bytes; handed to
+  // line() one by one unless the sink takes them whole.
+  virtual bool unchanged(const char* bytes, std::size_t length, std::int64_t lines);
 };
 
 // A growing buffer for one line; its memory comes from the platform's heap.
@@ -85,12 +88,21 @@ class LineMender {
   LineMender(const MendRules& rules, const MendReading& reading, MendSink& sink,
              std::int64_t count = -1)
       : rules_(rules), reading_(reading), sink_(sink), count_(count) {}
+  // D's verdicts on the mended lines, where they are the check's on the lines as they
+  // were: the numbers of the later copies, rising, and no table of texts kept.
+  void knowCopies(const std::int64_t* lines, std::size_t count) {
+    knownCopies_ = lines;
+    knownEnd_ = lines + count;
+  }
   LineMender(const LineMender&) = delete;
   LineMender& operator=(const LineMender&) = delete;
 
   // Takes the next line with its LF, or the last one without; false once the mends
   // stopped: the sink refused a line, memory ran out, or the file is one to refuse.
   bool take(const char* line, std::size_t length);
+  // Takes the whole lines of [begin, end), which ends with an LF: the runs of them that
+  // no mend touches go to the sink whole.
+  bool takeLines(const char* begin, const char* end);
   // After the last line: false when the mends stopped.
   bool finish();
 
@@ -117,6 +129,9 @@ class LineMender {
   // The line end that a line that had none, or an added one, gets.
   End fileEnd() const;
   bool isCopy(const Text& text);
+  // True for a line of the run, not the first or the last, that no mend can touch.
+  bool staysAsItIs(const char* line, const char* lineFeed) const;
+  bool isKnownCopy(std::int64_t line);
   bool emit(LineBytes before, const Text& after);
 
   const MendRules rules_;
@@ -136,6 +151,8 @@ class LineMender {
   LineBuffer key_;            // a dictionary entry's key
   LineBuffer keyUnits_;
   SeenLines seen_;
+  const std::int64_t* knownCopies_ = nullptr;
+  const std::int64_t* knownEnd_ = nullptr;
 };
 
 // Hands the lines of a source to a mender; false when a read failed (its error number

@@ -81,6 +81,13 @@ bool MendedFile::line(LineBytes before, LineBytes after, bool changed) {
   return after.bytes == nullptr || put(after.bytes, after.length);
 }
 
+bool MendedFile::unchanged(const char* bytes, std::size_t length, std::int64_t) {
+  if (failure_ != nullptr) return false;
+  if (created_) return put(bytes, length);
+  head_ += static_cast<std::int64_t>(length);
+  return true;
+}
+
 bool MendedFile::finishWriting(platform::FileIdentity& written) {
   if (failure_ != nullptr || !flush()) return false;
   if (!platform::syncFile(file_)) return fail("the mended file could not be written whole", errno);

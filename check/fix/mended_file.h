@@ -19,6 +19,7 @@ class MendedFile : public MendSink {
   MendedFile& operator=(const MendedFile&) = delete;
 
   bool line(LineBytes before, LineBytes after, bool changed) override;
+  bool unchanged(const char* bytes, std::size_t length, std::int64_t lines) override;
   // True once a line changed: a new file was begun.
   bool changedAny() const { return created_; }
   // Ends the new file: written whole, synced, given the original's access; false when it

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,4 +154,72 @@ TEST(Mends, AFileChangedBetweenTheReadAndTheRenameStays) {
   EXPECT_STREQ(failure, "it changed while it was read");
   EXPECT_EQ(contentOf(folder / "a.txt"), "a \nb\nc\n");
   EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"a.txt"});
+}
+
+namespace {
+
+// The same mends with each line handed over alone, the slow way that judges every line.
+std::string mendedLineByLine(const std::string& text, const MendRules& rules,
+                             const MendReading& reading, std::int64_t& entries) {
+  TextSink sink;
+  LineMender mender(rules, reading, sink, entries);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t lineFeed = text.find('\n', at);
+    std::size_t next = lineFeed == std::string::npos ? text.size() : lineFeed + 1;
+    if (!mender.take(text.data() + at, next - at)) break;
+    at = next;
+  }
+  mender.finish();
+  entries = mender.entries();
+  return sink.text;
+}
+
+std::string mendedInBlocks(const std::string& text, const MendRules& rules,
+                           const MendReading& reading, std::int64_t& entries) {
+  TextSink sink;
+  LineMender mender(rules, reading, sink, entries);
+  MemorySource source(text, {5, 64, 3});
+  int readError = 0;
+  mendSource(source, mender, readError);
+  entries = mender.entries();
+  return sink.text;
+}
+
+std::string randomList(std::mt19937& chance) {
+  static const char* const pieces[] = {"a", "b", " ", "\t", "\r", "\xD0\x9F", "\xCF", "@", "x"};
+  static const char* const ends[] = {"\n", "\n", "\r\n"};
+  std::string text = chance() % 5 == 0 ? "\xEF\xBB\xBF" : "";
+  int lines = static_cast<int>(chance() % 40);
+  for (int line = 0; line < lines; ++line) {
+    int count = static_cast<int>(chance() % 4);
+    for (int piece = 0; piece < count; ++piece) text += pieces[chance() % 9];
+    text += ends[chance() % 3];
+  }
+  if (chance() % 3 == 0 && !text.empty()) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+TEST(Mends, RunsOfLinesThatStayMendAsEachLineAlone) {
+  // The walk that hands on runs of untouched lines whole must agree with the one that
+  // judges every line, in every reading and with every set of mends.
+  std::mt19937 chance(36);
+  const InputEncoding readings[] = {InputEncoding::Utf8, InputEncoding::Classic1251,
+                                    InputEncoding::Windows1251};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = randomList(chance);
+    std::string letters;
+    for (char letter : std::string("TWVNIZDBF")) {
+      if (chance() % 3 == 0) letters += letter;
+    }
+    MendRules rules = rulesOf(letters);
+    MendReading reading{readings[chance() % 3], chance() % 3 == 0};
+    rules.countLine = reading.dictionary;
+    std::int64_t slowEntries = -1, fastEntries = -1;
+    std::string slow = mendedLineByLine(text, rules, reading, slowEntries);
+    std::string fast = mendedInBlocks(text, rules, reading, fastEntries);
+    ASSERT_EQ(fast, slow) << letters << " " << ::testing::PrintToString(text);
+    ASSERT_EQ(fastEntries, slowEntries) << letters << " " << ::testing::PrintToString(text);
+  }
 }

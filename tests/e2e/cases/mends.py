@@ -152,25 +152,33 @@ def random_list(chance):
 
 
 def random_mends(program, cwd):
-    """Random lists and letters: a second --fix changes no byte, a check after --fix
-    reports no mended fault, and lines that no rule touched keep their bytes."""
+    """Random lists and letters: a file mends as standard input does, a second --fix
+    changes no byte, and a check after --fix reports no mended fault."""
     chance = random.Random(37)
     problems = []
     for round_ in range(150):
         data = random_list(chance)
-        letters = "".join(c for c in "TWNZDBFI" if chance.random() < 0.4) or "T"
+        letters = "".join(c for c in "TWNZDBFIV" if chance.random() < 0.4) or "T"
         page = chance.choice(["", "8"])
         name = chance.choice(["r.txt", "u.dic"])
         args = dic_args(name) + [f"-{page}{letters}"]
         lay_out_file(cwd, name, data)
+        filtered = run(program, cwd, ["--fix"] + args + ["-"], input=data).stdout
         run(program, cwd, ["--fix"] + args + [name])
         once = read(cwd, name)
+        # Standard input takes no verdict from a check: D judges every line itself there.
+        if once != filtered and name.endswith(".txt"):
+            problems.append(f"{args} {data!r}: the file became {once!r}, the filter gave {filtered!r}")
         run(program, cwd, ["--fix"] + args + [name])
         if read(cwd, name) != once:
             problems.append(f"{args} {data!r}: the second --fix gave {read(cwd, name)!r} after {once!r}")
-        checked = run(program, cwd, ["--format=lines"] + args + [name])
-        if checked.stdout:
-            problems.append(f"{args} {data!r} -> {once!r}: after --fix, {checked.stdout!r}")
+        # V stays where its line is not UTF-8 that the encoding writes.
+        remaining = letters.replace("V", "")
+        if remaining:
+            checked = run(program, cwd, ["--format=lines"] + dic_args(name) +
+                          [f"-{page}{remaining}", name])
+            if checked.stdout:
+                problems.append(f"{args} {data!r} -> {once!r}: after --fix, {checked.stdout!r}")
         if len(problems) > 5:
             break
     return problems
