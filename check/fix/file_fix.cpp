@@ -25,7 +25,7 @@ class UnmendedFindings : public ReportPrinter {
   }
   void entry(std::int64_t line, const Chunk& chunk, RuleSet held,
              const EntryFacts& facts) override {
-        RuleSet unmended = held & ~mended_;
+    RuleSet unmended = held & ~mended_;
     RuleSet encoding = ruleBit(ruleIndex('V'));
     bool encodes = (held & mended_ & encoding) != 0;
     if (encodes && !(chunk.completesLine && mendsEncoding(chunk.text, chunk.textLength, encoding_)))
@@ -35,7 +35,7 @@ class UnmendedFindings : public ReportPrinter {
     if (run_.mode != MendMode::diff) return format_.entry(line, chunk, held, facts);
     if (unmended != 0) format_.entry(line, chunk, unmended, facts);
   }
-    // Keeps D's lines, which the mends take as they are while no mend changes a text.
+  // Keeps D's lines, which the mends take as they are while no mend changes a text.
   void notesCopies(std::int64_t line, const Chunk& chunk, RuleSet held, bool encodes) {
     if ((held & ruleBit(ruleIndex('D'))) != 0) run_.copies.push_back(line);
     RuleSet texts = ruleBit(ruleIndex('T')) | ruleBit(ruleIndex('W')) | ruleBit(ruleIndex('B'));
@@ -104,8 +104,8 @@ void tellCopies(LineMender& mender, const MendRules& rules, const MendRun& run) 
   if (rules.duplicates && !run.textMended) mender.knowCopies(run.copies.data(), run.copies.size());
 }
 
-bool countEntries(int file, const MendRules& rules, const MendReading& reading,
-                  const MendRun& run, std::int64_t& count, const char*& reason) {
+bool countEntries(int file, const MendRules& rules, const MendReading& reading, const MendRun& run,
+                  std::int64_t& count, const char*& reason) {
   count = -1;
   if (!reading.dictionary || !rules.countLine) return true;
   NoSink none;
@@ -184,7 +184,7 @@ const char* rewrite(const char* path, const char* target, int& file,
                     MendRun& run, char* into, std::size_t capacity) {
   MendedFile mended(target, file, identity);
   const char* reason = nullptr;
-    if (!mendInto(file, rules, reading, run, mended, reason)) {
+  if (!mendInto(file, rules, reading, run, mended, reason)) {
     if (mended.failure() != nullptr) return keptFailure(mended.failure(), into, capacity);
     return reason != nullptr ? reason : "not enough memory";
   }
@@ -216,7 +216,7 @@ const char* mendChecked(const char* path, const MendRules& rules, const MendRead
              !wasWritten(run, identity)) {
     if (run.mode == MendMode::diff) {
       UnifiedDiff diff(*run.diffOut, path);
-            if (mendInto(file, rules, reading, run, diff, failure))
+      if (mendInto(file, rules, reading, run, diff, failure))
         run.pending = diff.finish() || run.pending;
     } else {
       failure = rewrite(path, target, file, identity, rules, reading, printer, notes, run, reason,

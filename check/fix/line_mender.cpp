@@ -338,55 +338,103 @@ bool LineMender::emit(LineBytes before, const Text& after) {
   return sink_.line(before, LineBytes{into, length}, true);
 }
 
-bool LineMender::staysAsItIs(const char* line, const char* lineFeed) const {
+LineMender::Touch LineMender::touchOf(const char* line, const char* lineFeed) const {
   // The first line, the one that a kept mark goes before, empty lines (CR LF ones too)
   // and a dictionary's comments take the whole way.
-  if (markPending_) return false;
-  if (lineFeed == line || (lineFeed == line + 1 && line[0] == '\r')) return false;
-  if (reading_.dictionary && line[0] == '\t') return false;
-  if (rules_.leading && isBlank(static_cast<unsigned char>(line[0]))) return false;
+  if (lines_ == 0 || markPending_) return Touch::anyMend;
+  if (lineFeed == line || (lineFeed == line + 1 && line[0] == '\r')) return Touch::anyMend;
+  if (reading_.dictionary && line[0] == '\t') return Touch::anyMend;
+  if (rules_.leading && isBlank(static_cast<unsigned char>(line[0]))) return Touch::anyMend;
   bool crLf = lineFeed[-1] == '\r';
   if (crLf ? rules_.crLf || (rules_.lineEnds && firstEnd_ != End::crLf) || rules_.trailing
            : rules_.lineEnds && firstEnd_ == End::crLf)
-    return false;
-  if (rules_.trailing && isBlank(static_cast<unsigned char>(lineFeed[-1]))) return false;
+    return Touch::anyMend;
+  if (rules_.trailing && isBlank(static_cast<unsigned char>(lineFeed[-1]))) return Touch::anyMend;
+  std::size_t length = static_cast<std::size_t>(lineFeed - line);
   if (rules_.encoding && reading_.encoding != InputEncoding::Utf8 &&
-      findHighByte(line, static_cast<std::size_t>(lineFeed - line)) != nullptr)
-    return false;
+      findHighByte(line, length) != nullptr)
+    return Touch::anyMend;
+  if (endsTextAtMark(reading_.encoding) && std::memchr(line, 0x1A, length) != nullptr)
+    return Touch::anyMend;
   // A line too long for one chunk is no copy, but its pieces are the check's own.
-  if (rules_.duplicates && static_cast<std::size_t>(lineFeed - line) < chunkCapacity) {
-    if (knownCopies_ == nullptr) return false;
-    const std::int64_t* next = knownCopies_;
-    while (next != knownEnd_ && *next <= lines_) ++next;
-    if (next != knownEnd_ && *next == lines_ + 1) return false;
+  if (!rules_.duplicates || length + 1 > chunkCapacity) return Touch::none;
+  if (knownCopies_ == nullptr) {
+    // An entry whose key is not its own text is looked up the whole way.
+    bool ownKey = !reading_.dictionary ||
+                  isOwnKey(line, length - (crLf ? 1 : 0),
+                           wordLengthOf(line, length - (crLf ? 1 : 0)), reading_.flags);
+    return ownKey ? Touch::asCopy : Touch::anyMend;
   }
+  const std::int64_t* next = knownCopies_;
+  while (next != knownEnd_ && *next <= lines_) ++next;
+  return next != knownEnd_ && *next == lines_ + 1 ? Touch::anyMend : Touch::none;
+}
+
+bool LineMender::dropsAsCopy(const char* line, const char* lineFeed, bool& dropped) {
+  std::size_t length = static_cast<std::size_t>(lineFeed - line) - (lineFeed[-1] == '\r' ? 1 : 0);
+  std::int64_t first = seen_.find(line, length, lines_ + 1);
+  if (first < 0) {
+    outOfMemory_ = true;
+    return false;
+  }
+  dropped = first > 0;
   return true;
+}
+
+void LineMender::expectAhead(const char*& ahead, std::int64_t& aheadLines, const char* end) {
+  constexpr std::int64_t depth = 8;
+  while (aheadLines < depth && ahead < end) {
+    const char* lineFeed =
+        static_cast<const char*>(std::memchr(ahead, '\n', static_cast<std::size_t>(end - ahead)));
+    std::size_t length = static_cast<std::size_t>(lineFeed - ahead);
+    if (length > 0 && lineFeed[-1] == '\r') --length;
+    if (length > 0 && length < chunkCapacity && seen_.wantsExpected()) seen_.expect(ahead, length);
+    ahead = lineFeed + 1;
+    ++aheadLines;
+  }
 }
 
 bool LineMender::takeLines(const char* begin, const char* end) {
   if (outOfMemory_ || refusal_ != nullptr) return false;
   const char* run = begin;  // the start of the run of lines that stay
   std::int64_t runLines = 0;
-  bool marks = endsTextAtMark(reading_.encoding);
+  bool hashes = rules_.duplicates && knownCopies_ == nullptr;
+  const char* ahead = begin;  // the first line not yet expected, and how many are
+  std::int64_t aheadLines = 0;
   for (const char* line = begin; line < end;) {
+    if (hashes) expectAhead(ahead, aheadLines, end);
+    --aheadLines;
     const char* lineFeed =
         static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
     const char* next = lineFeed + 1;
-    bool stays = lines_ > 0 && staysAsItIs(line, lineFeed) &&
-                 !(marks && std::memchr(line, 0x1A, static_cast<std::size_t>(next - line)));
-    if (stays) {
+    Touch touch = touchOf(line, lineFeed);
+    bool dropped = false;
+    if (touch == Touch::asCopy && !dropsAsCopy(line, lineFeed, dropped)) return false;
+    if (touch != Touch::anyMend && !dropped) {
       ++lines_;
       ++runLines;
       if (reading_.dictionary) ++entries_;
-    } else {
-      if (runLines > 0 && !sink_.unchanged(run, static_cast<std::size_t>(line - run), runLines))
-        return false;
-      runLines = 0;
-      if (!take(line, static_cast<std::size_t>(next - line))) return false;
-      run = next;
+      line = next;
+      continue;
     }
+    if (runLines > 0 && !sink_.unchanged(run, static_cast<std::size_t>(line - run), runLines))
+      return false;
+    runLines = 0;
+    if (dropped) {
+      ++lines_;
+      changed_ = true;
+      if (!sink_.line(LineBytes{line, static_cast<std::size_t>(next - line)}, LineBytes{nullptr, 0},
+                      true))
+        return false;
+    } else if (!take(line, static_cast<std::size_t>(next - line))) {
+      return false;
+    }
+    run = next;
     line = next;
   }
+  // The next block reuses these bytes: a text expected and never asked for must not
+  // stand for a line read there later.
+  seen_.forgetExpected();
   return runLines == 0 || sink_.unchanged(run, static_cast<std::size_t>(end - run), runLines);
 }
 

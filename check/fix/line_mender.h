@@ -129,8 +129,16 @@ class LineMender {
   // The line end that a line that had none, or an added one, gets.
   End fileEnd() const;
   bool isCopy(const Text& text);
-  // True for a line of the run, not the first or the last, that no mend can touch.
-  bool staysAsItIs(const char* line, const char* lineFeed) const;
+  // What the mends may do to a whole line of a run: nothing, drop it as a copy of an
+  // earlier one, or something that only the whole way finds out.
+  enum class Touch : std::uint8_t { none, asCopy, anyMend };
+  Touch touchOf(const char* line, const char* lineFeed) const;
+  // Drops the line that touchOf() found only D may touch when it is a copy; false when
+  // memory ran out.
+  bool dropsAsCopy(const char* line, const char* lineFeed, bool& dropped);
+  // Tells the table of texts of the lines ahead of `line`, in order, so that their
+  // places are fetched meanwhile.
+  void expectAhead(const char*& ahead, std::int64_t& aheadLines, const char* end);
   bool isKnownCopy(std::int64_t line);
   bool emit(LineBytes before, const Text& after);
 

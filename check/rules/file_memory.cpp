@@ -83,7 +83,7 @@ void SeenLines::expect(const char* text, std::size_t length) {
   if (expectedCount_ == expectedDepth || slots_ == nullptr) return;
   std::uint64_t hash = hashOf(text, length);
   __builtin_prefetch(slots_ + placeOf(hash));
-  expected_[(expectedHead_ + expectedCount_++) % expectedDepth] = Expected{text, hash};
+  expected_[(expectedHead_ + expectedCount_++) % expectedDepth] = Expected{text, length, hash};
 }
 
 // The hash of a text: the one found when it was expected, else found now. Texts expected
@@ -93,7 +93,7 @@ std::uint64_t SeenLines::hashFor(const char* text, std::size_t length) {
     Expected oldest = expected_[expectedHead_];
     expectedHead_ = (expectedHead_ + 1) % expectedDepth;
     --expectedCount_;
-    if (oldest.text == text) return oldest.hash;
+    if (oldest.text == text && oldest.length == length) return oldest.hash;
   }
   return hashOf(text, length);
 }

@@ -66,6 +66,7 @@ class SeenLines {
   static constexpr std::size_t expectedDepth = 8;
   struct Expected {
     const char* text;
+    std::size_t length;  // a text asked for may be a shorter one at the same place
     std::uint64_t hash;
   };
   Expected expected_[expectedDepth];

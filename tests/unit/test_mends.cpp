@@ -207,7 +207,7 @@ TEST(Mends, RunsOfLinesThatStayMendAsEachLineAlone) {
   std::mt19937 chance(36);
   const InputEncoding readings[] = {InputEncoding::Utf8, InputEncoding::Classic1251,
                                     InputEncoding::Windows1251};
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 5000; ++round) {
     std::string text = randomList(chance);
     std::string letters;
     for (char letter : std::string("TWVNIZDBF")) {
