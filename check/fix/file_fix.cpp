@@ -39,8 +39,8 @@ class UnmendedFindings : public ReportPrinter {
   void notesCopies(std::int64_t line, const Chunk& chunk, RuleSet held, bool encodes) {
     if ((held & ruleBit(ruleIndex('D'))) != 0) run_.copies.push_back(line);
     RuleSet texts = ruleBit(ruleIndex('T')) | ruleBit(ruleIndex('W')) | ruleBit(ruleIndex('B'));
-    RuleSet ends = ruleBit(ruleIndex('N')) | ruleBit(ruleIndex('I'));
-    // A CR before a CR LF that becomes LF goes with it.
+    RuleSet ends = ruleBit(ruleIndex('N')) | ruleBit(ruleIndex('I')) | ruleBit(ruleIndex('F'));
+    // A CR before a line end that becomes LF goes with it.
     bool crBeforeEnd = chunk.textLength > 0 && chunk.text[chunk.textLength - 1] == '\r';
     if (encodes || (held & mended_ & texts) != 0 || ((held & mended_ & ends) != 0 && crBeforeEnd))
       run_.textMended = true;

@@ -3,6 +3,7 @@
 #include "line_mender.h"
 
 #include <cstring>
+#include <string>
 
 #include "check/core/chunk.h"
 #include "check/core/digits.h"
@@ -218,11 +219,24 @@ bool encodeText(const char* text, std::size_t length, InputEncoding writing, cha
 
 }  // namespace
 
+// A line written in the encoding that V would still hold for: its bytes happen to be
+// UTF-8 again, as "Рџ" written in Windows-1251 is "П", so no one mend settles it.
+bool staysWrong(const char* bytes, std::size_t length, InputEncoding reading, bool opensText) {
+  Chunk chunk{bytes, length, true, true};
+  chunk.isFirstChunk = opensText;
+  return hasWrongEncoding(chunk, reading);
+}
+
 bool mendsEncoding(const char* text, std::size_t length, InputEncoding reading) {
   InputEncoding writing;
   std::size_t kept = startsWithUtf8Mark(text, length) ? markLength : 0, written;
-  return writingEncoding(reading, writing) &&
-         encodeText(text + kept, length - kept, writing, nullptr, written);
+  if (!writingEncoding(reading, writing) ||
+      !encodeText(text + kept, length - kept, writing, nullptr, written))
+    return false;
+  std::string encoded(kept + written, '\0');
+  std::memcpy(&encoded[0], text, kept);
+  encodeText(text + kept, length - kept, writing, &encoded[kept], written);
+  return !staysWrong(encoded.data(), encoded.size(), reading, kept > 0);
 }
 
 bool LineMender::writesInEncoding(Text& text) {
@@ -244,6 +258,7 @@ bool LineMender::writesInEncoding(Text& text) {
   }
   std::memcpy(into, text.bytes, kept);
   encodeText(text.bytes + kept, text.length - kept, writing, into + kept, written);
+  if (staysWrong(into, kept + written, reading_.encoding, lines_ == 1)) return true;
   text.bytes = into;
   text.length = kept + written;
   return true;
@@ -296,8 +311,9 @@ bool LineMender::mendLine(Text text, LineBytes raw) {
   stripBlanks(mended);
   if (rules_.encoding && !writesInEncoding(mended)) return false;
   mended.end = mendedEnd(mended.end);
-  // A CR before a CR LF that becomes LF would make CR LF again.
-  if (mended.end == End::lf && text.end == End::crLf) {
+  // A CR before an LF, where a CR LF became LF or F gave the line its LF, would make CR LF
+  // again.
+  if (mended.end == End::lf) {
     while (mended.length > 0 && mended.bytes[mended.length - 1] == '\r') --mended.length;
   }
   bool goes = mended.length == 0 && (mended.end == End::none || rules_.empty);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "check/fix/line_mender.h"
 #include "check/hunspell/affix_faults.h"
 #include "check/hunspell/affix_file.h"
 #include "check/text/encoding_guess.h"
@@ -175,10 +176,54 @@ void checkEncodingGuess(const std::string& file) {
 
 }  // namespace
 
+// Keeps the mended text.
+class MendedText : public MendSink {
+ public:
+  bool line(LineBytes, LineBytes after, bool) override {
+    if (after.bytes != nullptr) text.append(after.bytes, after.length);
+    return true;
+  }
+  std::string text;
+};
+
+// The mends of the rules on, read in `pieces`; false when the mender refused the text.
+bool mend(const std::string& file, const FuzzInput& input, std::vector<std::size_t> pieces,
+          std::string& text) {
+  RuleSet rules = 0;
+  for (int rule = 0; rule < ruleCount; ++rule) {
+    if (input.settings.rules.on[rule]) rules |= ruleBit(rule);
+  }
+  MendRules mends = mendsOf(rules);
+  mends.countLine = input.settings.dictionary;
+  MendReading reading{input.settings.encoding, input.settings.dictionary, input.settings.flags};
+  MendedText first;
+  LineMender counter(mends, reading, first);
+  MemorySource counted(file, pieces);
+  int readError = 0;
+  if (!mendSource(counted, counter, readError)) return false;
+  MendedText sink;
+  LineMender mender(mends, reading, sink, counter.entries());
+  MemorySource source(file, std::move(pieces));
+  require(mendSource(source, mender, readError), "a text mended once mends again");
+  text = sink.text;
+  return true;
+}
+
+// --fix's promise: mended once is mended, whatever the read sizes.
+void checkMends(const FuzzInput& input) {
+  std::string once, pieces, twice;
+  if (!mend(input.file, input, {}, once)) return;
+  require(mend(input.file, input, input.pieces, pieces) && pieces == once,
+          "the mends do not depend on the read sizes");
+  require(mend(once, input, input.pieces, twice) && twice == once,
+          "a second --fix changes no byte");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input = decode(data, size);
   checkAffixReader(input.file);
   checkEncodingGuess(input.file);
+  checkMends(input);
   Report whole = check(input, {}, widestScanPath());
   Report pieces = check(input, input.pieces, widestScanPath());
   require(whole.text == pieces.text, "the report does not depend on the read sizes");
