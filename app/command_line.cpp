@@ -5,11 +5,14 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "check/hunspell/affix_file.h"
 #include "check/report/format_table.h"
 #include "check/report/report_format.h"
 #include "check/report/report_tally.h"
+#include "config_file.h"
 #include "finder/file_finder.h"
 #include "finder/folder_walk.h"
 #include "long_options.h"
@@ -508,6 +511,75 @@ void hintAtWrongParameter(const CommandLine& line, ReportOutput& out) {
   notes.error({"argument #", position, ": ", line.wrongReason});
 }
 
+// The position of a --config among the option words, or -1.
+int configPosition(int count, const char* const* arguments) {
+  for (int position = 0; position < count && looksLikeOption(arguments[position]); ++position) {
+    const char* word = arguments[position];
+    if (std::strcmp(word, "--") == 0) break;
+    if (std::strcmp(word, "--config") == 0 || std::strncmp(word, "--config=", 9) == 0)
+      return position;
+  }
+  return -1;
+}
+
+int runWithFinder(FileFinder& finder, int count, const char* const* arguments, ReportOutput& out);
+
+// Reports a wrong parameter at `position`, with its reason on standard error.
+int refuseParameter(int position, const char* const* arguments, const char* reason,
+                    ReportOutput& out) {
+  CommandLine line;
+  line.wrongPosition = position;
+  line.wrongReason = reason;
+  printWrongParameter(out, position, arguments[position]);
+  hintAtWrongParameter(line, out);
+  return -2;
+}
+
+// The exit status of several runs: the least of the negative ones, else the greatest.
+int joinStatus(int joined, int status) {
+  if (joined < 0 || status < 0) return joined < status ? joined : status;
+  return joined > status ? joined : status;
+}
+
+// --config: the runs of its file, each with the command line's option words after the
+// file's settings; the command line holds no patterns of its own.
+int runConfig(FileFinder& finder, int count, const char* const* arguments, int position,
+              ReportOutput& out) {
+  const char* word = arguments[position];
+  const char* path = word[8] == '=' ? word + 9 : defaultConfigName;
+  std::vector<std::string> given, replaced;
+  for (int index = 0; index < count; ++index) {
+    if (index == position) continue;
+    const char* argument = arguments[index];
+    if (!looksLikeOption(argument) || std::strcmp(argument, "--") == 0)
+      return refuseParameter(index, arguments, "with --config, the patterns are the file's", out);
+    given.push_back(argument);
+    // An option word's letters replace the file's rules, a long option its key.
+    std::string name = argument[1] == '-'
+                           ? std::string(argument).substr(0, std::strcspn(argument, "="))
+                           : std::string("--rules");
+    replaced.push_back(name);
+  }
+  std::vector<ConfigRun> runs;
+  ConfigFault fault;
+  if (!readConfig(path, replaced, given, runs, fault)) {
+    printWrongParameter(out, position, word);
+    Diagnostics notes;
+    notes.keepsOrderWith(out);
+    notes.error({fault.message.c_str()});
+    return -2;
+  }
+  int status = 0;
+  for (const ConfigRun& run : runs) {
+    std::vector<const char*> words;
+    for (const std::string& argument : run.arguments) words.push_back(argument.c_str());
+    status = joinStatus(status,
+                        runWithFinder(finder, static_cast<int>(words.size()), words.data(), out));
+    if (status == -1) break;
+  }
+  return status;
+}
+
 int runWithFinder(FileFinder& finder, int count, const char* const* arguments, ReportOutput& out) {
   CommandLine line = readCommandLine(count, arguments);
   switch (line.action) {
@@ -568,7 +640,9 @@ int runQuibra(int argumentCount, const char* const* arguments, ReportOutput& out
   void* memory = platform::allocateMemory(sizeof(FileFinder));
   if (memory == nullptr) return -1;
   FileFinder* finder = new (memory) FileFinder;
-  int status = runWithFinder(*finder, argumentCount, arguments, out);
+  int config = configPosition(argumentCount, arguments);
+  int status = config >= 0 ? runConfig(*finder, argumentCount, arguments, config, out)
+                           : runWithFinder(*finder, argumentCount, arguments, out);
   finder->~FileFinder();
   platform::releaseMemory(memory);
   return finishReport(out, status);

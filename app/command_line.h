@@ -1,21 +1,21 @@
 // The program's entry: option words, usage screen and the run over the matching files.
 #pragma once
 
-#include "check/fix/file_fix.h"
-#include "check/walk/line_checker.h"
-#include "check/report/report_output.h"
 #include <vector>
 
+#include "check/fix/file_fix.h"
+#include "check/report/report_output.h"
 #include "check/rules/rule_plan.h"
+#include "check/walk/line_checker.h"
 
 // The program-wide settings, filled once from the arguments: the check's, and those of
 // the run around it.
 struct RunSettings {
   CheckSettings check;
-  bool fail = false;   // the exit status tells findings (1) and trouble (2)
-  bool quiet = false;  // no hints on standard error
-  bool summary = false;         // each rule's lines counted, per file and in total, at the end
-  std::int64_t maxCount = -1;   // the most entries shown a file; -1 no bound
+  bool fail = false;           // the exit status tells findings (1) and trouble (2)
+  bool quiet = false;          // no hints on standard error
+  bool summary = false;        // each rule's lines counted, per file and in total, at the end
+  std::int64_t maxCount = -1;  // the most entries shown a file; -1 no bound
   std::vector<const char*> excludes;  // --exclude's globs, as the arguments give them
   MendMode mend = MendMode::none;     // --fix writes the mends, --diff shows them
 };

@@ -53,6 +53,10 @@ bool setDiff(const char*, RunSettings& settings, LongRequests&) {
   settings.mend = MendMode::diff;
   return true;
 }
+// --config is read before the other arguments, by the run over its file.
+bool takeConfig(const char*, RunSettings&, LongRequests&) {
+  return true;
+}
 bool setSummary(const char*, RunSettings& settings, LongRequests&) {
   settings.summary = true;
   return true;
@@ -137,6 +141,13 @@ const char* const diffHelp[] = {
     "the report, and the findings without one on standard error",
     nullptr,
 };
+const char* const configHelp[] = {
+    "read the settings and the patterns from a TOML file: the",
+    "long options' names are its keys, each [[check]] section a",
+    "run with its files; alone, --config reads quibra.toml, and",
+    "the command line's settings replace the file's",
+    nullptr,
+};
 const char* const summaryHelp[] = {
     "end with the lines for which each rule held, per file and",
     "in total",
@@ -176,6 +187,7 @@ const LongOption longOptions[] = {
     {"--dic", false, setDictionary, "", "", dictionaryHelp, nullptr, false},
     {"--aff", false, setAffix, "", "", affixHelp, nullptr, false},
     {"--exclude", true, addExclude, "the glob is empty", "GLOB", excludeHelp, nullptr, false},
+    {"--config", true, takeConfig, "", "FILE", configHelp, nullptr, false},
     {"--fix", false, setFix, "", "", fixHelp, nullptr, false},
     {"--diff", false, setDiff, "", "", diffHelp, nullptr, false},
     {"--summary", false, setSummary, "", "", summaryHelp, nullptr, false},

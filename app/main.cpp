@@ -1,6 +1,6 @@
 // Owns the process: standard output made ready, the run, and its exit status.
-#include "platform/system.h"
 #include "command_line.h"
+#include "platform/system.h"
 
 namespace {
 bool toStandardOutput(void*, const char* bytes, std::size_t count) {

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tests/need_packages.sh
 if ! command -v cmake >/dev/null || ! command -v make >/dev/null || ! command -v c++ >/dev/null; then
-  need_packages cmake make g++
+  need_packages cmake make g++ libtomlplusplus-dev
 fi
 cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null

@@ -490,4 +490,11 @@ void removeFile(const char* path) {
   unlink(path);
 }
 
+bool toSystemText(const char* utf8, char* into, std::size_t capacity) {
+  std::size_t length = std::strlen(utf8);
+  if (length + 1 > capacity) return false;
+  std::memcpy(into, utf8, length + 1);
+  return true;
+}
+
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "find_files.h"
 #include "system.h"
@@ -279,6 +280,17 @@ bool replaceFile(const char* replacement, const char* target) {
 
 void removeFile(const char* path) {
   DeleteFileA(path);
+}
+
+bool toSystemText(const char* utf8, char* into, std::size_t capacity) {
+  int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+  if (wide <= 0) return false;
+  std::wstring text(static_cast<std::size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, &text[0], wide);
+  BOOL lost = FALSE;
+  int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, into,
+                                    static_cast<int>(capacity), nullptr, &lost);
+  return written > 0 && !lost;
 }
 
 }  // namespace platform

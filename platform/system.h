@@ -52,6 +52,11 @@ bool readsStandardOutput(int file);
 // True when the file at `path` is the regular file that standard output writes to.
 bool isStandardOutput(const char* path);
 
+// UTF-8 text, as a configuration file holds it, in the system's own text for file
+// names (the ANSI code page on Windows), into `into`; false for a text that it cannot
+// hold or that does not fit.
+bool toSystemText(const char* utf8, char* into, std::size_t capacity);
+
 // What --fix needs to replace a file whole: at every moment its path holds either the
 // whole old text or the whole new one.
 struct FileIdentity {

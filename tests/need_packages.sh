@@ -41,7 +41,7 @@ need_packages() {
 
 # What the unit and end-to-end tests need, and the generated tables' check: the build,
 # GoogleTest, and the word lists and Unicode data that the cases' models read.
-core_test_packages=(cmake make g++ python3 libgtest-dev hunspell-ru
+core_test_packages=(cmake make g++ python3 libgtest-dev libtomlplusplus-dev patch hunspell-ru
   hunspell-uk hunspell-ne hunspell-gd hunspell-kk hunspell-da wamerican wukrainian
   hunspell-el hunspell-pl hunspell-lt hunspell-bs myspell-eo myspell-sq myspell-et myspell-fo
   myspell-ga wnorwegian wswedish wesperanto wpolish wbulgarian unicode-data)

@@ -7,6 +7,7 @@ in a file shows up as it is.
 The cases are grouped by concern, a module each; all_cases() lists them in their order
 of running."""
 from .common import *  # noqa: F401,F403
+from .config_file import *  # noqa: F401,F403
 from .code_pages import *  # noqa: F401,F403
 from .command_line import *  # noqa: F401,F403
 from .dictionary import *  # noqa: F401,F403
@@ -26,4 +27,4 @@ def all_cases():
             + failure_cases() + utf8_cases() + line_fault_cases() + pattern_cases()
             + option_cases() + format_cases() + fail_cases() + hint_cases() + example_cases()
             + whole_file_cases() + encoding_cases() + dictionary_cases() + scan_path_cases()
-            + stranger_cases() + order_cases() + readme_cases() + mend_cases())
+            + stranger_cases() + order_cases() + readme_cases() + mend_cases() + config_cases())

@@ -46,6 +46,8 @@ def lay_out_lists(cwd):
         if os.path.islink(path) or not os.path.isfile(path) or "README" in path:
             continue
         os.symlink(path, os.path.join(cwd, "lists", os.path.basename(path) + ".txt"))
+    with open(os.path.join(cwd, "quibra.toml"), "w", encoding="utf-8") as handle:
+        handle.write(readme_config())
     ukrainian = "/usr/share/dict/ukrainian"
     if os.path.isfile(ukrainian):
         shutil.copyfile(ukrainian, os.path.join(cwd, "words.txt"))
@@ -53,6 +55,14 @@ def lay_out_lists(cwd):
             russian_letters = handle.read().encode("cp1251", errors="replace")
         with open(os.path.join(cwd, "my-words.txt"), "wb") as handle:
             handle.write(russian_letters)
+
+
+def readme_config():
+    """The README's TOML file, the first ```toml block of its CI section."""
+    with open(README, encoding="utf-8") as handle:
+        text = handle.read()
+    found = re.search(r"```toml\n(.*?)```", text, re.S)
+    return found.group(1) if found else ""
 
 
 def line_counts(cwd, folder):
@@ -108,6 +118,16 @@ def ci_bound(folder, path_of):
     return check
 
 
+def ci_bound_both(path_of):
+    """The README's configuration file: both folders within the CI bound."""
+    def check(command, run, cwd):
+        counts = {**line_counts(cwd, "dict"), **line_counts(cwd, "lists")}
+        problems = ci_bound("dict", path_of)(command, run, cwd)
+        problems = [p for p in problems if "read wrong" not in p]
+        return problems + misread_problems(command, run.stdout, counts, path_of)
+    return check
+
+
 def read_right(command, run, cwd):
     """A list read in its own encoding: status 0 and no hint that it is read wrong."""
     problems = []
@@ -139,6 +159,7 @@ BOUNDS = {
     "quibra.com --format=json --encoding=auto -C words.txt": json_entries,
     "quibra.com --dic --format=github --fail -TZKXBVDFI 'dict/*.dic'": ci_bound("dict", github_path),
     "quibra.com --dic --aff --format=github --fail -TZKBVDFIGP 'dict/*'": ci_bound("dict", github_path),
+    "quibra.com --config": ci_bound_both(github_path),
 }
 
 
