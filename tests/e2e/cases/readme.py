@@ -150,15 +150,15 @@ def json_entries(command, run, cwd):
 
 # The bound of each command line of the README, by the line as the README writes it.
 BOUNDS = {
-    "quibra.com -CWM my-words.txt": read_right,
-    "quibra.com -8C words.txt": read_right,
-    "quibra.com --format=lines --quiet --dic -TZKXDFI 'dict/*.dic'": ci_bound("dict", lines_path),
-    "quibra.com --format=github --fail --dic -TZKXBVDFI 'dict/*.dic'": ci_bound("dict", github_path),
-    "quibra.com --format=github --fail --encoding=auto -TZKXBVDFI 'lists/*.txt'":
+    "quibra.com --encoding=windows-1251 --rules=CWM my-words.txt": read_right,
+    "quibra.com --encoding=utf-8 --rules=C words.txt": read_right,
+    "quibra.com --format=lines --quiet --dic --rules=TZKXDFI 'dict/*.dic'": ci_bound("dict", lines_path),
+    "quibra.com --format=github --fail --dic --rules=TZKXBVDFI 'dict/*.dic'": ci_bound("dict", github_path),
+    "quibra.com --format=github --fail --encoding=auto --rules=TZKXBVDFI 'lists/*.txt'":
         ci_bound("lists", github_path),
-    "quibra.com --format=json --encoding=auto -C words.txt": json_entries,
-    "quibra.com --dic --format=github --fail -TZKXBVDFI 'dict/*.dic'": ci_bound("dict", github_path),
-    "quibra.com --dic --aff --format=github --fail -TZKBVDFIGP 'dict/*'": ci_bound("dict", github_path),
+    "quibra.com --format=json --encoding=auto --rules=C words.txt": json_entries,
+    "quibra.com --dic --format=github --fail --rules=TZKXBVDFI 'dict/*.dic'": ci_bound("dict", github_path),
+    "quibra.com --dic --aff --format=github --fail --rules=TZKBVDFIGP 'dict/*'": ci_bound("dict", github_path),
     "quibra.com --config": ci_bound_both(github_path),
 }
 
