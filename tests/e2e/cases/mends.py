@@ -370,16 +370,19 @@ def mend_cases():
              native=True,
              stderr=b"quibra: c.txt: rewritten with its faults mended: 1 line(s) changed, "
                     b"0 removed, 0 added\n"),
+        # The diff's own lines end in LF on every platform, as diff and patch write them;
+        # under Wine the prefix's case holds it to patch.
         Case("--diff --fail: 1 for a pending mend; the findings without one on standard error",
              ["--diff", "--fail", "-TC", "c.txt"],
              b"--- a/c.txt\n+++ b/c.txt\n@@ -1,2 +1,2 @@\n-A \n+A\n b\n",
-             files={"c.txt": b"A \nb\n"}, status=1, native=True,
+             files={"c.txt": b"A \nb\n"}, status=1, native=True, platforms=unix,
              stderr=b"c.txt:1: uppecase: A \n"),
         Case("--diff: hunks with three lines of context, and a missing newline",
              ["--diff", "-TF", "h.txt"],
              b"--- a/h.txt\n+++ b/h.txt\n@@ -1,4 +1,4 @@\n-1 \n+1\n 2\n 3\n 4\n"
              b"@@ -8,4 +8,4 @@\n 8\n 9\n 10\n-11 \n\\ No newline at end of file\n+11\n",
-             files={"h.txt": b"1 \n2\n3\n4\n5\n6\n7\n8\n9\n10\n11 "}, native=True),
+             files={"h.txt": b"1 \n2\n3\n4\n5\n6\n7\n8\n9\n10\n11 "}, native=True,
+             platforms=unix),
         # The mended bytes as they are: no platform's line end of its own.
         Case("--fix: standard input is a filter", ["--fix", "-TZ", "-"], b"a\nb\n",
              stdin=b"a \n\nb\t\n", native=True, platforms=unix),
