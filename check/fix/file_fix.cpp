@@ -99,9 +99,31 @@ const char* whyStopped(const LineMender& mender, int readError, bool ran) {
 
 // The number of entries that the mended dictionary holds, or -1 for a list that is no
 // dictionary; false with the reason when the first pass stopped.
-// Gives the mender D's verdicts from the check, where no mend changes a line's text.
-void tellCopies(LineMender& mender, const MendRules& rules, const MendRun& run) {
-  if (rules.duplicates && !run.textMended) mender.knowCopies(run.copies.data(), run.copies.size());
+// Gives the mender D's verdicts from the check where they stand: everywhere when no mend
+// changes a line's text, else, outside a dictionary, for the lines whose texts are none
+// of the changed ones, which `changed` holds.
+void tellCopies(LineMender& mender, const MendRules& rules, const MendReading& reading,
+                const MendRun& run, const ChangedTexts* changed) {
+  if (!rules.duplicates || (run.textMended && (reading.dictionary || changed == nullptr))) return;
+  mender.knowCopies(run.copies.data(), run.copies.size());
+  if (run.textMended) mender.knowChanges(changed);
+}
+
+// The first pass where mends change texts: the texts of the lines changed, before and
+// after; false with the reason when it stopped.
+bool collectChanges(int file, const MendRules& rules, const MendReading& reading,
+                    ChangedTexts& changed, const char*& reason) {
+  MendRules textsOnly = rules;
+  textsOnly.duplicates = false;
+  NoSink none;
+  LineMender mender(textsOnly, reading, none);
+  mender.collectChanges(&changed);
+  FileBytes source(file);
+  int readError = 0;
+  bool ran = mendSource(source, mender, readError);
+  reason = whyStopped(mender, readError, ran);
+  changed.seal();
+  return ran;
 }
 
 bool countEntries(int file, const MendRules& rules, const MendReading& reading, const MendRun& run,
@@ -110,7 +132,7 @@ bool countEntries(int file, const MendRules& rules, const MendReading& reading, 
   if (!reading.dictionary || !rules.countLine) return true;
   NoSink none;
   LineMender mender(rules, reading, none);
-  tellCopies(mender, rules, run);
+  tellCopies(mender, rules, reading, run, nullptr);
   FileBytes source(file);
   int readError = 0;
   bool ran = mendSource(source, mender, readError);
@@ -125,8 +147,11 @@ bool mendInto(int file, const MendRules& rules, const MendReading& reading, cons
               MendSink& sink, const char*& reason) {
   std::int64_t count;
   if (!countEntries(file, rules, reading, run, count, reason)) return false;
+  ChangedTexts changed;
+  bool collects = rules.duplicates && run.textMended && !reading.dictionary;
+  if (collects && !collectChanges(file, rules, reading, changed, reason)) return false;
   LineMender mender(rules, reading, sink, count);
-  tellCopies(mender, rules, run);
+  tellCopies(mender, rules, reading, run, collects ? &changed : nullptr);
   FileBytes source(file);
   int readError = 0;
   bool ran = mendSource(source, mender, readError);

@@ -93,6 +93,36 @@ bool MendSink::unchanged(const char* bytes, std::size_t length, std::int64_t lin
   return true;
 }
 
+bool ChangedTexts::add(const char* text, std::size_t length, std::int64_t line) {
+  std::int64_t first = texts_.find(text, length, line);
+  if (first == 0) hashes_.push_back(hashOfText(text, length));
+  return first >= 0;
+}
+
+void ChangedTexts::seal() {
+  std::size_t bits = 64;
+  while (bits < hashes_.size() * 16) bits *= 2;
+  filter_.assign(bits / 64, 0);
+  mask_ = bits - 1;
+  for (std::uint64_t hash : hashes_) {
+    filter_[(hash & mask_) >> 6] |= std::uint64_t{1} << (hash & 63);
+    std::uint64_t other = (hash >> 32) & mask_;
+    filter_[other >> 6] |= std::uint64_t{1} << (other & 63);
+  }
+  hashes_.clear();
+  hashes_.shrink_to_fit();
+}
+
+bool ChangedTexts::mayHold(std::uint64_t hash) const {
+  std::uint64_t other = (hash >> 32) & mask_;
+  return (filter_[(hash & mask_) >> 6] >> (hash & 63) & 1) != 0 &&
+         (filter_[other >> 6] >> (other & 63) & 1) != 0;
+}
+
+bool ChangedTexts::contains(const char* text, std::size_t length) const {
+  return !filter_.empty() && mayHold(hashOfText(text, length)) && texts_.contains(text, length);
+}
+
 LineBuffer::~LineBuffer() {
   platform::releaseMemory(data_);
 }
@@ -156,7 +186,7 @@ bool LineMender::take(const char* line, std::size_t length) {
       return takeCountLine(text, raw);
     countAdded_ = true;
     // Line 1 becomes an entry that the check's D never judged: D judges anew from here.
-    knownCopies_ = knownEnd_ = nullptr;
+    copiesKnown_ = false;
     char digits[24];
     std::size_t count =
         static_cast<std::size_t>(formatNumber(digits, count_ < 0 ? 0 : count_, 0) - digits);
@@ -280,10 +310,10 @@ bool LineMender::isKnownCopy(std::int64_t line) {
   return knownCopies_ != knownEnd_ && *knownCopies_ == line;
 }
 
-bool LineMender::isCopy(const Text& text) {
+bool LineMender::isCopy(const Text& text, bool anew) {
   // The check compares neither empty lines nor those too long for one chunk.
   if (text.length == 0 || text.length + 1 > chunkCapacity) return false;
-  if (knownCopies_ != nullptr) return isKnownCopy(lines_);
+  if (copiesKnown_ && !anew) return isKnownCopy(lines_);
   const char* key = text.bytes;
   std::size_t length = text.length;
   if (reading_.dictionary) {
@@ -306,6 +336,13 @@ bool LineMender::isCopy(const Text& text) {
   return first > 0;
 }
 
+void LineMender::collect(const Text& before, const Text& after) {
+  for (const Text* text : {&before, &after}) {
+    if (text->length == 0 || text->length + 1 > chunkCapacity) continue;
+    if (!collected_->add(text->bytes, text->length, lines_)) outOfMemory_ = true;
+  }
+}
+
 bool LineMender::mendLine(Text text, LineBytes raw) {
   Text mended = text;
   stripBlanks(mended);
@@ -316,9 +353,19 @@ bool LineMender::mendLine(Text text, LineBytes raw) {
   if (mended.end == End::lf) {
     while (mended.length > 0 && mended.bytes[mended.length - 1] == '\r') --mended.length;
   }
+  bool changesText = mended.bytes != text.bytes || mended.length != text.length;
+  if (collected_ != nullptr && (changesText || lines_ == 1)) {
+    collect(text, mended);
+    // Line 1 also as it came: a mark that B took from it was its text to the check.
+    std::size_t end = text.end == End::crLf ? 2 : text.end == End::lf ? 1 : 0;
+    if (lines_ == 1) collect(Text{raw.bytes, raw.length - end, End::none}, mended);
+    if (outOfMemory_) return false;
+  }
   bool goes = mended.length == 0 && (mended.end == End::none || rules_.empty);
   if (!goes && rules_.duplicates) {
-    goes = isCopy(mended);
+    bool anew = changesText || lines_ == 1 ||
+                (changedTexts_ != nullptr && changedTexts_->contains(text.bytes, text.length));
+    goes = isCopy(mended, anew);
     if (outOfMemory_) return false;
   }
   if (goes) {
@@ -374,13 +421,16 @@ LineMender::Touch LineMender::touchOf(const char* line, const char* lineFeed) co
     return Touch::anyMend;
   // A line too long for one chunk is no copy, but its pieces are the check's own.
   if (!rules_.duplicates || length + 1 > chunkCapacity) return Touch::none;
-  if (knownCopies_ == nullptr) {
+  if (!copiesKnown_) {
     // An entry whose key is not its own text is looked up the whole way.
     bool ownKey = !reading_.dictionary ||
                   isOwnKey(line, length - (crLf ? 1 : 0),
                            wordLengthOf(line, length - (crLf ? 1 : 0)), reading_.flags);
     return ownKey ? Touch::asCopy : Touch::anyMend;
   }
+  // A text that a mend changed elsewhere is judged anew, against the others judged so.
+  if (changedTexts_ != nullptr && changedTexts_->contains(line, length - (crLf ? 1 : 0)))
+    return Touch::asCopy;
   const std::int64_t* next = knownCopies_;
   while (next != knownEnd_ && *next <= lines_) ++next;
   return next != knownEnd_ && *next == lines_ + 1 ? Touch::anyMend : Touch::none;
@@ -414,7 +464,7 @@ bool LineMender::takeLines(const char* begin, const char* end) {
   if (outOfMemory_ || refusal_ != nullptr) return false;
   const char* run = begin;  // the start of the run of lines that stay
   std::int64_t runLines = 0;
-  bool hashes = rules_.duplicates && knownCopies_ == nullptr;
+  bool hashes = rules_.duplicates && !copiesKnown_;
   const char* ahead = begin;  // the first line not yet expected, and how many are
   std::int64_t aheadLines = 0;
   for (const char* line = begin; line < end;) {

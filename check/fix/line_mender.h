@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "check/core/types.h"
 #include "check/hunspell/affix_file.h"
@@ -51,6 +52,25 @@ struct LineBytes {
   std::size_t length;
 };
 
+// The texts of the lines whose text a mend changes, before and after, as a first pass
+// finds them: the lines whose texts these are are judged by D anew.
+class ChangedTexts {
+ public:
+  // Keeps the text; false when no memory can be had for it.
+  bool add(const char* text, std::size_t length, std::int64_t line);
+  // After the last add(): builds the filter that most texts are found absent by.
+  void seal();
+  bool contains(const char* text, std::size_t length) const;
+
+ private:
+  bool mayHold(std::uint64_t hash) const;
+
+  SeenLines texts_;
+  std::vector<std::uint64_t> hashes_;
+  std::vector<std::uint64_t> filter_;  // two bits a text, 16 bits a text in all
+  std::uint64_t mask_ = 0;
+};
+
 // Where the mended lines go: each line of the original, and what it became.
 class MendSink {
  public:
@@ -91,9 +111,17 @@ class LineMender {
   // D's verdicts on the mended lines, where they are the check's on the lines as they
   // were: the numbers of the later copies, rising, and no table of texts kept.
   void knowCopies(const std::int64_t* lines, std::size_t count) {
+    copiesKnown_ = true;
     knownCopies_ = lines;
     knownEnd_ = lines + count;
   }
+  // Where mends change texts, D's verdicts still stand for a line whose text is none of
+  // the changed lines' texts, before or after: those of `changed`, which a first pass
+  // with collectChanges() kept, are judged anew. Not for a dictionary, whose keys differ.
+  void knowChanges(const ChangedTexts* changed) { changedTexts_ = changed; }
+  // Keeps into `changed` the texts before and after of each line whose text a mend changes,
+  // and line 1's as it was.
+  void collectChanges(ChangedTexts* changed) { collected_ = changed; }
   LineMender(const LineMender&) = delete;
   LineMender& operator=(const LineMender&) = delete;
 
@@ -128,7 +156,9 @@ class LineMender {
   End mendedEnd(End end) const;
   // The line end that a line that had none, or an added one, gets.
   End fileEnd() const;
-  bool isCopy(const Text& text);
+  // D's verdict on the mended text; `anew` where the check's verdict may not stand.
+  bool isCopy(const Text& text, bool anew);
+  void collect(const Text& before, const Text& after);
   // What the mends may do to a whole line of a run: nothing, drop it as a copy of an
   // earlier one, or something that only the whole way finds out.
   enum class Touch : std::uint8_t { none, asCopy, anyMend };
@@ -159,8 +189,11 @@ class LineMender {
   LineBuffer key_;            // a dictionary entry's key
   LineBuffer keyUnits_;
   SeenLines seen_;
+  bool copiesKnown_ = false;  // D's verdicts are the check's, but where judged anew
   const std::int64_t* knownCopies_ = nullptr;
   const std::int64_t* knownEnd_ = nullptr;
+  const ChangedTexts* changedTexts_ = nullptr;
+  ChangedTexts* collected_ = nullptr;
 };
 
 // Hands the lines of a source to a mender; false when a read failed (its error number

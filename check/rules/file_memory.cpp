@@ -46,6 +46,10 @@ std::uint32_t refOf(std::uint64_t slot) {
 
 }  // namespace
 
+std::uint64_t hashOfText(const char* text, std::size_t length) {
+  return hashOf(text, length);
+}
+
 SeenLines::~SeenLines() {
   for (std::size_t block = 0; block < blockCount_; ++block) platform::releaseMemory(blocks_[block]);
   platform::releaseMemory(blocks_);
@@ -76,6 +80,17 @@ std::int64_t SeenLines::find(const char* text, std::size_t length, std::int64_t 
       return 0;
     }
     if ((slot ^ hash) >> 32 == 0 && holds(refOf(slot), text, length)) return foundAt(refOf(slot));
+  }
+}
+
+bool SeenLines::contains(const char* text, std::size_t length) const {
+  if (slots_ == nullptr) return false;
+  std::uint64_t hash = hashOf(text, length);
+  std::size_t mask = slotCount_ - 1;
+  for (std::size_t at = placeOf(hash);; at = (at + 1) & mask) {
+    std::uint64_t slot = slots_[at];
+    if (slot == 0) return false;
+    if ((slot ^ hash) >> 32 == 0 && holds(refOf(slot), text, length)) return true;
   }
 }
 

@@ -8,6 +8,9 @@
 
 #include "check/core/chunk.h"
 
+// The hash that the table files a text under, for the filters that stand before one.
+std::uint64_t hashOfText(const char* text, std::size_t length);
+
 // The distinct texts of a file's whole lines, each with the number of the line that had
 // it first: a hash table over an arena of the texts. Texts are compared byte for byte,
 // never by their hashes alone.
@@ -21,6 +24,8 @@ class SeenLines {
   // The number of the earlier line whose text is `text`, or 0 after keeping it as line
   // `line`'s; -1 when no memory can be had for it.
   std::int64_t find(const char* text, std::size_t length, std::int64_t line);
+  // True when the text is kept, without keeping it.
+  bool contains(const char* text, std::size_t length) const;
   // Told of a text that find() will be asked for soon, in order, so that its place in
   // the table is fetched from memory meanwhile.
   void expect(const char* text, std::size_t length);
