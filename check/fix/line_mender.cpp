@@ -401,7 +401,7 @@ bool LineMender::emit(LineBytes before, const Text& after) {
   return sink_.line(before, LineBytes{into, length}, true);
 }
 
-LineMender::Touch LineMender::touchOf(const char* line, const char* lineFeed) const {
+LineMender::Touch LineMender::touchOf(const char* line, const char* lineFeed) {
   // The first line, the one that a kept mark goes before, empty lines (CR LF ones too)
   // and a dictionary's comments take the whole way.
   if (lines_ == 0 || markPending_) return Touch::anyMend;
@@ -431,9 +431,7 @@ LineMender::Touch LineMender::touchOf(const char* line, const char* lineFeed) co
   // A text that a mend changed elsewhere is judged anew, against the others judged so.
   if (changedTexts_ != nullptr && changedTexts_->contains(line, length - (crLf ? 1 : 0)))
     return Touch::asCopy;
-  const std::int64_t* next = knownCopies_;
-  while (next != knownEnd_ && *next <= lines_) ++next;
-  return next != knownEnd_ && *next == lines_ + 1 ? Touch::anyMend : Touch::none;
+  return isKnownCopy(lines_ + 1) ? Touch::anyMend : Touch::none;
 }
 
 bool LineMender::dropsAsCopy(const char* line, const char* lineFeed, bool& dropped) {

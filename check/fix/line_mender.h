@@ -162,13 +162,14 @@ class LineMender {
   // What the mends may do to a whole line of a run: nothing, drop it as a copy of an
   // earlier one, or something that only the whole way finds out.
   enum class Touch : std::uint8_t { none, asCopy, anyMend };
-  Touch touchOf(const char* line, const char* lineFeed) const;
+  Touch touchOf(const char* line, const char* lineFeed);
   // Drops the line that touchOf() found only D may touch when it is a copy; false when
   // memory ran out.
   bool dropsAsCopy(const char* line, const char* lineFeed, bool& dropped);
   // Tells the table of texts of the lines ahead of `line`, in order, so that their
   // places are fetched meanwhile.
   void expectAhead(const char*& ahead, std::int64_t& aheadLines, const char* end);
+  // True for a line that the check found to be a later copy; the lines asked for rise.
   bool isKnownCopy(std::int64_t line);
   bool emit(LineBytes before, const Text& after);
 
