@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "system.h"
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -64,8 +66,6 @@ BOOL FindClose(HANDLE search);
 
 namespace platform {
 
-// Length of the folder part of a wildcard pattern, its last separator included (0: none).
-std::size_t folderPartLength(const char* pattern);
 // The system's words for why the last search call failed, as strerror() gives them.
 const char* searchErrorText();
 

@@ -430,21 +430,9 @@ long readBytesAt(int file, char* into, std::size_t capacity, std::int64_t offset
   return static_cast<long>(count);
 }
 
-int createBeside(const char* path, char* into, std::size_t capacity) {
-  std::size_t folder = folderPartLength(path);
-  static constexpr char mark[] = ".quibra-XXXXXX";
-  std::size_t name = std::strlen(path) - folder;
-  if (folder + 1 + name + sizeof mark > capacity) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  std::memcpy(into, path, folder);
-  into[folder] = '.';
-  std::memcpy(into + folder + 1, path + folder, name);
-  std::memcpy(into + folder + 1 + name, mark, sizeof mark);
-  // mkstemp makes it 0600 and opens it O_EXCL: no other file is ever taken over.
-  int file = mkostemp(into, O_CLOEXEC);
-  return file;
+int createNewFile(char* path) {
+  // mkostemp makes it 0600 and opens it O_EXCL: no other file is ever taken over.
+  return mkostemp(path, O_CLOEXEC);
 }
 
 bool writeBytes(int file, const char* bytes, std::size_t count) {

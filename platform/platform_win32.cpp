@@ -217,20 +217,9 @@ long readBytesAt(int file, char* into, std::size_t capacity, std::int64_t offset
   return readBytes(file, into, capacity);
 }
 
-int createBeside(const char* path, char* into, std::size_t capacity) {
+int createNewFile(char* path) {
   static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::size_t folder = folderPartLength(path);
-  std::size_t name = std::strlen(path) - folder;
-  static constexpr char mark[] = ".quibra-XXXXXX";
-  if (folder + 1 + name + sizeof mark > capacity) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  std::memcpy(into, path, folder);
-  into[folder] = '.';
-  std::memcpy(into + folder + 1, path + folder, name);
-  char* letters = into + folder + 1 + name + 8;
-  std::memcpy(into + folder + 1 + name, mark, sizeof mark);
+  char* letters = path + std::strlen(path) - 6;
   unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
   for (int attempt = 0; attempt < 100; ++attempt) {
     for (int index = 0; index < 6; ++index) {
@@ -238,7 +227,7 @@ int createBeside(const char* path, char* into, std::size_t capacity) {
       letters[index] = digits[(seed >> 16) % 36];
     }
     int file =
-        _sopen(into, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+        _sopen(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE);
     if (file >= 0 || errno != EEXIST) return file;
   }
   return -1;

@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// Length of the folder part of a path or a wildcard pattern, its last separator included
+// (0: none); the separators are the platform's.
+std::size_t folderPartLength(const char* pattern);
+
 // Opens a file for reading, sharing read and write access; -1 and errno when it fails.
 // The open itself never waits, not even for a FIFO that no program writes to.
 int openForReading(const char* path);
@@ -79,9 +83,9 @@ bool identityOfPath(const char* path, FileIdentity& identity);
 bool followLinks(const char* path, char* into, std::size_t capacity);
 // Reads up to `capacity` bytes from `offset` on, untranslated; as readBytes().
 long readBytesAt(int file, char* into, std::size_t capacity, std::int64_t offset);
-// Creates a new file ".NAME.quibra-XXXXXX" beside `path`, writable by its owner alone,
-// its path into `into`; -1 and errno when it cannot be made.
-int createBeside(const char* path, char* into, std::size_t capacity);
+// Creates a new file at `path`, whose last six characters, "XXXXXX", it replaces with
+// ones that make it new, writable by its owner alone; -1 and errno when it cannot.
+int createNewFile(char* path);
 // Writes all of the bytes; false and errno when the file takes them not all.
 bool writeBytes(int file, const char* bytes, std::size_t count);
 // Sends what the file holds to its disk; false and errno.

@@ -27,8 +27,28 @@ bool MendedFile::fail(const char* words, int errorNumber) {
   return false;
 }
 
+namespace {
+
+// The new file's path: ".NAME.quibra-XXXXXX" beside the original, so that a file that a
+// kill left behind is plainly what it is; false when it does not fit.
+bool pathBeside(const char* target, char* into, std::size_t capacity) {
+  static constexpr char mark[] = ".quibra-XXXXXX";
+  std::size_t folder = platform::folderPartLength(target);
+  std::size_t name = std::strlen(target) - folder;
+  if (folder + 1 + name + sizeof mark > capacity) return false;
+  std::memcpy(into, target, folder);
+  into[folder] = '.';
+  std::memcpy(into + folder + 1, target + folder, name);
+  std::memcpy(into + folder + 1 + name, mark, sizeof mark);
+  return true;
+}
+
+}  // namespace
+
 bool MendedFile::create() {
-  file_ = platform::createBeside(target_, path_, sizeof path_);
+  if (!pathBeside(target_, path_, sizeof path_))
+    return fail("its folder cannot be written to", ENAMETOOLONG);
+  file_ = platform::createNewFile(path_);
   if (file_ < 0) return fail("its folder cannot be written to", errno);
   created_ = true;
   if (buffer_.room(writeBlockSize) == nullptr) return fail("not enough memory", 0);
