@@ -99,24 +99,24 @@ bool ChangedTexts::add(const char* text, std::size_t length, std::int64_t line) 
   return first >= 0;
 }
 
+// Both of a text's bits lie in one word of the filter, so that a look costs one fetch.
+std::uint64_t ChangedTexts::bitsOf(std::uint64_t hash) {
+  return (std::uint64_t{1} << (hash & 63)) | (std::uint64_t{1} << ((hash >> 6) & 63));
+}
+
 void ChangedTexts::seal() {
-  std::size_t bits = 64;
-  while (bits < hashes_.size() * 16) bits *= 2;
-  filter_.assign(bits / 64, 0);
-  mask_ = bits - 1;
-  for (std::uint64_t hash : hashes_) {
-    filter_[(hash & mask_) >> 6] |= std::uint64_t{1} << (hash & 63);
-    std::uint64_t other = (hash >> 32) & mask_;
-    filter_[other >> 6] |= std::uint64_t{1} << (other & 63);
-  }
+  std::size_t words = 1;
+  while (words * 64 < hashes_.size() * 16) words *= 2;
+  filter_.assign(words, 0);
+  mask_ = words - 1;
+  for (std::uint64_t hash : hashes_) filter_[(hash >> 32) & mask_] |= bitsOf(hash);
   hashes_.clear();
   hashes_.shrink_to_fit();
 }
 
 bool ChangedTexts::mayHold(std::uint64_t hash) const {
-  std::uint64_t other = (hash >> 32) & mask_;
-  return (filter_[(hash & mask_) >> 6] >> (hash & 63) & 1) != 0 &&
-         (filter_[other >> 6] >> (other & 63) & 1) != 0;
+  std::uint64_t bits = bitsOf(hash);
+  return (filter_[(hash >> 32) & mask_] & bits) == bits;
 }
 
 bool ChangedTexts::contains(const char* text, std::size_t length) const {

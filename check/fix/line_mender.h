@@ -63,11 +63,12 @@ class ChangedTexts {
   bool contains(const char* text, std::size_t length) const;
 
  private:
+  static std::uint64_t bitsOf(std::uint64_t hash);
   bool mayHold(std::uint64_t hash) const;
 
   SeenLines texts_;
   std::vector<std::uint64_t> hashes_;
-  std::vector<std::uint64_t> filter_;  // two bits a text, 16 bits a text in all
+  std::vector<std::uint64_t> filter_;  // two bits a text in one word, 16 bits a text in all
   std::uint64_t mask_ = 0;
 };
 
