@@ -57,6 +57,13 @@ inline void copyShort(char* into, const char* from, std::size_t count) {
   }
 }
 
+// True when one of the eight bytes of `word` is `byte`: a word with a zero byte in it
+// shows in its high bits.
+inline bool holdsByte(std::uint64_t word, unsigned char byte) {
+  std::uint64_t differs = word ^ (0x0101010101010101u * byte);
+  return ((differs - 0x0101010101010101u) & ~differs & 0x8080808080808080u) != 0;
+}
+
 // The number of bytes before the first NUL among the first `count`, or `count`.
 inline std::size_t lengthBeforeNul(const char* bytes, std::size_t count) {
   // Eight bytes at a time, a word with a zero byte in it shows in its high bits.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "check/core/bytes.h"
 #include "check/core/digits.h"
 #include "check/text/byte_classes.h"
 #include "check/text/utf8.h"
@@ -144,16 +145,31 @@ struct WordStops {
   bool stops[256];
 };
 
+constexpr unsigned char wordStopBytes[] = {'/', '\t', ' ', '\\'};
+
 constexpr WordStops makeWordStops() {
   WordStops table{};
-  for (unsigned char byte : {'/', '\t', ' ', '\\'}) table.stops[byte] = true;
+  for (unsigned char byte : wordStopBytes) table.stops[byte] = true;
   return table;
 }
 
 constexpr WordStops wordStops = makeWordStops();
 
+// The start of the first eight bytes from `at` on that may hold a stop, or where fewer
+// than eight are left: most words are passed over eight bytes a step.
+std::size_t firstPossibleStop(const char* text, std::size_t length, std::size_t at) {
+  for (; at + 8 <= length; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + at, 8);
+    for (unsigned char stop : wordStopBytes) {
+      if (holdsByte(word, stop)) return at;
+    }
+  }
+  return at;
+}
+
 std::size_t wordLengthOf(const char* text, std::size_t length) {
-  for (std::size_t at = 0; at < length; ++at) {
+  for (std::size_t at = firstPossibleStop(text, length, 0); at < length; ++at) {
     char byte = text[at];
     if (!wordStops.stops[static_cast<unsigned char>(byte)]) continue;
     if (byte == '\\' && at + 1 < length && text[at + 1] == '/') {
