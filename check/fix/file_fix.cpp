@@ -26,7 +26,7 @@ class UnmendedFindings : public ReportPrinter {
   void entry(std::int64_t line, const Chunk& chunk, RuleSet held,
              const EntryFacts& facts) override {
     RuleSet unmended = held & ~mended_;
-    RuleSet encoding = ruleBit(ruleIndex('V'));
+    constexpr RuleSet encoding = ruleBit(ruleIndex('V'));
     bool encodes = (held & mended_ & encoding) != 0;
     if (encodes && !(chunk.completesLine && mendsEncoding(chunk.text, chunk.textLength, encoding_)))
       unmended |= encoding;
@@ -37,9 +37,13 @@ class UnmendedFindings : public ReportPrinter {
   }
   // Keeps D's lines, which the mends take as they are while no mend changes a text.
   void notesCopies(std::int64_t line, const Chunk& chunk, RuleSet held, bool encodes) {
-    if ((held & ruleBit(ruleIndex('D'))) != 0) run_.copies.push_back(line);
-    RuleSet texts = ruleBit(ruleIndex('T')) | ruleBit(ruleIndex('W')) | ruleBit(ruleIndex('B'));
-    RuleSet ends = ruleBit(ruleIndex('N')) | ruleBit(ruleIndex('I')) | ruleBit(ruleIndex('F'));
+    // Found once, by the compiler: an entry costs no look through the table of rules.
+    constexpr RuleSet copies = ruleBit(ruleIndex('D'));
+    constexpr RuleSet texts =
+        ruleBit(ruleIndex('T')) | ruleBit(ruleIndex('W')) | ruleBit(ruleIndex('B'));
+    constexpr RuleSet ends =
+        ruleBit(ruleIndex('N')) | ruleBit(ruleIndex('I')) | ruleBit(ruleIndex('F'));
+    if ((held & copies) != 0) run_.copies.push_back(line);
     // A CR before a line end that becomes LF goes with it.
     bool crBeforeEnd = chunk.textLength > 0 && chunk.text[chunk.textLength - 1] == '\r';
     if (encodes || (held & mended_ & texts) != 0 || ((held & mended_ & ends) != 0 && crBeforeEnd))

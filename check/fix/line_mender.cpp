@@ -417,8 +417,7 @@ LineMender::Touch LineMender::touchOf(const char* line, const char* lineFeed) {
   if (rules_.encoding && reading_.encoding != InputEncoding::Utf8 &&
       findHighByte(line, length) != nullptr)
     return Touch::anyMend;
-  if (endsTextAtMark(reading_.encoding) && std::memchr(line, 0x1A, length) != nullptr)
-    return Touch::anyMend;
+  if (spanHoldsMark_ && std::memchr(line, 0x1A, length) != nullptr) return Touch::anyMend;
   // A line too long for one chunk is no copy, but its pieces are the check's own.
   if (!rules_.duplicates || length + 1 > chunkCapacity) return Touch::none;
   if (!copiesKnown_) {
@@ -431,7 +430,7 @@ LineMender::Touch LineMender::touchOf(const char* line, const char* lineFeed) {
   // A text that a mend changed elsewhere is judged anew, against the others judged so.
   if (changedTexts_ != nullptr && changedTexts_->contains(line, length - (crLf ? 1 : 0)))
     return Touch::asCopy;
-  return isKnownCopy(lines_ + 1) ? Touch::anyMend : Touch::none;
+  return isKnownCopy(lines_ + 1) ? Touch::knownCopy : Touch::none;
 }
 
 bool LineMender::dropsAsCopy(const char* line, const char* lineFeed, bool& dropped) {
@@ -463,6 +462,9 @@ bool LineMender::takeLines(const char* begin, const char* end) {
   const char* run = begin;  // the start of the run of lines that stay
   std::int64_t runLines = 0;
   bool hashes = rules_.duplicates && !copiesKnown_;
+  // Most spans hold no 0x1A: their lines need not be searched for one each.
+  spanHoldsMark_ = endsTextAtMark(reading_.encoding) &&
+                   std::memchr(begin, 0x1A, static_cast<std::size_t>(end - begin)) != nullptr;
   const char* ahead = begin;  // the first line not yet expected, and how many are
   std::int64_t aheadLines = 0;
   for (const char* line = begin; line < end;) {
@@ -472,7 +474,7 @@ bool LineMender::takeLines(const char* begin, const char* end) {
         static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
     const char* next = lineFeed + 1;
     Touch touch = touchOf(line, lineFeed);
-    bool dropped = false;
+    bool dropped = touch == Touch::knownCopy;
     if (touch == Touch::asCopy && !dropsAsCopy(line, lineFeed, dropped)) return false;
     if (touch != Touch::anyMend && !dropped) {
       ++lines_;

@@ -160,9 +160,10 @@ class LineMender {
   // D's verdict on the mended text; `anew` where the check's verdict may not stand.
   bool isCopy(const Text& text, bool anew);
   void collect(const Text& before, const Text& after);
-  // What the mends may do to a whole line of a run: nothing, drop it as a copy of an
-  // earlier one, or something that only the whole way finds out.
-  enum class Touch : std::uint8_t { none, asCopy, anyMend };
+  // What the mends may do to a whole line of a run: nothing, drop it if it is a copy of
+  // an earlier one, drop it as the check found it one, or something that only the whole
+  // way finds out.
+  enum class Touch : std::uint8_t { none, asCopy, knownCopy, anyMend };
   Touch touchOf(const char* line, const char* lineFeed);
   // Drops the line that touchOf() found only D may touch when it is a copy; false when
   // memory ran out.
@@ -191,7 +192,8 @@ class LineMender {
   LineBuffer key_;            // a dictionary entry's key
   LineBuffer keyUnits_;
   SeenLines seen_;
-  bool copiesKnown_ = false;  // D's verdicts are the check's, but where judged anew
+  bool spanHoldsMark_ = false;  // the span of lines being taken holds a 0x1A
+  bool copiesKnown_ = false;    // D's verdicts are the check's, but where judged anew
   const std::int64_t* knownCopies_ = nullptr;
   const std::int64_t* knownEnd_ = nullptr;
   const ChangedTexts* changedTexts_ = nullptr;
