@@ -82,14 +82,11 @@ bool addValue(const Reader& reader, const LongOption& option, const toml::node& 
   std::string text;
   if (!textOf(node, text)) return reader.fail(node, std::string(option.name + 2) + " takes a text");
   if (std::strcmp(option.name, "--exclude") == 0 && !inSystemText(reader, node, text)) return false;
-  std::string argument = std::string(option.name) + "=" + text;
-  const char* value = "";
   RunSettings settings;
   LongRequests requests;
-  findLongOption(argument.c_str(), value);
-  if (!option.apply(value, settings, requests))
+  if (!option.apply(text.c_str(), settings, requests))
     return reader.fail(node, requests.fault[0] != '\0' ? requests.fault : option.fault);
-  arguments.push_back(argument);
+  arguments.push_back(std::string(option.name) + "=" + text);
   return true;
 }
 

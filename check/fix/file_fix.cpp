@@ -92,17 +92,22 @@ class NoSink : public MendSink {
   bool unchanged(const char*, std::size_t, std::int64_t) override { return true; }
 };
 
-// Why the mends stopped, into `reason`, or null when they ran to the end.
-const char* whyStopped(const LineMender& mender, int readError, bool ran) {
-  if (ran) return nullptr;
-  if (mender.refusal() != nullptr) return mender.refusal();
-  if (readError != 0) return platform::errorText(readError);
-  if (mender.outOfMemory()) return "not enough memory";
-  return nullptr;
+// Hands the source's lines to the mender; false when the mends stopped, with `reason`
+// where they know one, else null: the sink's own.
+bool runMends(ByteSource& source, LineMender& mender, const char*& reason) {
+  int readError = 0;
+  reason = nullptr;
+  if (mendSource(source, mender, readError)) return true;
+  if (mender.refusal() != nullptr) {
+    reason = mender.refusal();
+  } else if (readError != 0) {
+    reason = platform::errorText(readError);
+  } else if (mender.outOfMemory()) {
+    reason = "not enough memory";
+  }
+  return false;
 }
 
-// The number of entries that the mended dictionary holds, or -1 for a list that is no
-// dictionary; false with the reason when the first pass stopped.
 // Gives the mender D's verdicts from the check where they stand: everywhere when no mend
 // changes a line's text, else, outside a dictionary, for the lines whose texts are none
 // of the changed ones, which `changed` holds.
@@ -123,13 +128,13 @@ bool collectChanges(int file, const MendRules& rules, const MendReading& reading
   LineMender mender(textsOnly, reading, none);
   mender.collectChanges(&changed);
   FileBytes source(file);
-  int readError = 0;
-  bool ran = mendSource(source, mender, readError);
-  reason = whyStopped(mender, readError, ran);
+  bool ran = runMends(source, mender, reason);
   changed.seal();
   return ran;
 }
 
+// The number of entries that the mended dictionary holds, or -1 for a list that is no
+// dictionary; false with the reason when the first pass stopped.
 bool countEntries(int file, const MendRules& rules, const MendReading& reading, const MendRun& run,
                   std::int64_t& count, const char*& reason) {
   count = -1;
@@ -138,9 +143,7 @@ bool countEntries(int file, const MendRules& rules, const MendReading& reading, 
   LineMender mender(rules, reading, none);
   tellCopies(mender, rules, reading, run, nullptr);
   FileBytes source(file);
-  int readError = 0;
-  bool ran = mendSource(source, mender, readError);
-  reason = whyStopped(mender, readError, ran);
+  bool ran = runMends(source, mender, reason);
   count = mender.entries();
   return ran;
 }
@@ -157,10 +160,7 @@ bool mendInto(int file, const MendRules& rules, const MendReading& reading, cons
   LineMender mender(rules, reading, sink, count);
   tellCopies(mender, rules, reading, run, collects ? &changed : nullptr);
   FileBytes source(file);
-  int readError = 0;
-  bool ran = mendSource(source, mender, readError);
-  reason = whyStopped(mender, readError, ran);
-  return ran;
+  return runMends(source, mender, reason);
 }
 
 // Why a file cannot be mended safely before it is read, or null: a diff is shown of
@@ -205,8 +205,7 @@ const char* keptFailure(const char* failure, char* into, std::size_t capacity) {
 }
 
 // Mends the open file and puts the mended text in its place; the failure, in `into`,
-// or null.
-// The original is closed before the rename, and `file` is then -1.
+// or null. The original is closed before the rename, and `file` is then -1.
 const char* rewrite(const char* path, const char* target, int& file,
                     const platform::FileIdentity& identity, const MendRules& rules,
                     const MendReading& reading, ReportPrinter& printer, const Diagnostics& notes,
@@ -332,16 +331,16 @@ FileResult mendStandardInput(const RulePlan& plan, ReportOutput& out, const Diag
   NoSink none;
   LineMender first(rules, reading, none);
   BytesSource firstSource(text.data(), length);
-  int readError = 0;
-  if (!mendSource(firstSource, first, readError)) {
-    const char* reason = whyStopped(first, readError, false);
+  const char* reason;
+  if (!runMends(firstSource, first, reason)) {
     out.bytes(text.data(), length);
-    notes.error({standardInputName, ": not mended: ", reason != nullptr ? reason : ""});
+    notes.error(
+        {standardInputName, ": not mended: ", reason != nullptr ? reason : "not enough memory"});
     return FileResult{false, true};
   }
   FilterSink sink(out);
   LineMender mender(rules, reading, sink, first.entries());
   BytesSource source(text.data(), length);
-  mendSource(source, mender, readError);
+  runMends(source, mender, reason);
   return FileResult{false, false};
 }

@@ -231,8 +231,8 @@ void LineMender::stripBlanks(Text& text) const {
 
 namespace {
 
-// Writes the UTF-8 text in the single-byte encoding, into `into` unless it is null, and
-// counts its bytes; false when a character is none that it writes.
+// Writes the UTF-8 text in the single-byte encoding into `into`, which has room for
+// `length` bytes, and counts them; false when a character is none that it writes.
 bool encodeText(const char* text, std::size_t length, InputEncoding writing, char* into,
                 std::size_t& written) {
   written = 0;
@@ -241,56 +241,54 @@ bool encodeText(const char* text, std::size_t length, InputEncoding writing, cha
     unsigned char byte;
     if (sequence == 0 || !byteOfCharacter(codePointOf(text + at, sequence), writing, byte))
       return false;
-    if (into != nullptr) into[written] = static_cast<char>(byte);
+    into[written] = static_cast<char>(byte);
     at += static_cast<std::size_t>(sequence);
   }
   return true;
 }
 
-}  // namespace
-
-// A line written in the encoding that V would still hold for: its bytes happen to be
-// UTF-8 again, as "Рџ" written in Windows-1251 is "П", so no one mend settles it.
-bool staysWrong(const char* bytes, std::size_t length, InputEncoding reading, bool opensText) {
-  Chunk chunk{bytes, length, true, true};
-  chunk.isFirstChunk = opensText;
-  return hasWrongEncoding(chunk, reading);
+// V's one mend of a UTF-8 line: the line in the reading's single-byte encoding, into
+// `into` (room for `length` bytes), a mark that opens the text kept for B. False where no
+// one mend settles it: a character that the encoding lacks, or bytes that read as UTF-8
+// again, as "Рџ" written in Windows-1251 is the UTF-8 of "П".
+bool encodeLine(const char* text, std::size_t length, InputEncoding reading, bool opensText,
+                char* into, std::size_t& written) {
+  InputEncoding writing;
+  if (!writingEncoding(reading, writing)) return false;
+  std::size_t kept = opensText && startsWithUtf8Mark(text, length) ? markLength : 0;
+  std::memcpy(into, text, kept);
+  if (!encodeText(text + kept, length - kept, writing, into + kept, written)) return false;
+  written += kept;
+  Chunk encoded{into, written, true, true};
+  encoded.isFirstChunk = opensText;
+  return !hasWrongEncoding(encoded, reading);
 }
 
+}  // namespace
+
 bool mendsEncoding(const char* text, std::size_t length, InputEncoding reading) {
-  InputEncoding writing;
-  std::size_t kept = startsWithUtf8Mark(text, length) ? markLength : 0, written;
-  if (!writingEncoding(reading, writing) ||
-      !encodeText(text + kept, length - kept, writing, nullptr, written))
-    return false;
-  std::string encoded(kept + written, '\0');
-  std::memcpy(&encoded[0], text, kept);
-  encodeText(text + kept, length - kept, writing, &encoded[kept], written);
-  return !staysWrong(encoded.data(), encoded.size(), reading, kept > 0);
+  std::string encoded(length, '\0');
+  std::size_t written;
+  return encodeLine(text, length, reading, true, &encoded[0], written);
 }
 
 bool LineMender::writesInEncoding(Text& text) {
-  InputEncoding writing;
-  if (!writingEncoding(reading_.encoding, writing)) return true;
+  if (reading_.encoding == InputEncoding::Utf8) return true;
   if (findHighByte(text.bytes, text.length) == nullptr) return true;
   Chunk chunk{text.bytes, text.length, text.end != End::none, true};
   chunk.isFirstChunk = lines_ == 1;
   if (!hasWrongEncoding(chunk, reading_.encoding)) return true;
-  // A mark that opens the text stays as it is: B alone mends it.
-  std::size_t kept = lines_ == 1 && startsWithUtf8Mark(text.bytes, text.length) ? markLength : 0;
-  std::size_t written;
-  // A character that the encoding cannot write leaves the line as it is.
-  if (!encodeText(text.bytes + kept, text.length - kept, writing, nullptr, written)) return true;
   char* into = encoded_.room(text.length);
   if (into == nullptr) {
     outOfMemory_ = true;
     return false;
   }
-  std::memcpy(into, text.bytes, kept);
-  encodeText(text.bytes + kept, text.length - kept, writing, into + kept, written);
-  if (staysWrong(into, kept + written, reading_.encoding, lines_ == 1)) return true;
+  std::size_t written;
+  // A line that no one mend settles stays as it is.
+  if (!encodeLine(text.bytes, text.length, reading_.encoding, lines_ == 1, into, written))
+    return true;
   text.bytes = into;
-  text.length = kept + written;
+  text.length = written;
   return true;
 }
 
