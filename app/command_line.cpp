@@ -445,7 +445,7 @@ bool checkPatterns(int count, const char* const* arguments, const CommandLine& l
   for (int position = line.firstPattern; position < count && !printer.out().failed(); ++position) {
     const char* pattern = arguments[position];
     if (isStandardInputPattern(pattern) && mends.mode == MendMode::fix) {
-      tally.add(mendStandardInput(plan, *mends.diffOut, notes));
+      tally.add(mendStandardInput(plan, printer.out(), notes));
       continue;
     }
     if (isStandardInputPattern(pattern)) {
@@ -593,9 +593,7 @@ int runWithFinder(FileFinder& finder, int count, const char* const* arguments, R
       printVersion(out);
       return 0;
     case CommandLine::wrongParameter:
-      printWrongParameter(out, line.wrongPosition, arguments[line.wrongPosition]);
-      hintAtWrongParameter(line, out);
-      return -2;
+      return refuseParameter(line.wrongPosition, arguments, line.wrongReason, out);
     case CommandLine::run:
       break;
   }

@@ -62,36 +62,34 @@ std::size_t SeenLines::placeOf(std::uint64_t slot) const {
   return static_cast<std::size_t>(((slot >> 32) * slotCount_) >> 32);
 }
 
+// The slot that holds the text, or the empty one where it would go.
+inline std::size_t SeenLines::slotFor(std::uint64_t hash, const char* text,
+                                      std::size_t length) const {
+  std::size_t mask = slotCount_ - 1;
+  for (std::size_t at = placeOf(hash);; at = (at + 1) & mask) {
+    std::uint64_t slot = slots_[at];
+    if (slot == 0 || ((slot ^ hash) >> 32 == 0 && holds(refOf(slot), text, length))) return at;
+  }
+}
+
 std::int64_t SeenLines::find(const char* text, std::size_t length, std::int64_t line) {
   // A list joined from copies repeats its lines in order: the text after the last one
   // found is tried first, byte for byte, before the table.
   if (guess_ != 0 && holds(guess_, text, length)) return foundAt(guess_);
   std::uint64_t hash = hashFor(text, length);
   if (used_ + 1 > slotCount_ / 4 * 3 && !growTable()) return -1;
-  std::size_t mask = slotCount_ - 1;
-  for (std::size_t at = placeOf(hash);; at = (at + 1) & mask) {
-    std::uint64_t slot = slots_[at];
-    if (slot == 0) {
-      Ref ref = keep(text, length, line);
-      if (ref == 0) return -1;
-      slots_[at] = slotOf(hash, ref);
-      ++used_;
-      guess_ = 0;
-      return 0;
-    }
-    if ((slot ^ hash) >> 32 == 0 && holds(refOf(slot), text, length)) return foundAt(refOf(slot));
-  }
+  std::size_t at = slotFor(hash, text, length);
+  if (slots_[at] != 0) return foundAt(refOf(slots_[at]));
+  Ref ref = keep(text, length, line);
+  if (ref == 0) return -1;
+  slots_[at] = slotOf(hash, ref);
+  ++used_;
+  guess_ = 0;
+  return 0;
 }
 
 bool SeenLines::contains(const char* text, std::size_t length) const {
-  if (slots_ == nullptr) return false;
-  std::uint64_t hash = hashOf(text, length);
-  std::size_t mask = slotCount_ - 1;
-  for (std::size_t at = placeOf(hash);; at = (at + 1) & mask) {
-    std::uint64_t slot = slots_[at];
-    if (slot == 0) return false;
-    if ((slot ^ hash) >> 32 == 0 && holds(refOf(slot), text, length)) return true;
-  }
+  return slots_ != nullptr && slots_[slotFor(hashOf(text, length), text, length)] != 0;
 }
 
 void SeenLines::expect(const char* text, std::size_t length) {

@@ -48,6 +48,7 @@ class SeenLines {
 
   static std::size_t sizeOf(std::size_t length);
   std::size_t placeOf(std::uint64_t slot) const;
+  std::size_t slotFor(std::uint64_t hash, const char* text, std::size_t length) const;
   std::int64_t foundAt(Ref ref);
   Ref nextRecord(Ref ref) const;
   std::size_t lengthOf(Ref ref) const;
