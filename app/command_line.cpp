@@ -17,6 +17,7 @@
 #include "finder/folder_walk.h"
 #include "long_options.h"
 #include "platform/system.h"
+#include "run_jobs.h"
 
 namespace {
 
@@ -217,33 +218,31 @@ int finishReport(ReportOutput& out, int status) {
   return out.failed() ? -1 : status;
 }
 
-// What the run found, for the exit status that --fail gives.
-struct RunTally {
-  bool reported = false;
-  bool troubled = false;
-  void add(const FileResult& result) {
-    reported = reported || result.reported;
-    troubled = troubled || result.troubled;
-  }
-};
-
-// A failure of the pattern's search, which is about no file: on standard error, as an
-// error or a hint that --quiet silences, and in the formats that CI reads.
+// A failure of the pattern's search, which is about no file and troubles the run: on
+// standard error, as an error or a hint that --quiet silences, and in the formats that CI
+// reads; a step of the run, in its place among the files.
 struct SearchFailure {
   const char* pattern;
-  ReportPrinter& printer;
-  const Diagnostics& notes;
+  RunSteps& steps;
   bool dictionaries;  // --dic: a folder's files to check are its .dic files
 
   void tell(bool isError, std::initializer_list<const char*> parts) const {
-    if (isError) {
-      notes.error(parts);
-    } else {
-      notes.hint(parts);
-    }
     char message[4096];
     message[Diagnostics::join(parts, message, sizeof message - 1)] = '\0';
-    printer.searchFailure(pattern, message);
+    steps.add([isError, text = std::string(message), from = std::string(pattern)](
+                  ReportPrinter& printer, const Diagnostics& notes) {
+      if (isError) {
+        notes.error({text.c_str()});
+      } else {
+        notes.hint({text.c_str()});
+      }
+      printer.searchFailure(from.c_str(), text.c_str());
+      return FileResult{false, true};
+    });
+  }
+  // The run is troubled, with nothing to say.
+  void troubleQuietly() const {
+    steps.add([](ReportPrinter&, const Diagnostics&) { return FileResult{false, true}; });
   }
 };
 
@@ -267,7 +266,7 @@ void hintAtNoFile(const char* folder, bool matchedAny, const SearchFailure& fail
                         failed.dictionaries ? "/*.dic' checks the dictionaries in it"
                                             : "/*' checks the files in it"});
   } else if (matchedAny) {
-    return;
+    failed.troubleQuietly();
   } else if (pattern[0] == '-') {
     failed.tell(false, {"no file matches '", pattern,
                         "'; option words come before the last argument, and --help lists them"});
@@ -329,20 +328,27 @@ bool isExcluded(const char* path, const std::vector<const char*>& excludes) {
   return false;
 }
 
+// The step that checks one matching file.
+void addFileStep(const char* path, const RulePlan& plan, const ShortReadFolder& folder,
+                 MendRun& mends, RunSteps& steps) {
+  steps.add([&plan, &mends, folder, own = std::string(path)](ReportPrinter& printer,
+                                                             const Diagnostics& notes) {
+    const char* name = own.c_str() + platform::folderPartLength(own.c_str());
+    return checkOne(name, own.c_str(), plan, printer, notes, folder, mends);
+  });
+}
+
 // Checks the files of a pattern whose folder part walks folders, in the order of their
 // paths, so that every platform gives the same report.
 void checkWalked(const char* pattern, const RulePlan& plan, const RunSettings& settings,
-                 ReportPrinter& printer, const Diagnostics& notes, RunTally& tally,
-                 MendRun& mends) {
+                 RunSteps& steps, MendRun& mends) {
   WalkedFiles walked = walkFolders(pattern, settings.excludes);
   for (const std::string& path : walked.files) {
-    if (printer.out().failed()) return;
-    const char* name = path.c_str() + platform::folderPartLength(path.c_str());
-    tally.add(checkOne(name, path.c_str(), plan, printer, notes, ShortReadFolder{}, mends));
+    if (steps.stopped()) return;
+    addFileStep(path.c_str(), plan, ShortReadFolder{}, mends, steps);
   }
-  if (!walked.files.empty() || printer.out().failed()) return;
-  SearchFailure failed{pattern, printer, notes, plan.readsDictionary()};
-  tally.troubled = true;
+  if (!walked.files.empty() || steps.stopped()) return;
+  SearchFailure failed{pattern, steps, plan.readsDictionary()};
   if (walked.unreadableFolder) {
     failed.tell(true, {"cannot read folder '", walked.unreadable.c_str(),
                        "': ", platform::searchErrorText()});
@@ -354,16 +360,14 @@ void checkWalked(const char* pattern, const RulePlan& plan, const RunSettings& s
 // Checks every matching entry that is not a directory, then ends the search; false when
 // the search ran out of memory, which ends the run.
 bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
-                  const std::vector<const char*>& excludes, ReportPrinter& printer,
-                  const Diagnostics& notes, RunTally& tally, MendRun& mends) {
-  const ReportOutput& out = printer.out();
+                  const std::vector<const char*>& excludes, RunSteps& steps, MendRun& mends) {
   char path[FileFinder::pathCapacity];
   char firstFolder[FileFinder::pathCapacity] = "";
   bool matchedAny = false, checkedAny = false;
   ShortReadFolder shortReads;
   bool askedShortReads = false;  // once, at the first plain file
   // Once the report cannot be written, no further file is opened.
-  while (!out.failed() && finder.next()) {
+  while (!steps.stopped() && finder.next()) {
     // "." and ".." are no match of a wildcard, only of their own names.
     if (isDotEntry(finder.entryName()) && !namesEntry(pattern, finder.entryName())) continue;
     if (!finder.entryPath(path, sizeof path) || isExcluded(path, excludes)) continue;
@@ -379,17 +383,15 @@ bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
       askedShortReads = true;
       folder = shortReads;
     }
-    tally.add(checkOne(finder.entryName(), path, plan, printer, notes, folder, mends));
+    addFileStep(path, plan, folder, mends, steps);
   }
   finder.close();
   if (finder.outcome() == FileFinder::Outcome::outOfMemory) return false;
-  SearchFailure failed{pattern, printer, notes, plan.readsDictionary()};
+  SearchFailure failed{pattern, steps, plan.readsDictionary()};
   if (finder.outcome() == FileFinder::Outcome::folderUnreadable) {
     reportUnreadableFolder(failed);
-    tally.troubled = true;
-  } else if (!checkedAny && !out.failed()) {
+  } else if (!checkedAny && !steps.stopped()) {
     hintAtNoFile(firstFolder, matchedAny, failed);
-    tally.troubled = true;
   }
   return true;
 }
@@ -423,7 +425,7 @@ void hintAtOverruled(const CommandLine& line, const Diagnostics& notes) {
 
 // The exit status of a run that ended as it should. With --fix a finding counts only
 // where no mend made it, with --diff only a mend to make.
-int runStatus(const RunSettings& settings, const RunTally& tally, const MendRun& mends) {
+int runStatus(const RunSettings& settings, const RunSteps& tally, const MendRun& mends) {
   if (!settings.fail) return 0;
   if (tally.troubled) return 2;
   switch (settings.mend) {
@@ -440,27 +442,33 @@ int runStatus(const RunSettings& settings, const RunTally& tally, const MendRun&
 // Checks each pattern's files, or standard input, in the order given; returns false when
 // a search ran out of memory, which ends the run.
 bool checkPatterns(int count, const char* const* arguments, const CommandLine& line,
-                   FileFinder& finder, const RulePlan& plan, ReportPrinter& printer,
-                   const Diagnostics& notes, RunTally& tally, MendRun& mends) {
-  for (int position = line.firstPattern; position < count && !printer.out().failed(); ++position) {
+                   FileFinder& finder, const RulePlan& plan, RunSteps& steps, MendRun& mends) {
+  for (int position = line.firstPattern; position < count && !steps.stopped(); ++position) {
     const char* pattern = arguments[position];
     if (isStandardInputPattern(pattern) && mends.mode == MendMode::fix) {
-      tally.add(mendStandardInput(plan, printer.out(), notes));
+      steps.add(
+          [&plan](ReportPrinter& printer, const Diagnostics& notes) {
+            return mendStandardInput(plan, printer.out(), notes);
+          },
+          true);
       continue;
     }
     if (isStandardInputPattern(pattern)) {
-      tally.add(plan.checksAffixFiles() && !plan.readsDictionary()
-                    ? checkAffixFile(standardInputName, nullptr, plan, printer, notes)
-                    : checkStandardInput(plan, printer, notes));
+      steps.add(
+          [&plan](ReportPrinter& printer, const Diagnostics& notes) {
+            return plan.checksAffixFiles() && !plan.readsDictionary()
+                       ? checkAffixFile(standardInputName, nullptr, plan, printer, notes)
+                       : checkStandardInput(plan, printer, notes);
+          },
+          true);
       continue;
     }
     if (walksFolders(pattern)) {
-      checkWalked(pattern, plan, line.settings, printer, notes, tally, mends);
+      checkWalked(pattern, plan, line.settings, steps, mends);
       continue;
     }
     finder.setPattern(pattern);
-    if (!checkMatches(finder, pattern, plan, line.settings.excludes, printer, notes, tally, mends))
-      return false;
+    if (!checkMatches(finder, pattern, plan, line.settings.excludes, steps, mends)) return false;
   }
   return true;
 }
@@ -486,12 +494,20 @@ int runPatterns(FileFinder& finder, int count, const char* const* arguments,
   TallyingPrinter tallied(*printer, notes, line.settings.summary, line.settings.maxCount);
   bool tallies = line.settings.summary || line.settings.maxCount >= 0;
   ReportPrinter& used = tallies ? static_cast<ReportPrinter&>(tallied) : *printer;
-  RunTally tally;
+  // Several jobs check files at a time, but for --fix and --diff: their mends write
+  // files and a diff that the run shares.
+  const RunSettings& settings = line.settings;
+  int jobs = mends.mode == MendMode::none ? jobsToRun(settings.jobs) : 1;
+  StepsInPlace inPlace(used, notes);
+  JobPrinting printing{settings.check.format, settings.quiet, settings.summary, settings.maxCount};
+  StepsInJobs inJobs(jobs, printing, out, tallies ? &tallied : nullptr);
+  RunSteps& steps = jobs == 1 ? static_cast<RunSteps&>(inPlace) : inJobs;
   // A search that failed for want of memory ends the run as a missing finder does.
-  bool searched = checkPatterns(count, arguments, line, finder, plan, used, notes, tally, mends);
+  bool searched = checkPatterns(count, arguments, line, finder, plan, steps, mends);
+  inJobs.finish();
   if (searched) used.runEnds();
   printer->~ReportPrinter();
-  return searched ? runStatus(line.settings, tally, mends) : -1;
+  return searched ? runStatus(settings, steps, mends) : -1;
 }
 
 // The usage screen, and on standard error the way to the full help.

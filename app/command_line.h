@@ -18,6 +18,7 @@ struct RunSettings {
   std::int64_t maxCount = -1;  // the most entries shown a file; -1 no bound
   std::vector<const char*> excludes;  // --exclude's globs, as the arguments give them
   MendMode mend = MendMode::none;     // --fix writes the mends, --diff shows them
+  int jobs = 0;  // files checked at a time; 0: one a processor, at most defaultJobs
 };
 
 // Runs the program on the arguments after its name and sends its whole report out;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "check/report/format_table.h"
+#include "run_jobs.h"
 
 namespace {
 
@@ -70,6 +71,19 @@ bool chooseMaxCount(const char* value, RunSettings& settings, LongRequests&) {
     count = count * 10 + (*at - '0');
   }
   settings.maxCount = count;
+  return true;
+}
+// A decimal number of jobs, 1 up to maxJobs.
+bool chooseJobs(const char* value, RunSettings& settings, LongRequests&) {
+  int count = 0;
+  if (*value == '\0') return false;
+  for (const char* at = value; *at != '\0'; ++at) {
+    if (*at < '0' || *at > '9') return false;
+    count = count * 10 + (*at - '0');
+    if (count > maxJobs) return false;
+  }
+  if (count == 0) return false;
+  settings.jobs = count;
   return true;
 }
 bool addExclude(const char* value, RunSettings& settings, LongRequests&) {
@@ -163,6 +177,11 @@ const char* const excludeHelp[] = {
     "(the same wildcards, ** any folders); it may be given again",
     nullptr,
 };
+const char* const jobsHelp[] = {
+    "check N files at a time (1 to 64); the report is the same",
+    "as one job's. By default one job a processor, at most 8",
+    nullptr,
+};
 const char* const failHelp[] = {
     "exit 1 when a line was reported or a Ctrl-Z ended a text",
     "early, 2 when a pattern matched no file or a file could",
@@ -193,6 +212,8 @@ const LongOption longOptions[] = {
     {"--summary", false, setSummary, "", "", summaryHelp, nullptr, false},
     {"--max-count", true, chooseMaxCount, "the most entries is a number", "N", maxCountHelp,
      nullptr, false},
+    {"--jobs", true, chooseJobs, "the jobs are a number from 1 to 64", "N", jobsHelp, nullptr,
+     false},
     {"--fail", false, setFail, "", "", failHelp, nullptr, false},
     {"--quiet", false, setQuiet, "", "", quietHelp, nullptr, false},
     {"--help", false, askHelp, "", "", helpHelp, nullptr, false},

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/vfs.h>
@@ -483,6 +485,85 @@ bool toSystemText(const char* utf8, char* into, std::size_t capacity) {
   if (length + 1 > capacity) return false;
   std::memcpy(into, utf8, length + 1);
   return true;
+}
+
+int processorCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
+struct Thread {
+  pthread_t handle;
+  void (*work)(void*);
+  void* context;
+};
+
+namespace {
+void* runThread(void* thread) {
+  Thread* own = static_cast<Thread*>(thread);
+  own->work(own->context);
+  return nullptr;
+}
+}  // namespace
+
+Thread* startThread(void (*work)(void* context), void* context) {
+  Thread* thread = new (std::nothrow) Thread{pthread_t(), work, context};
+  if (thread == nullptr) return nullptr;
+  pthread_attr_t attributes;
+  bool started = pthread_attr_init(&attributes) == 0;
+  if (started) {
+    pthread_attr_setstacksize(&attributes, threadStackSize);
+    started = pthread_create(&thread->handle, &attributes, runThread, thread) == 0;
+    pthread_attr_destroy(&attributes);
+  }
+  if (started) return thread;
+  delete thread;
+  return nullptr;
+}
+
+void joinThread(Thread* thread) {
+  pthread_join(thread->handle, nullptr);
+  delete thread;
+}
+
+namespace {
+struct MonitorState {
+  pthread_mutex_t lock;
+  pthread_cond_t signal;
+};
+static_assert(sizeof(MonitorState) <= 128, "a monitor's room holds its lock and condition");
+MonitorState& stateOf(unsigned char* room) {
+  return *reinterpret_cast<MonitorState*>(room);
+}
+}  // namespace
+
+Monitor::Monitor() {
+  MonitorState* state = new (state_) MonitorState;
+  pthread_mutex_init(&state->lock, nullptr);
+  pthread_cond_init(&state->signal, nullptr);
+}
+
+Monitor::~Monitor() {
+  pthread_cond_destroy(&stateOf(state_).signal);
+  pthread_mutex_destroy(&stateOf(state_).lock);
+}
+
+void Monitor::enter() {
+  pthread_mutex_lock(&stateOf(state_).lock);
+}
+
+void Monitor::leave() {
+  pthread_mutex_unlock(&stateOf(state_).lock);
+}
+
+void Monitor::wait() {
+  pthread_cond_wait(&stateOf(state_).signal, &stateOf(state_).lock);
+}
+
+void Monitor::signalAll() {
+  pthread_cond_broadcast(&stateOf(state_).signal);
 }
 
 }  // namespace platform

@@ -4,12 +4,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <share.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "find_files.h"
@@ -280,6 +283,82 @@ bool toSystemText(const char* utf8, char* into, std::size_t capacity) {
   int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, into,
                                     static_cast<int>(capacity), nullptr, &lost);
   return written > 0 && !lost;
+}
+
+int processorCount() {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  return system.dwNumberOfProcessors > 0 ? static_cast<int>(system.dwNumberOfProcessors) : 1;
+}
+
+struct Thread {
+  HANDLE handle;
+  void (*work)(void*);
+  void* context;
+};
+
+namespace {
+// Started by the C runtime's own call, so that the runtime's calls work in the thread.
+unsigned __stdcall runThread(void* thread) {
+  Thread* own = static_cast<Thread*>(thread);
+  own->work(own->context);
+  return 0;
+}
+}  // namespace
+
+Thread* startThread(void (*work)(void* context), void* context) {
+  Thread* thread = new (std::nothrow) Thread{nullptr, work, context};
+  if (thread == nullptr) return nullptr;
+  std::uintptr_t handle = _beginthreadex(nullptr, static_cast<unsigned>(threadStackSize), runThread,
+                                         thread, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (handle != 0) {
+    thread->handle = reinterpret_cast<HANDLE>(handle);
+    return thread;
+  }
+  delete thread;
+  return nullptr;
+}
+
+void joinThread(Thread* thread) {
+  WaitForSingleObject(thread->handle, INFINITE);
+  CloseHandle(thread->handle);
+  delete thread;
+}
+
+namespace {
+struct MonitorState {
+  SRWLOCK lock;
+  CONDITION_VARIABLE signal;
+};
+static_assert(sizeof(MonitorState) <= 128, "a monitor's room holds its lock and condition");
+MonitorState& stateOf(unsigned char* room) {
+  return *reinterpret_cast<MonitorState*>(room);
+}
+}  // namespace
+
+Monitor::Monitor() {
+  MonitorState* state = new (state_) MonitorState;
+  InitializeSRWLock(&state->lock);
+  InitializeConditionVariable(&state->signal);
+}
+
+// Neither a slim lock nor a condition holds anything to free.
+Monitor::~Monitor() {}
+
+void Monitor::enter() {
+  AcquireSRWLockExclusive(&stateOf(state_).lock);
+}
+
+void Monitor::leave() {
+  ReleaseSRWLockExclusive(&stateOf(state_).lock);
+}
+
+void Monitor::wait() {
+  SleepConditionVariableSRW(&stateOf(state_).signal, &stateOf(state_).lock, INFINITE, 0);
+}
+
+void Monitor::signalAll() {
+  WakeAllConditionVariable(&stateOf(state_).signal);
 }
 
 }  // namespace platform

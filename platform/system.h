@@ -98,6 +98,36 @@ bool copyAccess(int from, int to);
 bool replaceFile(const char* replacement, const char* target);
 void removeFile(const char* path);
 
+// The threads of a run's jobs, with small stacks, and the lock that they share.
+// The stack of each thread that startThread() starts.
+constexpr std::size_t threadStackSize = 1024 * 1024;
+// How many processors the process may run on, at least 1.
+int processorCount();
+struct Thread;
+// Starts a thread that runs work(context); null when none can be started.
+Thread* startThread(void (*work)(void* context), void* context);
+// Waits for the thread to end, and frees what it held.
+void joinThread(Thread* thread);
+
+// A lock, and a signal for which its holder may wait.
+class Monitor {
+ public:
+  Monitor();
+  ~Monitor();
+  Monitor(const Monitor&) = delete;
+  Monitor& operator=(const Monitor&) = delete;
+
+  void enter();
+  void leave();
+  // Leaves the lock, waits for a signal (or wakes without one) and holds the lock again.
+  void wait();
+  // Wakes every holder that waits.
+  void signalAll();
+
+ private:
+  alignas(16) unsigned char state_[128];  // the platform's own lock and condition
+};
+
 // Heap allocation that yields null, never an exception, when no memory is left.
 void* allocateMemory(std::size_t bytes);
 void releaseMemory(void* block);

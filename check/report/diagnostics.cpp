@@ -8,14 +8,14 @@
 
 namespace {
 
-void toStandardError(const char* bytes, std::size_t count) {
+void toStandardError(void*, const char* bytes, std::size_t count) {
   platform::writeStandardError(bytes, count);
 }
 
 }  // namespace
 
-Diagnostics::Diagnostics(bool quiet, MessageSink sink)
-    : quiet_(quiet), sink_(sink != nullptr ? sink : toStandardError) {}
+Diagnostics::Diagnostics(bool quiet, MessageSink sink, void* context)
+    : quiet_(quiet), sink_(sink != nullptr ? sink : toStandardError), context_(context) {}
 
 void Diagnostics::keepsOrderWith(ReportOutput& out) {
   if (platform::standardOutputIsTerminal()) before_ = &out;
@@ -52,5 +52,5 @@ void Diagnostics::write(std::initializer_list<const char*> parts) const {
   length += join(parts, line + length, sizeof line - endLength - length);
   std::memcpy(line + length, platform::nativeLineEnd, endLength);
   if (before_ != nullptr) before_->flush();
-  sink_(line, length + endLength);
+  sink_(context_, line, length + endLength);
 }

@@ -8,11 +8,11 @@
 class ReportOutput;
 
 // Takes one whole message line.
-using MessageSink = void (*)(const char* bytes, std::size_t count);
+using MessageSink = void (*)(void* context, const char* bytes, std::size_t count);
 
 class Diagnostics {
  public:
-  explicit Diagnostics(bool quiet = false, MessageSink sink = nullptr);
+  explicit Diagnostics(bool quiet = false, MessageSink sink = nullptr, void* context = nullptr);
 
   // Sends the report so far out before each message, so that on a terminal both come
   // in the order they were made; a pipe or a file keeps its full buffers.
@@ -33,5 +33,6 @@ class Diagnostics {
 
   bool quiet_;
   MessageSink sink_;
+  void* context_;
   ReportOutput* before_ = nullptr;
 };

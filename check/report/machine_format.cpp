@@ -70,21 +70,29 @@ struct ByteForms {
   std::uint8_t length[256];
 };
 
-const ByteForms& formsOf(InputEncoding encoding, Escape escape) {
-  static ByteForms forms[encodingCount][escapeCount];
-  static bool laidOut[encodingCount][escapeCount] = {};
-  int page = static_cast<int>(encoding), place = static_cast<int>(escape);
-  ByteForms& table = forms[page][place];
-  if (!laidOut[page][place]) {
+// Every code page's forms in every place, laid out together on first use, which one
+// thread does while the others wait.
+struct ByteFormTables {
+  ByteForms forms[encodingCount][escapeCount];
+  ByteFormTables() {
+    for (int page = 0; page < encodingCount; ++page) {
+      for (int place = 0; place < escapeCount; ++place)
+        layOut(static_cast<InputEncoding>(page), static_cast<Escape>(place), forms[page][place]);
+    }
+  }
+  static void layOut(InputEncoding encoding, Escape escape, ByteForms& table) {
     for (int byte = 0; byte < 256; ++byte) {
       bool whole = encoding != InputEncoding::Utf8 || byte < 0x80;
       std::uint32_t code = codePointOfByte(static_cast<unsigned char>(byte), encoding);
       table.length[byte] =
           static_cast<std::uint8_t>(whole ? formOf(code, escape, table.form[byte]) : 0);
     }
-    laidOut[page][place] = true;
   }
-  return table;
+};
+
+const ByteForms& formsOf(InputEncoding encoding, Escape escape) {
+  static const ByteFormTables tables;
+  return tables.forms[static_cast<int>(encoding)][static_cast<int>(escape)];
 }
 
 // Writes UTF-8 text straight into the output's buffer, escaped for its place.

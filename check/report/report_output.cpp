@@ -42,7 +42,7 @@ void ReportOutput::number(std::int64_t value, int width) {
 }
 
 void ReportOutput::flush() {
-  if (used_ == 0) return;
+  if (used_ == 0 && !emptyFlushes_) return;
   if (healthy_) healthy_ = sink_(context_, buffer_, used_);
   used_ = 0;
 }

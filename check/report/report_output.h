@@ -1,6 +1,7 @@
 // Buffered standard output in text mode: every LF goes out as CR LF.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,14 +48,25 @@ class ReportOutput {
 
   // Hands the buffer to the sink; after one refusal, nothing more is offered.
   void flush();
-  // True once the sink has refused bytes: the report can no longer reach its reader.
-  bool failed() const { return !healthy_; }
+  // True once the sink has refused bytes, or once `stop` is true: the report can no
+  // longer reach its reader.
+  bool failed() const {
+    return !healthy_ || (stop_ != nullptr && stop_->load(std::memory_order_relaxed));
+  }
+  // Ties failed() to a flag that another job's refused write sets, so that this one
+  // reads no further.
+  void stopsWith(const std::atomic<bool>* stop) { stop_ = stop; }
+  // Makes a flush with nothing buffered reach the sink all the same, with no bytes: a
+  // sink that keeps bytes of its own then knows that they are to go out.
+  void offersEmptyFlushes() { emptyFlushes_ = true; }
 
  private:
   OutputSink sink_;
   void* context_;
   std::size_t used_ = 0;
   bool healthy_ = true;
+  const std::atomic<bool>* stop_ = nullptr;
+  bool emptyFlushes_ = false;
   char buffer_[capacity];
 };
 

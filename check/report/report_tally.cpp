@@ -31,8 +31,8 @@ void TallyingPrinter::tellHidden() {
   *formatNumber(count, hidden_, 0) = '\0';
   *formatNumber(bound, maxCount_, 0) = '\0';
   char message[160];
-  message[Diagnostics::join({count, " more entries not shown, past --max-count=", bound},
-                            message, sizeof message - 1)] = '\0';
+  message[Diagnostics::join({count, " more entries not shown, past --max-count=", bound}, message,
+                            sizeof message - 1)] = '\0';
   format_.notice(firstHidden_, message);
   notes_.hint({path_.c_str(), ": ", message});
 }
@@ -45,21 +45,27 @@ void TallyingPrinter::total(std::int64_t lines) {
   for (int rule = 0; rule < ruleCount; ++rule) {
     if (counts_[rule] == 0) continue;
     file.rules.push_back(RuleTally{rule, counts_[rule]});
-    runCounts_[rule] += counts_[rule];
+    run_.rules[rule] += counts_[rule];
   }
-  runLines_ += lines;
-  files_.push_back(std::move(file));
+  run_.lines += lines;
+  run_.files.push_back(std::move(file));
 }
 
 void TallyingPrinter::runEnds() {
   format_.runEnds();
   if (!summary_) return;
-  for (const FileTally& file : files_)
+  for (const FileTally& file : run_.files)
     format_.summary(file.path.c_str(), file.rules.data(), static_cast<int>(file.rules.size()),
                     file.lines);
   std::vector<RuleTally> run;
   for (int rule = 0; rule < ruleCount; ++rule) {
-    if (runCounts_[rule] != 0) run.push_back(RuleTally{rule, runCounts_[rule]});
+    if (run_.rules[rule] != 0) run.push_back(RuleTally{rule, run_.rules[rule]});
   }
-  format_.summary(nullptr, run.data(), static_cast<int>(run.size()), runLines_);
+  format_.summary(nullptr, run.data(), static_cast<int>(run.size()), run_.lines);
+}
+
+void TallyingPrinter::addCounts(Counts&& counts) {
+  for (FileTally& file : counts.files) run_.files.push_back(std::move(file));
+  for (int rule = 0; rule < ruleCount; ++rule) run_.rules[rule] += counts.rules[rule];
+  run_.lines += counts.lines;
 }

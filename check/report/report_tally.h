@@ -32,6 +32,23 @@ class TallyingPrinter : public ReportPrinter {
   void summary(const char*, const RuleTally*, int, std::int64_t) override {}
   void runEnds() override;
 
+  // Each file's counts, for the summary at the run's end.
+  struct FileTally {
+    std::string path;
+    std::vector<RuleTally> rules;
+    std::int64_t lines;
+  };
+  // The counts of the files printed so far.
+  struct Counts {
+    std::vector<FileTally> files;
+    std::int64_t rules[64] = {};
+    std::int64_t lines = 0;
+  };
+  // Hands the counts on, where several printers print the files of one run: the run's
+  // own printer adds them, in the order of the files, as though it had printed them.
+  Counts takeCounts() { return std::move(run_); }
+  void addCounts(Counts&& counts);
+
  private:
   void tellHidden();
 
@@ -40,16 +57,8 @@ class TallyingPrinter : public ReportPrinter {
   const std::int64_t maxCount_;
   std::string path_;
   std::int64_t counts_[64] = {};  // this file's lines per rule
-  std::int64_t runCounts_[64] = {};
-  std::int64_t runLines_ = 0;
-  std::int64_t shown_ = 0;   // this file's entries shown, the count line's aside
-  std::int64_t hidden_ = 0;  // and those that the bound held back
+  std::int64_t shown_ = 0;        // this file's entries shown, the count line's aside
+  std::int64_t hidden_ = 0;       // and those that the bound held back
   std::int64_t firstHidden_ = 0;
-  // Each file's counts, for the summary at the run's end.
-  struct FileTally {
-    std::string path;
-    std::vector<RuleTally> rules;
-    std::int64_t lines;
-  };
-  std::vector<FileTally> files_;
+  Counts run_;
 };

@@ -52,28 +52,35 @@ WordPart wordPartOf(std::uint32_t codePoint) {
   return {!inWord, static_cast<std::uint16_t>(inWord ? scriptSetOf(codePoint) : everyScript)};
 }
 
-// Each byte's part of a word in each single-byte encoding, laid out on first use.
-const WordPart* wordPartsOf(InputEncoding encoding) {
-  static WordPart parts[encodingCount][256];
-  static bool laidOut[encodingCount] = {};
-  int page = static_cast<int>(encoding);
-  if (!laidOut[page]) {
-    for (int byte = 0; byte < 256; ++byte)
-      parts[page][byte] = wordPartOf(codePointOfByte(static_cast<unsigned char>(byte), encoding));
-    laidOut[page] = true;
+// Each byte's part of a word in each single-byte encoding, laid out together on first
+// use, which one thread does while the others wait.
+struct WordPartTables {
+  WordPart parts[encodingCount][256];
+  WordPartTables() {
+    for (int page = 0; page < encodingCount; ++page) {
+      for (int byte = 0; byte < 256; ++byte)
+        parts[page][byte] = wordPartOf(
+            codePointOfByte(static_cast<unsigned char>(byte), static_cast<InputEncoding>(page)));
+    }
   }
-  return parts[page];
+};
+
+const WordPart* wordPartsOf(InputEncoding encoding) {
+  static const WordPartTables tables;
+  return tables.parts[static_cast<int>(encoding)];
 }
 
 // The parts of the code points that UTF-8 writes in one or two bytes, U+0000 to U+07FF.
-const WordPart* twoByteWordParts() {
-  static WordPart parts[0x800];
-  static bool laidOut = false;
-  if (!laidOut) {
+struct TwoByteWordParts {
+  WordPart parts[0x800];
+  TwoByteWordParts() {
     for (std::uint32_t code = 0; code < 0x800; ++code) parts[code] = wordPartOf(code);
-    laidOut = true;
   }
-  return parts;
+};
+
+const WordPart* twoByteWordParts() {
+  static const TwoByteWordParts table;
+  return table.parts;
 }
 
 // The scripts that every letter and mark of the word so far has in common: a word mixes
@@ -154,8 +161,8 @@ void findUtf8MixCandidates(bool (&needed)[256]) {
   for (int lead = 0xC2; lead <= 0xF4; ++lead) {
     bool beyondLatin = lead >= 0xE0;
     for (std::uint32_t low = 0; !beyondLatin && low < 64; ++low) {
-      beyondLatin = excludes(wordPartOf(static_cast<std::uint32_t>(lead & 0x1F) << 6 | low),
-                             latinScripts());
+      beyondLatin =
+          excludes(wordPartOf(static_cast<std::uint32_t>(lead & 0x1F) << 6 | low), latinScripts());
     }
     needed[lead] = beyondLatin;
   }
@@ -314,21 +321,25 @@ namespace {
 // or the word's end; laid out once per page.
 enum ClassicPart : std::uint8_t { endsClassicWord, englishPart, russianPart };
 
-const std::uint8_t* classicPartsOf(InputEncoding encoding) {
-  static std::uint8_t parts[encodingCount][256];
-  static bool laidOut[encodingCount] = {};
-  int page = static_cast<int>(encoding);
-  if (!laidOut[page]) {
-    for (int byte = 0; byte < 256; ++byte) {
-      unsigned char code = toWin1251(static_cast<unsigned char>(byte), encoding);
-      // English letters are ASCII in every code page, so the code is the byte itself.
-      parts[page][byte] = isEnglishLetter(code)   ? englishPart
-                          : isRussianLetter(code) ? russianPart
-                                                  : endsClassicWord;
+struct ClassicPartTables {
+  std::uint8_t parts[encodingCount][256];
+  ClassicPartTables() {
+    for (int page = 0; page < encodingCount; ++page) {
+      for (int byte = 0; byte < 256; ++byte) {
+        unsigned char code =
+            toWin1251(static_cast<unsigned char>(byte), static_cast<InputEncoding>(page));
+        // English letters are ASCII in every code page, so the code is the byte itself.
+        parts[page][byte] = isEnglishLetter(code)   ? englishPart
+                            : isRussianLetter(code) ? russianPart
+                                                    : endsClassicWord;
+      }
     }
-    laidOut[page] = true;
   }
-  return parts[page];
+};
+
+const std::uint8_t* classicPartsOf(InputEncoding encoding) {
+  static const ClassicPartTables tables;
+  return tables.parts[static_cast<int>(encoding)];
 }
 
 }  // namespace

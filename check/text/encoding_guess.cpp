@@ -94,25 +94,32 @@ struct ByteFacts {
   bool control;  // a C1 control
 };
 
-const ByteFacts* byteFactsOf(InputEncoding encoding) {
-  static ByteFacts facts[encodingCount][256];
-  static bool laidOut[encodingCount] = {};
-  int page = static_cast<int>(encoding);
-  if (!laidOut[page]) {
-    for (int value = 0; value < 256; ++value) {
-      unsigned char byte = static_cast<unsigned char>(value);
-      std::uint32_t code = codePointOfByte(byte, encoding);
-      CharacterKind kind = kindOf(code);
-      facts[page][value] = ByteFacts{static_cast<std::uint16_t>(scriptSetOf(code)),
-                                     isWordByte(byte),
-                                     isLetterKind(kind) || kind == CharacterKind::mark,
-                                     byte >= 0x80 && kind == CharacterKind::lower,
-                                     isUnassignedByte(byte, encoding),
-                                     code >= 0x80 && code <= 0x9F};
+// Every encoding's facts, laid out together on first use, which one thread does while
+// the others wait.
+struct ByteFactTables {
+  ByteFacts facts[encodingCount][256];
+  ByteFactTables() {
+    for (int page = 0; page < encodingCount; ++page) {
+      InputEncoding encoding = static_cast<InputEncoding>(page);
+      for (int value = 0; value < 256; ++value) facts[page][value] = factsOf(value, encoding);
     }
-    laidOut[page] = true;
   }
-  return facts[page];
+  static ByteFacts factsOf(int value, InputEncoding encoding) {
+    unsigned char byte = static_cast<unsigned char>(value);
+    std::uint32_t code = codePointOfByte(byte, encoding);
+    CharacterKind kind = kindOf(code);
+    return ByteFacts{static_cast<std::uint16_t>(scriptSetOf(code)),
+                     isWordByte(byte),
+                     isLetterKind(kind) || kind == CharacterKind::mark,
+                     byte >= 0x80 && kind == CharacterKind::lower,
+                     isUnassignedByte(byte, encoding),
+                     code >= 0x80 && code <= 0x9F};
+  }
+};
+
+const ByteFacts* byteFactsOf(InputEncoding encoding) {
+  static const ByteFactTables tables;
+  return tables.facts[static_cast<int>(encoding)];
 }
 
 // Takes in the word that starts at `at`, when it holds a byte from 0x80 up; returns

@@ -52,8 +52,9 @@ TEST(RunWithoutMemory, NoLineBufferSkipsThatFileOnly) {
   TempFolder folder;
   folder.write("a.txt", "Abc\n");
   folder.write("b.txt", "Bcd\n");
-  // Allocation 1 is the finder, 2 the buffer for a.txt, 3 the one for b.txt.
-  RunResult run = runWithFailure({"-C", folder / "*.txt"}, 2);
+  // Allocation 1 is the finder, 2 the buffer for a.txt, 3 the one for b.txt: one job
+  // checks them, in order.
+  RunResult run = runWithFailure({"--jobs=1", "-C", folder / "*.txt"}, 2);
   EXPECT_EQ(run.status, 0);
   std::string expected =
       "\r\na.txt\r\n\a\r\nNot enough memory\r\n"
@@ -72,7 +73,7 @@ TEST(RunWithoutMemory, NoRoomForSeenLinesEndsThatFileOnly) {
   folder.write("b.txt", "x\nx\n");
   // 1 the finder, 2 a.txt's buffer, 3 its table, 4 and 5 its arena; 6 the table grown
   // at the 769th text.
-  RunResult run = runWithFailure({"-D", "--fail", folder / "*.txt"}, 6);
+  RunResult run = runWithFailure({"--jobs=1", "-D", "--fail", folder / "*.txt"}, 6);
   EXPECT_EQ(run.status, 2);
   std::string expected = "\r\na.txt\r\n\r\n    2    dup" + std::string(57, ' ') +
                          "\r\n           + duplicate\a\r\nNot enough memory\r\n"
@@ -103,20 +104,41 @@ TEST(RunWithFailedOutput, StopsBeforeTheNextFileAndEndsWithMinusOne) {
   folder.write("b.txt", "Bcd\n");
   folder.write("c.txt", "Cde\n");
   std::string path = folder / "*.txt";
-  const char* arguments[] = {"-C", path.c_str()};
+  // One job: the files are opened one after the other.
+  const char* arguments[] = {"--jobs=1", "-C", path.c_str()};
   refusedWrites = 0;
   allocationCount = 0;
   platform::setAllocationHook(countAllocation);
   int status;
   {
     ReportOutput out(refuse, nullptr);
-    status = runQuibra(2, arguments, out);
+    status = runQuibra(3, arguments, out);
   }
   platform::setAllocationHook(nullptr);
   EXPECT_EQ(status, -1);
   EXPECT_EQ(refusedWrites, 1) << "nothing is offered after a refusal";
   // The finder and a.txt's read block; b.txt's would be the third.
   EXPECT_EQ(allocationCount, 2) << "no file is opened after the output failed";
+}
+
+// With several jobs, the files that the others checked meanwhile offer nothing more.
+TEST(RunWithFailedOutput, ManyJobsOfferNothingAfterTheRefusal) {
+  TempFolder folder;
+  for (int file = 0; file < 200; ++file) {
+    std::string lines;
+    for (int line = 0; line < 50 + file * 20; ++line) lines += "Entry\n";
+    folder.write("f" + std::to_string(file) + ".txt", lines);
+  }
+  std::string path = folder / "*.txt";
+  const char* arguments[] = {"--jobs=8", "-C", path.c_str()};
+  refusedWrites = 0;
+  int status;
+  {
+    ReportOutput out(refuse, nullptr);
+    status = runQuibra(3, arguments, out);
+  }
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(refusedWrites, 1);
 }
 
 TEST(RunWithFailedOutput, TheLastFlushCountsToo) {
