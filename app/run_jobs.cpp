@@ -210,6 +210,8 @@ void JobQueue::sendKept(Slot& slot) {
 // hands the turn on to the first that is not, with what it kept so far.
 void JobQueue::finishStep(Slot& slot, std::size_t index) {
   monitor.enter();
+  // Another job may be sending what this step kept before its turn.
+  while (sending) monitor.wait();
   slot.done = true;
   if (turn == index) {
     while (turn < end()) {

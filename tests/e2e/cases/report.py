@@ -157,7 +157,8 @@ def hostile_cases():
                     entry(1, b"", "non letter")), {"zeros.txt": b"\0" * 100_000}),
         Case("a file of Ctrl-Z only", ["-$l", "z.txt"], report(b"z.txt", 0), {"z.txt": b"\x1a" * 1000},
              stderr=ctrl_z(b"z.txt", 1)),
-        Case("a file removed between the search and its turn", ["-C", "*"],
+        # One job: with several, b.txt's turn does not wait for the FIFO.
+        Case("a file removed between the search and its turn", ["--jobs=1", "-C", "*"],
              report(b"a.fifo", 1, entry(1, b"Abc", "uppecase")) + header(b"b.txt")
              + b"\a\nCannot open file: No such file or directory\n",
              {"a.fifo": ("fifo",), "b.txt": b"B\n"}, platforms=("posix",),

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Runs command lines with --jobs=1 and with many jobs, and compares standard output,
+standard error and the exit status byte for byte: the end-to-end cases that run the
+program once on a pipe, then a generated tree of many files of every kind, in every
+format, with --summary and --max-count.
+"""
+import argparse
+import multiprocessing
+import os
+import random
+import shlex
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cases  # noqa: E402
+from run_cases import lay_out  # noqa: E402
+
+MANY = 12
+
+
+def run(program, args, cwd, stdin, jobs):
+    completed = subprocess.run(program + ["--jobs=%d" % jobs] + args, cwd=cwd, input=stdin,
+                               stdin=None if stdin is not None else subprocess.DEVNULL,
+                               capture_output=True, timeout=300)
+    return completed.returncode, completed.stdout, completed.stderr
+
+
+def difference(label, one, many):
+    if one == many:
+        return []
+    if one[0] != many[0]:
+        return [f"{label}: exit status {one[0]} with one job, {many[0]} with {MANY}"]
+    stream = "standard output" if one[1] != many[1] else "standard error"
+    a, b = (one[1], many[1]) if one[1] != many[1] else (one[2], many[2])
+    at = next((n for n, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+    return [f"{label}: {stream} differs at byte {at}: one job {a[at:at + 60]!r}, "
+            f"{MANY} jobs {b[at:at + 60]!r}"]
+
+
+def sampled(case):
+    """A case that runs the program once, on a pipe, with nothing done while it runs."""
+    return (case.custom is None and case.during is None and case.prepare is None and
+            case.output == "pipe" and case.stdin_file is None and case.args and
+            case.seconds is None and not case.needs_root and case.runs_on("posix"))
+
+
+def run_case(program, case, jobs):
+    # A fresh tree each time: --fix rewrites the files.
+    with tempfile.TemporaryDirectory(prefix="quibra-jobs-") as root:
+        lay_out(root, case.files)
+        return run(program, case.args, os.path.join(root, case.cwd), case.stdin, jobs)
+
+
+def compare_case(program, case):
+    return difference(case.name, run_case(program, case, 1), run_case(program, case, MANY))
+
+
+def word(generator):
+    letters = "abcdefghijklmnopqrstuvwxyzABCDEF'- \t"
+    return "".join(generator.choice(letters) for _ in range(generator.randint(0, 14)))
+
+
+def lay_out_tree(root):
+    """Files of every size and kind in nested folders: faults of each rule, duplicates
+    near and far, mixed line ends, marks, a Ctrl-Z, long lines, a file whose report is
+    over the bound that a job keeps before its turn, an empty one, and a .dic with its .aff."""
+    generator = random.Random(38)
+    for number in range(300):
+        folder = os.path.join(root, "lists", "part%d" % (number % 7), "deep" * (number % 3))
+        os.makedirs(folder, exist_ok=True)
+        lines = [word(generator) for _ in range(generator.choice([0, 1, 5, 40, 300]))]
+        text = "\n".join(lines).encode()
+        if number % 11 == 0:
+            text = b"\xef\xbb\xbf" + text
+        if number % 13 == 0:
+            text = text.replace(b"\n", b"\r\n", 3)
+        if number % 17 == 0:
+            text += b"\nend\x1arest\n"
+        if number % 19 == 0:
+            text += b"\n" + b"x" * 70000 + b"\n\xff\xfe bytes\n"
+        with open(os.path.join(folder, "w%03d.txt" % number), "wb") as handle:
+            handle.write(text)
+    with open(os.path.join(root, "lists", "big.txt"), "wb") as handle:
+        handle.write(b"".join(b"Entry %d \n" % (n % 5000) for n in range(60000)))
+    os.makedirs(os.path.join(root, "dic"))
+    with open(os.path.join(root, "dic", "xx.aff"), "wb") as handle:
+        handle.write(b"SET UTF-8\nFLAG long\nSFX Aa Y 1\nSFX Aa 0 s .\n")
+    with open(os.path.join(root, "dic", "xx.dic"), "wb") as handle:
+        handle.write(b"4\nword/Aa\nWord/Zz\nword/Aa\nother\n")
+
+
+TREE_LINES = [
+    "-CTWD lists/**/*.txt",
+    "-e lists/**/*.txt",
+    "--rules=XVNIZBFO --summary lists/**/*.txt",
+    "--format=json --summary -CTD lists/**/*.txt lists/nothing*.txt",
+    "--format=lines --max-count=2 -CTWD lists/**/*.txt",
+    "--format=github --fail -TW lists/**/*.txt",
+    "-8 --rules=CV --exclude=lists/part3/** lists/**/*.txt dic/*",
+    "--dic --aff -GPD dic/*.dic lists/part1/*.txt",
+    "--encoding=auto -V lists/**/*.txt",
+    "--quiet -CW lists/part2/* lists/part4/*",
+]
+
+
+def compare_tree(program):
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="quibra-jobs-tree-") as root:
+        lay_out_tree(root)
+        for line in TREE_LINES:
+            args = shlex.split(line)
+            problems += difference(line, run(program, args, root, None, 1),
+                                   run(program, args, root, None, MANY))
+        stdin = b"A\nb \nA\n" * 100
+        args = ["-CTD", "lists/part0/*.txt", "-", "lists/part5/*.txt"]
+        problems += difference("standard input among files", run(program, args, root, stdin, 1),
+                               run(program, args, root, stdin, MANY))
+    return problems
+
+
+_program = None
+
+
+def _compare(case):
+    return compare_case(_program, case)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True)
+    options = parser.parse_args()
+    program = [os.path.abspath(word) if os.sep in word and os.path.exists(word) else word
+               for word in shlex.split(options.program)]
+    chosen = [case for case in cases.all_cases() if sampled(case)]
+    global _program
+    _program = program
+    with multiprocessing.get_context("fork").Pool(os.cpu_count() or 1) as pool:
+        problems = [problem for found in pool.map(_compare, chosen) for problem in found]
+    problems += compare_tree(program)
+    for problem in problems:
+        print("FAIL " + problem)
+    print(f"{len(chosen)} cases and {len(TREE_LINES) + 1} command lines over a tree, "
+          f"one job against {MANY}: {'failed' if problems else 'passed'}")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
