@@ -74,6 +74,8 @@ for arch in i686 x86_64; do
   echo "windows $arch, end-to-end cases under Wine:"
   python3 "$root/tests/e2e/run_cases.py" --program "wine $build/quibra.com" \
     --platform windows || status=1
+  # The Win32 threads and lock: one job and many give the same bytes.
+  python3 "$root/tests/e2e/jobs_match.py" --program "wine $build/quibra.com" || status=1
   exit_status_arrives_whole "$build/quibra.com" || status=1
 done
 exit $status

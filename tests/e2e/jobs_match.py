@@ -9,6 +9,7 @@ import multiprocessing
 import os
 import random
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -46,15 +47,18 @@ def sampled(case):
             case.seconds is None and not case.needs_root and case.runs_on("posix"))
 
 
-def run_case(program, case, jobs):
-    # A fresh tree each time: --fix rewrites the files.
-    with tempfile.TemporaryDirectory(prefix="quibra-jobs-") as root:
-        lay_out(root, case.files)
-        return run(program, case.args, os.path.join(root, case.cwd), case.stdin, jobs)
-
-
 def compare_case(program, case):
-    return difference(case.name, run_case(program, case, 1), run_case(program, case, MANY))
+    # A fresh tree for each run, as --fix rewrites the files, at the same path, which
+    # a pattern such as ".." names.
+    outcomes = []
+    with tempfile.TemporaryDirectory(prefix="quibra-jobs-") as root:
+        tree = os.path.join(root, "tree")
+        for jobs in (1, MANY):
+            shutil.rmtree(tree, ignore_errors=True)
+            os.mkdir(tree)
+            lay_out(tree, case.files)
+            outcomes.append(run(program, case.args, os.path.join(tree, case.cwd), case.stdin, jobs))
+    return difference(case.name, *outcomes)
 
 
 def word(generator):
