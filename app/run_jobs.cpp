@@ -17,6 +17,10 @@ namespace {
 // which no job takes a new one: the jobs' memory stays bounded, however much they print.
 constexpr std::size_t transcriptBound = 1024 * 1024;
 constexpr std::size_t keptBound = 4 * 1024 * 1024;
+// The most steps that a job takes at once, and that the walk hands over at once: the
+// lock that the jobs share is taken about once a step.
+constexpr std::size_t stepsTaken = 16;
+constexpr std::size_t stepsHanded = 32;
 
 // What a step wrote before its turn: runs of bytes, each for one stream.
 struct Transcript {
@@ -34,6 +38,13 @@ struct Transcript {
       runs.push_back(Run{toErrors, count});
     }
     bytes.append(data, count);
+  }
+  void add(const Transcript& other) {
+    const char* at = other.bytes.data();
+    for (const Run& run : other.runs) {
+      add(run.toErrors, at, run.length);
+      at += run.length;
+    }
   }
 };
 
@@ -58,18 +69,22 @@ struct JobQueue {
         steps(steps),
         keepsOrder(platform::standardOutputIsTerminal()) {}
 
-  void add(RunStep step, bool afterAll);
+  void hand(std::vector<Slot>& handed);
   void work();
-  void runStep(Slot& slot, std::size_t index);
+  std::size_t stepsToTake();
+  void runSteps(Slot* const* taken, std::size_t count, std::size_t first);
   bool write(Slot& slot, std::size_t index, bool toErrors, const char* bytes, std::size_t count,
-             bool ending);
-  void sendKept(Slot& slot);
-  void finishStep(Slot& slot, std::size_t index);
+             bool flushesThrough);
+  void advance();
+  void finishSteps(Slot* const* taken, std::size_t count, std::size_t first, const Transcript& tail,
+                   const FileResult& found);
   bool send(bool toErrors, const char* bytes, std::size_t count);
   bool send(const Transcript& transcript);
   bool flushOut();
   Slot& slotAt(std::size_t index) { return slots[index - base]; }
   std::size_t end() const { return base + slots.size(); }
+  void await();
+  void wake();
   void refuse();
 
   const int jobs;
@@ -82,32 +97,41 @@ struct JobQueue {
   platform::Monitor monitor;  // guards all below but `refused`
   std::deque<Slot> slots;     // those from `base` on; a slot's place stays as more are added
   std::size_t base = 0;
-  std::size_t turn = 0;  // the step whose bytes go out now
-  std::size_t next = 0;  // the first step that no job has taken
-  std::size_t kept = 0;  // the bytes that the steps after the turn keep
-  bool closed = false;   // no step is to come
-  bool sending = false;  // a job sends what the step at the turn kept; that step waits
+  std::size_t turn = 0;     // the step whose bytes go out now
+  std::size_t next = 0;     // the first step that no job has taken
+  std::size_t kept = 0;     // the bytes that the steps after the turn keep
+  std::size_t waiting = 0;  // the jobs that wait for a signal
+  bool closed = false;      // no step is to come
+  bool sending = false;     // a job sends what the step at the turn kept; that step waits
   std::atomic<bool> refused{false};
   std::vector<platform::Thread*> threads;
+  // The walk's own, which it hands over a few at a time.
+  std::vector<Slot> pending;
+  std::size_t added = 0;
 };
 
 namespace {
 
+// Where a step's report and messages go: through the queue while it runs, and its last
+// flush into `tail`, which its end hands over with the lock that it takes anyway.
 struct StepSink {
   JobQueue* queue;
   Slot* slot;
   std::size_t index;
-  bool ending = false;  // the step's last flush, which need not reach standard output yet
+  Transcript* tail = nullptr;
 };
 
 bool toTranscript(void* context, const char* bytes, std::size_t count) {
   StepSink& sink = *static_cast<StepSink*>(context);
-  return sink.queue->write(*sink.slot, sink.index, false, bytes, count, sink.ending);
+  if (sink.tail == nullptr)
+    return sink.queue->write(*sink.slot, sink.index, false, bytes, count, true);
+  if (count > 0) sink.tail->add(false, bytes, count);
+  return !sink.queue->refused.load();
 }
 
 void messageToTranscript(void* context, const char* bytes, std::size_t count) {
   StepSink& sink = *static_cast<StepSink*>(context);
-  sink.queue->write(*sink.slot, sink.index, true, bytes, count, true);
+  sink.queue->write(*sink.slot, sink.index, true, bytes, count, false);
 }
 
 void runJob(void* queue) {
@@ -116,10 +140,21 @@ void runJob(void* queue) {
 
 }  // namespace
 
+void JobQueue::await() {
+  ++waiting;
+  monitor.wait();
+  --waiting;
+}
+
+// Signals only when a job waits: mostly none does, and a signal costs every job a wake.
+void JobQueue::wake() {
+  if (waiting > 0) monitor.signalAll();
+}
+
 void JobQueue::refuse() {
   refused.store(true);
   monitor.enter();
-  monitor.signalAll();
+  wake();
   monitor.leave();
 }
 
@@ -152,13 +187,13 @@ bool JobQueue::send(const Transcript& transcript) {
   return true;
 }
 
-// A step's flush before its end goes straight out while it has the turn: it may be about
-// to wait for a slow input, before which what is known goes out, as with one job.
+// What a step writes while it runs goes straight out while it has the turn, and its
+// report's flushes then reach standard output: it may be about to wait for a slow input,
+// before which what is known goes out, as with one job.
 bool JobQueue::write(Slot& slot, std::size_t index, bool toErrors, const char* bytes,
-                     std::size_t count, bool ending) {
-  if (count == 0 && ending) return !refused.load();
+                     std::size_t count, bool flushesThrough) {
   monitor.enter();
-  while (turn == index && sending && !refused.load()) monitor.wait();
+  while (turn == index && sending && !refused.load()) await();
   if (refused.load()) {
     monitor.leave();
     return false;
@@ -173,7 +208,7 @@ bool JobQueue::write(Slot& slot, std::size_t index, bool toErrors, const char* b
   if (turn == index && slot.kept.runs.empty()) {
     monitor.leave();
     bool sent = send(toErrors, bytes, count);
-    return sent && (ending || flushOut());
+    return sent && (!flushesThrough || flushOut());
   }
   slot.kept.add(toErrors, bytes, count);
   kept += count;
@@ -181,74 +216,105 @@ bool JobQueue::write(Slot& slot, std::size_t index, bool toErrors, const char* b
     monitor.leave();
     return true;
   }
-  while ((turn != index || sending) && !refused.load()) monitor.wait();
+  while ((turn != index || sending) && !refused.load()) await();
   Transcript own = std::move(slot.kept);
   slot.kept = Transcript();
   kept -= own.bytes.size();
   monitor.leave();
-  return !refused.load() && send(own);
+  return !refused.load() && send(own) && (!flushesThrough || flushOut());
 }
 
-// Sends what the step at the turn kept, with the monitor held on entry and on return; a
-// step not done yet has its bytes flushed, as it may be waiting for a slow input.
-void JobQueue::sendKept(Slot& slot) {
-  Transcript own = std::move(slot.kept);
-  slot.kept = Transcript();
-  kept -= own.bytes.size();
-  bool done = slot.done, flushes = !done && (slot.flushes || !own.runs.empty());
-  slot.flushes = false;
-  if (done && tallied != nullptr) tallied->addCounts(std::move(slot.counts));
-  if ((own.runs.empty() && !flushes) || refused.load()) return;
+// Sends what the steps from the turn on kept, with the monitor held on entry and on
+// return, and hands the turn on past those that are done. A step not done yet has what
+// it kept sent and flushed, as it may be waiting for a slow input; its job waits while
+// this one sends, and a step that ends meanwhile is taken on in the next round.
+void JobQueue::advance() {
   sending = true;
-  monitor.leave();
-  if (send(own) && flushes) flushOut();
-  monitor.enter();
+  for (;;) {
+    std::vector<Transcript> sent;
+    bool flushes = false;
+    for (; turn < end(); ++turn) {
+      Slot& at = slotAt(turn);
+      if (!at.kept.runs.empty()) {
+        kept -= at.kept.bytes.size();
+        sent.push_back(std::move(at.kept));
+        at.kept = Transcript();
+        flushes = !at.done;
+      }
+      if (!at.done) {
+        flushes = flushes || at.flushes;
+        at.flushes = false;
+        break;
+      }
+      if (tallied != nullptr) tallied->addCounts(std::move(at.counts));
+    }
+    for (; base < turn; ++base) slots.pop_front();
+    if ((sent.empty() && !flushes) || refused.load()) break;
+    monitor.leave();
+    bool whole = true;
+    for (const Transcript& transcript : sent) whole = whole && send(transcript);
+    if (whole && flushes) flushOut();
+    sent.clear();  // freed outside the lock
+    monitor.enter();
+  }
   sending = false;
 }
 
-// Marks the step done; when it had the turn, sends the steps after it that are done, and
-// hands the turn on to the first that is not, with what it kept so far.
-void JobQueue::finishStep(Slot& slot, std::size_t index) {
+// Marks the steps done, the first with their last bytes, and what they found; when the
+// first has the turn and no job sends, sends them and those after them.
+void JobQueue::finishSteps(Slot* const* taken, std::size_t count, std::size_t first,
+                           const Transcript& tail, const FileResult& found) {
   monitor.enter();
-  // Another job may be sending what this step kept before its turn.
-  while (sending) monitor.wait();
-  slot.done = true;
-  if (turn == index) {
-    while (turn < end()) {
-      Slot& at = slotAt(turn);
-      sendKept(at);
-      if (!at.done) break;
-      ++turn;
-      for (; base < turn; ++base) slots.pop_front();
-    }
-  }
-  monitor.signalAll();
+  steps.reported = steps.reported || found.reported;
+  steps.troubled = steps.troubled || found.troubled;
+  taken[0]->kept.add(tail);
+  kept += tail.bytes.size();
+  for (std::size_t step = 0; step < count; ++step) taken[step]->done = true;
+  if (turn == first && !sending) advance();
+  wake();
   monitor.leave();
 }
 
-// Prints the step into its transcript, through a printer of the run's format of its own.
-void JobQueue::runStep(Slot& slot, std::size_t index) {
-  StepSink sink{this, &slot, index};
+// Runs steps that follow one another, as one job would: one printer of the run's format
+// prints them all into the first one's transcript, which holds their bytes in order.
+void JobQueue::runSteps(Slot* const* taken, std::size_t count, std::size_t first) {
+  Transcript tail;  // outlives the steps' output, whose end flushes once more
+  StepSink sink{this, taken[0], first};
   ReportOutput stepOut(toTranscript, &sink);
   stepOut.stopsWith(&refused);
   stepOut.offersEmptyFlushes();
   Diagnostics notes(printing.quiet, messageToTranscript, &sink);
-  notes.keepsOrderWith(stepOut);
+  if (keepsOrder) notes.keepsOrderWith(stepOut);
   PrinterStorage storage;
   ReportPrinter* format = makePrinter(printing.format, storage, stepOut, notes);
   TallyingPrinter counted(*format, notes, printing.summary, printing.maxCount);
-  bool counts = tallied != nullptr;
-  FileResult result = slot.step(counts ? static_cast<ReportPrinter&>(counted) : *format, notes);
-  sink.ending = true;
+  ReportPrinter& printer = tallied != nullptr ? static_cast<ReportPrinter&>(counted) : *format;
+  FileResult found{false, false};
+  // After a refused write no further file is opened.
+  for (std::size_t step = 0; step < count && !refused.load(); ++step) {
+    FileResult result = taken[step]->step(printer, notes);
+    found.reported = found.reported || result.reported;
+    found.troubled = found.troubled || result.troubled;
+    taken[step]->step = nullptr;
+  }
+  sink.tail = &tail;
   stepOut.flush();
-  if (counts) slot.counts = counted.takeCounts();
+  if (tallied != nullptr) taken[0]->counts = counted.takeCounts();
   format->~ReportPrinter();
-  slot.step = nullptr;
-  monitor.enter();
-  steps.reported = steps.reported || result.reported;
-  steps.troubled = steps.troubled || result.troubled;
-  monitor.leave();
-  finishStep(slot, index);
+  finishSteps(taken, count, first, tail, found);
+}
+
+// How many steps from `next` on a job takes: a share of those waiting, fewer near the
+// end so that the jobs end together, and a step that waits for all the others alone.
+std::size_t JobQueue::stepsToTake() {
+  std::size_t waitingSteps = end() - next;
+  std::size_t count = waitingSteps / (2 * static_cast<std::size_t>(jobs));
+  if (count > stepsTaken) count = stepsTaken;
+  if (count == 0) count = 1;
+  for (std::size_t taken = 1; taken < count; ++taken) {
+    if (slotAt(next + taken).afterAll) return taken;
+  }
+  return count;
 }
 
 void JobQueue::work() {
@@ -256,31 +322,32 @@ void JobQueue::work() {
   for (;;) {
     while (!refused.load() && ((next == end() && !closed) || kept > keptBound ||
                                (next < end() && slotAt(next).afterAll && turn != next)))
-      monitor.wait();
+      await();
     if (refused.load() || next == end()) break;
-    std::size_t index = next++;
-    Slot& slot = slotAt(index);
+    std::size_t first = next, count = stepsToTake();
+    Slot* taken[stepsTaken];
+    for (std::size_t step = 0; step < count; ++step) taken[step] = &slotAt(first + step);
+    next += count;
     monitor.leave();
-    runStep(slot, index);
+    runSteps(taken, count, first);
     monitor.enter();
   }
   monitor.leave();
 }
 
-void JobQueue::add(RunStep step, bool afterAll) {
+void JobQueue::hand(std::vector<Slot>& handed) {
   monitor.enter();
-  slots.emplace_back();
-  slots.back().step = std::move(step);
-  slots.back().afterAll = afterAll;
+  for (Slot& slot : handed) slots.push_back(std::move(slot));
   // The other jobs start with the second step: one file needs none of them.
-  if (slots.size() + base >= 2 && threads.empty()) {
+  if (end() >= 2 && threads.empty()) {
     for (int job = 1; job < jobs; ++job) {
       platform::Thread* thread = platform::startThread(runJob, this);
       if (thread != nullptr) threads.push_back(thread);
     }
   }
-  monitor.signalAll();
+  wake();
   monitor.leave();
+  handed.clear();
 }
 
 StepsInJobs::StepsInJobs(int jobs, const JobPrinting& printing, ReportOutput& out,
@@ -292,8 +359,14 @@ StepsInJobs::~StepsInJobs() {
   delete queue_;
 }
 
+// The first two steps go over at once, so that the jobs start; the others a few at a time.
 void StepsInJobs::add(RunStep step, bool afterAll) {
-  queue_->add(std::move(step), afterAll);
+  JobQueue& queue = *queue_;
+  queue.pending.emplace_back();
+  queue.pending.back().step = std::move(step);
+  queue.pending.back().afterAll = afterAll;
+  ++queue.added;
+  if (queue.added <= 2 || queue.pending.size() >= stepsHanded) queue.hand(queue.pending);
 }
 
 bool StepsInJobs::stopped() const {
@@ -302,10 +375,11 @@ bool StepsInJobs::stopped() const {
 
 void StepsInJobs::finish() {
   JobQueue& queue = *queue_;
+  if (!queue.pending.empty()) queue.hand(queue.pending);
   queue.monitor.enter();
   bool finished = queue.closed && queue.threads.empty();
   queue.closed = true;
-  queue.monitor.signalAll();
+  queue.wake();
   queue.monitor.leave();
   if (finished) return;
   queue.work();

@@ -5,7 +5,7 @@
 # A file is checked by one job, so the two single-file rows show only what jobs cost.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-program="${1:-$root/build/quibra.com}"
+program="$(realpath "${1:-$root/build/quibra.com}")"
 runs="${RUNS:-11}"
 cores="$(nproc)"
 jobs="${JOBS:-$(( cores < 8 ? cores : 8 ))}"

@@ -541,7 +541,15 @@ MonitorState& stateOf(unsigned char* room) {
 
 Monitor::Monitor() {
   MonitorState* state = new (state_) MonitorState;
-  pthread_mutex_init(&state->lock, nullptr);
+  pthread_mutexattr_t kind;
+  pthread_mutexattr_init(&kind);
+#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
+  // The jobs hold the lock for a few instructions at a time: a job that finds it taken
+  // spins a little before it sleeps, where a sleep and a wake cost microseconds.
+  pthread_mutexattr_settype(&kind, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
+  pthread_mutex_init(&state->lock, &kind);
+  pthread_mutexattr_destroy(&kind);
   pthread_cond_init(&state->signal, nullptr);
 }
 
