@@ -139,6 +139,16 @@ def option_cases():
         Case("--max-count: a value that is no number is a wrong parameter",
              ["--max-count=x", "s1.txt"], wrong_parameter(0, b"--max-count=x"), status=254,
              stderr=why(0, "the most entries is a number")),
+        *[Case(f"--jobs: {value!r} is a wrong parameter", [f"--jobs={value}", "s1.txt"],
+               wrong_parameter(0, f"--jobs={value}".encode()), status=254,
+               stderr=why(0, "the jobs are a number from 1 to 64"))
+          for value in ["", "0", "65", "x", "-2", "100000000000000000000"]],
+        Case("--jobs: one job and many give the same report, their last given wins",
+             ["--jobs=64", "--jobs=3", "-C", "s*.txt", "s1.txt"],
+             report(b"s1.txt", 5, entry(3, b"A", "uppecase"), entry(5, b"B", "uppecase"))
+             + report(b"s2.txt", 3)
+             + report(b"s1.txt", 5, entry(3, b"A", "uppecase"), entry(5, b"B", "uppecase")),
+             SUMMED),
         Case("--help prints the full help", ["--help"], help_text(), native=True),
         Case("--help among the option words", ["-C", "--help", "x.txt"], help_text(), native=True),
         Case("--version: the name, the version and the licence", ["--version"],
