@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "check/report/format_table.h"
 #include "check/report/report_format.h"
 #include "check/report/report_tally.h"
+#include "check/walk/file_slices.h"
 #include "config_file.h"
 #include "finder/file_finder.h"
 #include "finder/folder_walk.h"
@@ -328,9 +330,22 @@ bool isExcluded(const char* path, const std::vector<const char*>& excludes) {
   return false;
 }
 
-// The step that checks one matching file.
+// The step that checks one matching file, or the steps of its slices.
 void addFileStep(const char* path, const RulePlan& plan, const ShortReadFolder& folder,
                  MendRun& mends, RunSteps& steps) {
+  std::int64_t size = 0;
+  int slices = mends.mode == MendMode::none ? steps.slicesOf(path, plan, size) : 1;
+  if (slices > 1) {
+    auto file = std::make_shared<FileSlices>(path, size, slices, plan.encoding());
+    for (int index = 0; index < slices; ++index) {
+      steps.add(
+          [file, index, &plan](ReportPrinter& printer, const Diagnostics& notes) {
+            return file->check(index, plan, printer, notes);
+          },
+          StepKind::alone);
+    }
+    return;
+  }
   steps.add([&plan, &mends, folder, own = std::string(path)](ReportPrinter& printer,
                                                              const Diagnostics& notes) {
     const char* name = own.c_str() + platform::folderPartLength(own.c_str());
@@ -450,7 +465,7 @@ bool checkPatterns(int count, const char* const* arguments, const CommandLine& l
           [&plan](ReportPrinter& printer, const Diagnostics& notes) {
             return mendStandardInput(plan, printer.out(), notes);
           },
-          true);
+          StepKind::afterAll);
       continue;
     }
     if (isStandardInputPattern(pattern)) {
@@ -460,7 +475,7 @@ bool checkPatterns(int count, const char* const* arguments, const CommandLine& l
                        ? checkAffixFile(standardInputName, nullptr, plan, printer, notes)
                        : checkStandardInput(plan, printer, notes);
           },
-          true);
+          StepKind::afterAll);
       continue;
     }
     if (walksFolders(pattern)) {

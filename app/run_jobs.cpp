@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/report/report_tally.h"
+#include "check/walk/file_slices.h"
 #include "platform/system.h"
 
 namespace {
@@ -21,6 +22,8 @@ constexpr std::size_t keptBound = 4 * 1024 * 1024;
 // lock that the jobs share is taken about once a step.
 constexpr std::size_t stepsTaken = 16;
 constexpr std::size_t stepsHanded = 32;
+// The files of a run whose size decides whether they are checked in slices.
+constexpr std::size_t filesLookedAt = 256;
 
 // What a step wrote before its turn: runs of bytes, each for one stream.
 struct Transcript {
@@ -50,7 +53,7 @@ struct Transcript {
 
 struct Slot {
   RunStep step;
-  bool afterAll = false;
+  StepKind kind = StepKind::any;
   bool done = false;
   bool flushes = false;  // it flushed before its turn: once the turn comes, all goes out
   Transcript kept;
@@ -108,6 +111,7 @@ struct JobQueue {
   // The walk's own, which it hands over a few at a time.
   std::vector<Slot> pending;
   std::size_t added = 0;
+  std::size_t looked = 0;  // the files whose size slicesOf() asked for
 };
 
 namespace {
@@ -308,11 +312,12 @@ void JobQueue::runSteps(Slot* const* taken, std::size_t count, std::size_t first
 // end so that the jobs end together, and a step that waits for all the others alone.
 std::size_t JobQueue::stepsToTake() {
   std::size_t waitingSteps = end() - next;
+  if (slotAt(next).kind == StepKind::alone) return 1;
   std::size_t count = waitingSteps / (2 * static_cast<std::size_t>(jobs));
   if (count > stepsTaken) count = stepsTaken;
   if (count == 0) count = 1;
   for (std::size_t taken = 1; taken < count; ++taken) {
-    if (slotAt(next + taken).afterAll) return taken;
+    if (slotAt(next + taken).kind != StepKind::any) return taken;
   }
   return count;
 }
@@ -320,8 +325,9 @@ std::size_t JobQueue::stepsToTake() {
 void JobQueue::work() {
   monitor.enter();
   for (;;) {
-    while (!refused.load() && ((next == end() && !closed) || kept > keptBound ||
-                               (next < end() && slotAt(next).afterAll && turn != next)))
+    while (!refused.load() &&
+           ((next == end() && !closed) || kept > keptBound ||
+            (next < end() && slotAt(next).kind == StepKind::afterAll && turn != next)))
       await();
     if (refused.load() || next == end()) break;
     std::size_t first = next, count = stepsToTake();
@@ -360,13 +366,30 @@ StepsInJobs::~StepsInJobs() {
 }
 
 // The first two steps go over at once, so that the jobs start; the others a few at a time.
-void StepsInJobs::add(RunStep step, bool afterAll) {
+void StepsInJobs::add(RunStep step, StepKind kind) {
   JobQueue& queue = *queue_;
   queue.pending.emplace_back();
   queue.pending.back().step = std::move(step);
-  queue.pending.back().afterAll = afterAll;
+  queue.pending.back().kind = kind;
   ++queue.added;
   if (queue.added <= 2 || queue.pending.size() >= stepsHanded) queue.hand(queue.pending);
+}
+
+// Only the first files of a run are looked at: a run of many files keeps the jobs busy
+// without slices, and a look costs a system call.
+int StepsInJobs::slicesOf(const char* path, const RulePlan& plan, std::int64_t& size) {
+  JobQueue& queue = *queue_;
+  // --summary and --max-count count a file's entries in one printer.
+  if (queue.tallied != nullptr || queue.looked >= filesLookedAt ||
+      ::slicesOf(plan, INT64_MAX, queue.jobs) == 1)
+    return 1;
+  ++queue.looked;
+  platform::FileIdentity identity;
+  if (!platform::identityOfPath(path, identity) || !identity.regular ||
+      platform::isStandardOutput(path))
+    return 1;
+  size = identity.size;
+  return ::slicesOf(plan, size, queue.jobs);
 }
 
 bool StepsInJobs::stopped() const {

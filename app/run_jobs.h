@@ -17,15 +17,23 @@ constexpr int defaultJobs = 8;
 // it found.
 using RunStep = std::function<FileResult(ReportPrinter& printer, const Diagnostics& notes)>;
 
+// How a job takes a step: with those that follow it, once the steps before it have ended
+// (as the readers of standard input must), or alone (a slice of a file that the other
+// jobs check beside it).
+enum class StepKind { any, afterAll, alone };
+
 // Where the walk over the patterns hands its steps, in the order of the report.
 class RunSteps {
  public:
   virtual ~RunSteps() = default;
-  // `afterAll`: the step starts once the steps before it have ended, as the readers of
-  // standard input must.
-  virtual void add(RunStep step, bool afterAll = false) = 0;
+  virtual void add(RunStep step, StepKind kind = StepKind::any) = 0;
   // True once the report cannot be written: no further file is to be opened.
   virtual bool stopped() const = 0;
+  // The slices in which the jobs check the file at `path` under the plan, with its
+  // size: 1 but where several jobs can share it.
+  virtual int slicesOf(const char* /*path*/, const RulePlan& /*plan*/, std::int64_t& /*size*/) {
+    return 1;
+  }
   // What the steps found so far; after finish(), all of them.
   bool reported = false;
   bool troubled = false;
@@ -42,7 +50,7 @@ class StepsInPlace : public RunSteps {
  public:
   StepsInPlace(ReportPrinter& printer, const Diagnostics& notes)
       : printer_(printer), notes_(notes) {}
-  void add(RunStep step, bool = false) override { take(step(printer_, notes_)); }
+  void add(RunStep step, StepKind = StepKind::any) override { take(step(printer_, notes_)); }
   bool stopped() const override { return printer_.out().failed(); }
 
  private:
@@ -71,8 +79,9 @@ class StepsInJobs : public RunSteps {
   StepsInJobs(const StepsInJobs&) = delete;
   StepsInJobs& operator=(const StepsInJobs&) = delete;
 
-  void add(RunStep step, bool afterAll = false) override;
+  void add(RunStep step, StepKind kind = StepKind::any) override;
   bool stopped() const override;
+  int slicesOf(const char* path, const RulePlan& plan, std::int64_t& size) override;
   // Runs the steps left and waits for every job; their report has then gone out.
   void finish();
 

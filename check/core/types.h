@@ -20,9 +20,9 @@ constexpr RuleSet ruleBit(int index) {
 // dictionary's number of entries for its count line, and the line above one out of
 // order.
 struct EntryFacts {
-  std::int64_t first = 0;   // 0: none
-  std::int64_t count = -1;  // -1: none
-  std::int64_t after = 0;   // the line above that an entry out of order follows; 0: none
+  std::int64_t first = 0;      // 0: none
+  std::int64_t count = -1;     // -1: none
+  std::int64_t after = 0;      // the line above that an entry out of order follows; 0: none
   const char* flag = nullptr;  // a dictionary entry's bad flag or field as written; null: none
   std::size_t flagLength = 0;
 };
@@ -35,12 +35,19 @@ enum class ReportFormat { report, lines, json, github };
 // Why a file could not be checked whole.
 enum class Failure { notEnoughMemory, cannotOpen, readError, unreadableAffix, notRewritten };
 
+// Where a text that is checked stands in its file: at its start, or after so many lines
+// that another job checks.
+struct TextStart {
+  std::int64_t linesBefore = 0;
+  bool opensText = true;
+};
+
 // What the check of one text came to: its lines, and what the hints after it need.
 struct FileOutcome {
   std::int64_t lines;
   int readError;
-  bool reported = false;       // an entry was printed for one of its chunks
-  std::int64_t endMarkLine = 0;     // the line on which a 0x1A ended the text early, or 0
-  bool outOfMemory = false;         // a rule that remembers the file could not, and the check ended
-  std::int64_t badFlagLine = 0;     // a dictionary's first line whose numeric flags are no numbers
+  bool reported = false;         // an entry was printed for one of its chunks
+  std::int64_t endMarkLine = 0;  // the line on which a 0x1A ended the text early, or 0
+  bool outOfMemory = false;      // a rule that remembers the file could not, and the check ended
+  std::int64_t badFlagLine = 0;  // a dictionary's first line whose numeric flags are no numbers
 };

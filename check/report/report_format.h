@@ -42,6 +42,9 @@ class ClassicReport : public ReportPrinter {
   ClassicReport(ReportOutput& out, const Diagnostics& notes)
       : ReportPrinter(out, notes), entries_(out) {}
   void fileStarts(const char* name, const char* path, InputEncoding encoding) override;
+  void fileContinues(const char*, const char*, InputEncoding encoding) override {
+    entries_.startFile(encoding);
+  }
   void entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts) override;
   void notice(std::int64_t line, const char* message) override;
   void total(std::int64_t lines) override;

@@ -34,6 +34,11 @@ class ReportPrinter {
   // A file's report starts: its bare name, its path as opened, and the encoding that its
   // text is read in. Everything until the next file is that file's.
   virtual void fileStarts(const char* name, const char* path, InputEncoding encoding) = 0;
+  // The same for a later part of a file whose start another printer printed: nothing is
+  // written, and everything until the next file is that file's.
+  virtual void fileContinues(const char* name, const char* path, InputEncoding encoding) {
+    fileStarts(name, path, encoding);
+  }
   // An entry: the line numbers never fall, but for a dictionary's count line, last.
   virtual void entry(std::int64_t line, const Chunk& chunk, RuleSet held,
                      const EntryFacts& facts) = 0;

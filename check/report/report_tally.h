@@ -19,6 +19,9 @@ class TallyingPrinter : public ReportPrinter {
         maxCount_(maxCount) {}
 
   void fileStarts(const char* name, const char* path, InputEncoding encoding) override;
+  void fileContinues(const char* name, const char* path, InputEncoding encoding) override {
+    format_.fileContinues(name, path, encoding);
+  }
   void entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts) override;
   void notice(std::int64_t line, const char* message) override { format_.notice(line, message); }
   void total(std::int64_t lines) override;

@@ -230,6 +230,13 @@ FileResult checkOpened(FileSource& source, char* block, const RulePlan& plan,
   bool sniffs = plan.hintsAtEncoding();
   FileOutcome count = checkText(source, block, plan, file, sniffs ? &sniffer : nullptr);
   if (count.endMarkLine != 0 && drainsAfterMark) source.drain(block, readBlockSize);
+  return endFileReport(count, file, plan, sniffs ? &sniffer : nullptr);
+}
+
+}  // namespace
+
+FileResult endFileReport(const FileOutcome& count, const FileReport& file, const RulePlan& plan,
+                         const EncodingSniffer* sniffer) {
   if (count.outOfMemory) {
     // As for a line buffer that cannot be had: the report ends, with no total.
     if (!file.out.failed()) file.printer.failure(Failure::notEnoughMemory, nullptr);
@@ -243,7 +250,7 @@ FileResult checkOpened(FileSource& source, char* block, const RulePlan& plan,
     }
     file.printer.total(count.lines);
   }
-  if (sniffs) hintAtEncoding(sniffer, file, plan);
+  if (sniffer != nullptr) hintAtEncoding(*sniffer, file, plan);
   // G reports such lines, each with its flag.
   if (count.badFlagLine != 0 && !plan.reportsRule('G')) {
     char number[24];
@@ -262,13 +269,12 @@ FileResult checkOpened(FileSource& source, char* block, const RulePlan& plan,
   return FileResult{count.reported || count.endMarkLine != 0, count.readError != 0};
 }
 
-}  // namespace
-
 FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const FileReport& file,
-                      EncodingSniffer* sniffer) {
+                      EncodingSniffer* sniffer, const TextStart& start) {
   StopsWithOutput guarded(text, file.out);
   ByteOrderMarkSource marked(guarded, plan.encoding() == InputEncoding::Utf8);
-  ByteSource& source = plan.readsByteOrderMark() ? static_cast<ByteSource&>(marked) : guarded;
+  ByteSource& source =
+      plan.readsByteOrderMark() && start.opensText ? static_cast<ByteSource&>(marked) : guarded;
   ChunkReader reader(source, block, plan.reportsNothing(), plan.markReading());
   if (plan.reportsNothing()) {
     FileOutcome count = countLines(reader);
@@ -278,7 +284,7 @@ FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const
   Span span;
   // The reader's first read has found any mark by the time the first span is out.
   bool more = !file.out.failed() && reader.next(span);
-  LineWalk checker(plan, file, marked.startsWithMark());
+  LineWalk checker(plan, file, marked.startsWithMark(), start);
   // Output that cannot be written ends the check: no further byte is read.
   for (; more; more = !file.out.failed() && !checker.outOfMemory() && reader.next(span)) {
     if (span.kind == Span::lines) {

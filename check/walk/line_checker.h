@@ -13,7 +13,7 @@ class EncodingSniffer;
 // counts, when no rule can report a chunk; stops reading once the output has failed.
 // A sniffer, when given, looks at the text's first lines for the hints after it.
 FileOutcome checkText(ByteSource& source, char* block, const RulePlan& plan, const FileReport& file,
-                      EncodingSniffer* sniffer = nullptr);
+                      EncodingSniffer* sniffer = nullptr, const TextStart& start = {});
 // The same in the report format, with no name and no hints.
 FileOutcome checkText(ByteSource& source, char* block, const RulePlan& plan, ReportOutput& out);
 
@@ -29,6 +29,11 @@ struct FileResult {
   InputEncoding encoding = InputEncoding::Classic1251;
   FlagKind flags = FlagKind::oneByte;
 };
+
+// After a file's text: its failure, the Ctrl-Z notice and the total, then the hints
+// that the sniffer, when given, and the outcome call for; returns what the file found.
+FileResult endFileReport(const FileOutcome& count, const FileReport& file, const RulePlan& plan,
+                         const EncodingSniffer* sniffer);
 
 // A folder whose plain files end where a read first comes up short: those on its own
 // device, not one mounted into it.

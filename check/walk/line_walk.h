@@ -14,15 +14,18 @@
 // Tests chunks, prints the entries of those that are reported and counts the lines.
 class LineWalk {
  public:
-  LineWalk(const RulePlan& plan, const FileReport& file, bool byteOrderMark)
+  // `start`: where the text that the walk is given stands in its file.
+  LineWalk(const RulePlan& plan, const FileReport& file, bool byteOrderMark,
+           const TextStart& start = {})
       : plan_(plan),
         entries_{file.printer},
         walk_(plan.walk()),
         byteOrderMark_(byteOrderMark),
+        atFirstChunk_(start.opensText),
+        lines_(start.linesBefore),
         fileRules_(plan.wholeFileRules(),
                    FileFacts{plan.encoding(), plan.readsDictionary(), plan.flags(), plan.order(),
-                             plan.affixFlags(), plan.affixFaults()}) {
-  }
+                             plan.affixFlags(), plan.affixFaults()}) {}
   ~LineWalk();
   LineWalk(const LineWalk&) = delete;
   LineWalk& operator=(const LineWalk&) = delete;
@@ -86,10 +89,10 @@ class LineWalk {
   Entries entries_;
   RulePlan::Walk walk_;       // the plan's, until the file's first line end chooses
   const bool byteOrderMark_;  // the file starts with one
-  bool atFirstChunk_ = true;  // no chunk has been checked yet
+  bool atFirstChunk_;         // no chunk has been checked yet, and the text opens with it
   char carried_[CutContext::width];
   std::uint8_t carriedLength_ = 0;
-  std::int64_t lines_ = 0;
+  std::int64_t lines_;
   const char* lineStart_ = nullptr;  // the start of the line not yet counted
   bool pending_ = false;             // the open line may be reported
   FileRules fileRules_;

@@ -95,6 +95,41 @@ def lay_out_tree(root):
         handle.write(b"4\nword/Aa\nWord/Zz\nword/Aa\nother\n")
 
 
+def lay_out_large(root):
+    """Files large enough to be checked in slices: lines of every kind across the cuts, a
+    Ctrl-Z in the middle, a line of 20 MB with no line end, UTF-8 read as Windows-1251
+    (the hint after the total), a byte order mark, CR LF, and no LF at the end."""
+    generator = random.Random(6)
+    os.makedirs(os.path.join(root, "large"))
+    words = [b"Word", b"word ", b" lead", b"\xc0\xe1\xe2", b"mix\xe0b", b"\t", b"A\r",
+             b"\xd0\x90\xd0\xb1", b"\xff\xfe", b"q\x00z", b"end."]
+    lines = [generator.choice(words) + b"%d" % n for n in range(2_400_000)]
+    for n in range(0, len(lines), 170_000):
+        lines[n] = b"x" * 70000  # a line in pieces, near some cuts
+    body = b"\n".join(lines)
+    files = {"plain.txt": body + b"\n", "no-end.txt": b"\xef\xbb\xbf" + body,
+             "ctrl-z.txt": body[:13_000_000] + b"\x1a" + body[13_000_000:],
+             "one-line.txt": b"y" * 20_000_000,
+             "utf8.txt": ("Слово %d\n" * 1).encode() * 1 + b"".join(
+                 ("Слово %d\n" % n).encode() for n in range(1_200_000)),
+             "crlf.txt": body.replace(b"\n", b"\r\n")}
+    for name, data in files.items():
+        with open(os.path.join(root, "large", name), "wb") as handle:
+            handle.write(data)
+
+
+LARGE_LINES = [
+    "-X large/*.txt",
+    "-CTWNZKVB large/*.txt",
+    "--format=json -TZ large/*.txt",
+    "--format=lines -8V large/*.txt",
+    "--format=github -Kx large/*.txt",
+    "-e large/ctrl-z.txt",
+    "--quiet -W large/*.txt",
+    "--encoding=koi8-r -XV large/*.txt",
+]
+
+
 TREE_LINES = [
     "-CTWD lists/**/*.txt",
     "-e lists/**/*.txt",
@@ -114,6 +149,11 @@ def compare_tree(program):
     with tempfile.TemporaryDirectory(prefix="quibra-jobs-tree-") as root:
         lay_out_tree(root)
         for line in TREE_LINES:
+            args = shlex.split(line)
+            problems += difference(line, run(program, args, root, None, 1),
+                                   run(program, args, root, None, MANY))
+        lay_out_large(root)
+        for line in LARGE_LINES:
             args = shlex.split(line)
             problems += difference(line, run(program, args, root, None, 1),
                                    run(program, args, root, None, MANY))
@@ -145,7 +185,8 @@ def main():
     problems += compare_tree(program)
     for problem in problems:
         print("FAIL " + problem)
-    print(f"{len(chosen)} cases and {len(TREE_LINES) + 1} command lines over a tree, "
+    print(f"{len(chosen)} cases and {len(TREE_LINES) + len(LARGE_LINES) + 1} command lines "
+          f"over a tree, "
           f"one job against {MANY}: {'failed' if problems else 'passed'}")
     return 1 if problems else 0
 

@@ -1,0 +1,161 @@
+// Owns the cuts of a file into slices and what each slice needs of those before it.
+#include "file_slices.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "check/read/chunk_reader.h"
+
+namespace {
+
+// The least bytes a slice is given: below them, a job's count and the waits cost more
+// than the lines that another job would take.
+constexpr std::int64_t sliceBytes = 8 * 1024 * 1024;
+
+// The bytes of a file from `begin` up to `end` (-1: its end), read at their offsets.
+class RangeSource : public ByteSource {
+ public:
+  RangeSource(int file, std::int64_t begin, std::int64_t end)
+      : file_(file), at_(begin), end_(end) {}
+  long read(char* into, std::size_t capacity) override {
+    if (end_ >= 0 && static_cast<std::int64_t>(capacity) > end_ - at_)
+      capacity = static_cast<std::size_t>(end_ - at_);
+    if (capacity == 0) return 0;
+    long got = platform::readBytesAt(file_, into, capacity, at_);
+    if (got < 0) {
+      error_ = errno;
+      return -1;
+    }
+    at_ += got;
+    return got;
+  }
+  int errorNumber() const override { return error_; }
+
+ private:
+  int file_;
+  std::int64_t at_;
+  std::int64_t end_;
+  int error_ = 0;
+};
+
+}  // namespace
+
+FileSlices::FileSlices(const char* path, std::int64_t size, int count, InputEncoding encoding)
+    : path_(path),
+      size_(size),
+      count_(count),
+      parts_(static_cast<std::size_t>(count)),
+      sniffer_(encoding) {}
+
+// Where slice `index` starts: after the first LF from the byte before its share on, so
+// that a line that starts at its share is its own; the file's size where none is.
+std::int64_t FileSlices::boundary(int index, int file, char* block) const {
+  if (index == 0) return 0;
+  std::int64_t at = size_ * index / count_ - 1;
+  for (;;) {
+    long got = platform::readBytesAt(file, block, readBlockSize, at);
+    if (got <= 0) return size_;
+    const void* found = std::memchr(block, '\n', static_cast<std::size_t>(got));
+    if (found != nullptr) return at + (static_cast<const char*>(found) - block) + 1;
+    at += got;
+  }
+}
+
+void FileSlices::tell(int index, const Part& part) {
+  monitor_.enter();
+  parts_[static_cast<std::size_t>(index)] = part;
+  parts_[static_cast<std::size_t>(index)].counted = true;
+  monitor_.signalAll();
+  monitor_.leave();
+}
+
+bool FileSlices::awaitBefore(int index, std::int64_t& linesBefore) {
+  linesBefore = 0;
+  bool alive = true;
+  monitor_.enter();
+  for (int before = 0; before < index; ++before) {
+    const Part& part = parts_[static_cast<std::size_t>(before)];
+    while (!part.counted) monitor_.wait();
+    linesBefore += part.lines;
+    alive = alive && !part.endsText;
+  }
+  monitor_.leave();
+  return alive;
+}
+
+// The first slice's sniffer, once that slice is checked; null where the plan gives no hint.
+const EncodingSniffer* FileSlices::awaitSniffer(const RulePlan& plan) {
+  if (!plan.hintsAtEncoding()) return nullptr;
+  monitor_.enter();
+  while (!sniffed_) monitor_.wait();
+  monitor_.leave();
+  return &sniffer_;
+}
+
+FileResult FileSlices::check(int index, const RulePlan& plan, ReportPrinter& printer,
+                             const Diagnostics& notes) {
+  FileReport report{printer, printer.out(), notes, plan.encoding(), nullptr, path_.c_str()};
+  report.name = path_.c_str() + platform::folderPartLength(path_.c_str());
+  if (index == 0) {
+    printer.fileStarts(report.name, report.path, report.encoding);
+    // What is known goes out before a long read, as for a file read whole.
+    printer.out().flush();
+  }
+  char* allocation = static_cast<char*>(platform::allocateMemory(readBlockAllocation));
+  int file = allocation != nullptr ? platform::openForReading(path_.c_str()) : -1;
+  int failure = allocation == nullptr ? ENOMEM : errno;
+  FileResult result{false, true};
+  if (file >= 0) {
+    char* block = alignToPage(allocation);
+    std::int64_t begin = boundary(index, file, block);
+    std::int64_t end = index + 1 < count_ ? boundary(index + 1, file, block) : -1;
+    result = checkCounted(index, file, block, begin, end, plan, report);
+    platform::closeFile(file);
+  } else {
+    // The text ends here for the slices after it; the first one says why, as one job does.
+    tell(index, Part{true, 0, true});
+    std::int64_t linesBefore = 0;
+    if (awaitBefore(index, linesBefore) && index == 0) {
+      printer.failure(failure == ENOMEM ? Failure::notEnoughMemory : Failure::cannotOpen,
+                      failure == ENOMEM ? nullptr : platform::errorText(failure));
+    }
+  }
+  platform::releaseMemory(allocation);
+  if (index == 0) {
+    monitor_.enter();
+    sniffed_ = true;
+    monitor_.signalAll();
+    monitor_.leave();
+  }
+  return result;
+}
+
+// Counts the slice's lines, waits for those before it, and checks it if the text reaches it.
+FileResult FileSlices::checkCounted(int index, int file, char* block, std::int64_t begin,
+                                    std::int64_t end, const RulePlan& plan,
+                                    const FileReport& report) {
+  bool last = index + 1 == count_;
+  RangeSource counted(file, begin, last ? -1 : end);
+  ChunkReader counter(counted, block, true, MarkReading{plan.markReading().endsText, false});
+  FileOutcome count = countLines(counter);
+  bool endsText = counter.stoppedAtMark() || count.readError != 0;
+  tell(index, Part{true, count.lines, endsText});
+  std::int64_t linesBefore = 0;
+  if (!awaitBefore(index, linesBefore)) return FileResult{false, false};
+  if (index > 0) report.printer.fileContinues(report.name, report.path, report.encoding);
+  RangeSource text(file, begin, last || endsText ? -1 : end);
+  EncodingSniffer* sniffer = index == 0 && plan.hintsAtEncoding() ? &sniffer_ : nullptr;
+  FileOutcome outcome =
+      checkText(text, block, plan, report, sniffer, TextStart{linesBefore, index == 0});
+  if (!last && !endsText) return FileResult{outcome.reported, false};
+  if (index == 0) return endFileReport(outcome, report, plan, sniffer);
+  return endFileReport(outcome, report, plan, awaitSniffer(plan));
+}
+
+int slicesOf(const RulePlan& plan, std::int64_t size, int jobs) {
+  bool lineByLine = !plan.remembersFile() && !plan.judgesLineEnds() && !plan.readsDictionary() &&
+                    !plan.checksAffixFiles() && !plan.choosesEncoding() && !plan.reportsNothing();
+  if (!lineByLine || jobs < 2 || size < 2 * sliceBytes) return 1;
+  std::int64_t count = size / sliceBytes;
+  return count < jobs ? static_cast<int>(count) : jobs;
+}

@@ -1,0 +1,53 @@
+// A large regular file checked by several jobs, a slice each: the lines that start in
+// its Nth part. Each slice counts its lines first, then checks them, numbered as one job
+// numbers them, once the slices before it have counted theirs. A 0x1A that ends the text
+// in a slice makes that slice the file's last: the slices after it print nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "encoding_sniffer.h"
+#include "line_checker.h"
+#include "platform/system.h"
+
+class FileSlices {
+ public:
+  FileSlices(const char* path, std::int64_t size, int count, InputEncoding encoding);
+  FileSlices(const FileSlices&) = delete;
+  FileSlices& operator=(const FileSlices&) = delete;
+
+  int count() const { return count_; }
+  // Checks slice `index` and prints what one job prints of that part of the file: the
+  // first its header, the last its total and the hints after it.
+  FileResult check(int index, const RulePlan& plan, ReportPrinter& printer,
+                   const Diagnostics& notes);
+
+ private:
+  struct Part {
+    bool counted = false;
+    std::int64_t lines = 0;
+    bool endsText = false;  // a 0x1A or a read error ends the text in it
+  };
+
+  std::int64_t boundary(int index, int file, char* block) const;
+  void tell(int index, const Part& part);
+  // Waits for the slices before `index`; false when one of them ends the text.
+  bool awaitBefore(int index, std::int64_t& linesBefore);
+  const EncodingSniffer* awaitSniffer(const RulePlan& plan);
+  FileResult checkCounted(int index, int file, char* block, std::int64_t begin, std::int64_t end,
+                          const RulePlan& plan, const FileReport& report);
+
+  std::string path_;
+  std::int64_t size_;
+  int count_;
+  platform::Monitor monitor_;  // guards the parts and `sniffed_`
+  std::vector<Part> parts_;
+  EncodingSniffer sniffer_;  // the first slice's, which the last one's hints read
+  bool sniffed_ = false;
+};
+
+// The slices in which `jobs` jobs check a regular file of `size` bytes under the plan:
+// 1 where a verdict depends on more than the line itself, or where the file is small.
+int slicesOf(const RulePlan& plan, std::int64_t size, int jobs);
