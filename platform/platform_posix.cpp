@@ -533,7 +533,7 @@ struct MonitorState {
   pthread_mutex_t lock;
   pthread_cond_t signal;
 };
-static_assert(sizeof(MonitorState) <= 128, "a monitor's room holds its lock and condition");
+static_assert(sizeof(MonitorState) <= Monitor::room, "the room holds the lock and condition");
 MonitorState& stateOf(unsigned char* room) {
   return *reinterpret_cast<MonitorState*>(room);
 }

@@ -330,7 +330,7 @@ struct MonitorState {
   SRWLOCK lock;
   CONDITION_VARIABLE signal;
 };
-static_assert(sizeof(MonitorState) <= 128, "a monitor's room holds its lock and condition");
+static_assert(sizeof(MonitorState) <= Monitor::room, "the room holds the lock and condition");
 MonitorState& stateOf(unsigned char* room) {
   return *reinterpret_cast<MonitorState*>(room);
 }

@@ -124,8 +124,11 @@ class Monitor {
   // Wakes every holder that waits.
   void signalAll();
 
+  // Room for the platform's own lock and condition.
+  static constexpr std::size_t room = 128;
+
  private:
-  alignas(16) unsigned char state_[128];  // the platform's own lock and condition
+  alignas(16) unsigned char state_[room];
 };
 
 // Heap allocation that yields null, never an exception, when no memory is left.
