@@ -294,8 +294,10 @@ void JobQueue::runSteps(Slot* const* taken, std::size_t count, std::size_t first
   TallyingPrinter counted(*format, notes, printing.summary, printing.maxCount);
   ReportPrinter& printer = tallied != nullptr ? static_cast<ReportPrinter&>(counted) : *format;
   FileResult found{false, false};
-  // After a refused write no further file is opened.
-  for (std::size_t step = 0; step < count && !refused.load(); ++step) {
+  // After a refused write no further file is opened; a slice runs all the same, since
+  // the slices after it wait for its word, which it then gives at once.
+  for (std::size_t step = 0; step < count; ++step) {
+    if (refused.load() && taken[step]->kind != StepKind::alone) break;
     FileResult result = taken[step]->step(printer, notes);
     found.reported = found.reported || result.reported;
     found.troubled = found.troubled || result.troubled;

@@ -96,6 +96,13 @@ FileResult FileSlices::check(int index, const RulePlan& plan, ReportPrinter& pri
                              const Diagnostics& notes) {
   FileReport report{printer, printer.out(), notes, plan.encoding(), nullptr, path_.c_str()};
   report.name = path_.c_str() + platform::folderPartLength(path_.c_str());
+  // A report that can no longer be written ends the text here for the slices after it,
+  // which wait for this one's word.
+  if (printer.out().failed()) {
+    tell(index, Part{true, 0, true});
+    if (index == 0) handSniffer();
+    return FileResult{false, false};
+  }
   if (index == 0) {
     printer.fileStarts(report.name, report.path, report.encoding);
     // What is known goes out before a long read, as for a file read whole.
@@ -121,13 +128,15 @@ FileResult FileSlices::check(int index, const RulePlan& plan, ReportPrinter& pri
     }
   }
   platform::releaseMemory(allocation);
-  if (index == 0) {
-    monitor_.enter();
-    sniffed_ = true;
-    monitor_.signalAll();
-    monitor_.leave();
-  }
+  if (index == 0) handSniffer();
   return result;
+}
+
+void FileSlices::handSniffer() {
+  monitor_.enter();
+  sniffed_ = true;
+  monitor_.signalAll();
+  monitor_.leave();
 }
 
 // Counts the slice's lines, waits for those before it, and checks it if the text reaches it.

@@ -36,6 +36,8 @@ class FileSlices {
   // Waits for the slices before `index`; false when one of them ends the text.
   bool awaitBefore(int index, std::int64_t& linesBefore);
   const EncodingSniffer* awaitSniffer(const RulePlan& plan);
+  // The first slice is checked: the last may read its sniffer.
+  void handSniffer();
   FileResult checkCounted(int index, int file, char* block, std::int64_t begin, std::int64_t end,
                           const RulePlan& plan, const FileReport& report);
 

@@ -157,6 +157,14 @@ def compare_tree(program):
             args = shlex.split(line)
             problems += difference(line, run(program, args, root, None, 1),
                                    run(program, args, root, None, MANY))
+        # A refused write ends the run at once with its slices waiting for each other.
+        for jobs in (1, MANY):
+            with open("/dev/full", "wb") as full:
+                status = subprocess.run(program + ["--jobs=%d" % jobs, "-e", "large/*.txt"],
+                                        cwd=root, stdout=full, stderr=subprocess.DEVNULL,
+                                        timeout=120).returncode
+            if status != 255:
+                problems.append(f"-e into a full disk with {jobs} jobs: exit status {status}")
         stdin = b"A\nb \nA\n" * 100
         args = ["-CTD", "lists/part0/*.txt", "-", "lists/part5/*.txt"]
         problems += difference("standard input among files", run(program, args, root, stdin, 1),
