@@ -26,6 +26,12 @@ void ReportOutput::text(const char* bytes, std::size_t count) {
 }
 
 void ReportOutput::bytes(const char* bytes, std::size_t count) {
+  // A full buffer's worth goes to the sink as it is, after what is buffered: no copy.
+  if (count >= capacity) {
+    flush();
+    if (healthy_) healthy_ = sink_(context_, bytes, count);
+    return;
+  }
   while (count > 0) {
     std::size_t piece = count < capacity ? count : capacity;
     char* into = reserve(piece);
