@@ -119,12 +119,19 @@ FileResult FileSlices::check(int index, const RulePlan& plan, ReportPrinter& pri
     result = checkCounted(index, file, block, begin, end, plan, report);
     platform::closeFile(file);
   } else {
-    // The text ends here for the slices after it; the first one says why, as one job does.
+    // The text ends here for the slices after it. The first says why, as one job does;
+    // a later one as a read that failed there, with the total of the lines before it.
     tell(index, Part{true, 0, true});
     std::int64_t linesBefore = 0;
-    if (awaitBefore(index, linesBefore) && index == 0) {
+    bool alive = awaitBefore(index, linesBefore);
+    if (alive && index == 0) {
       printer.failure(failure == ENOMEM ? Failure::notEnoughMemory : Failure::cannotOpen,
                       failure == ENOMEM ? nullptr : platform::errorText(failure));
+    } else if (alive) {
+      printer.fileContinues(report.name, report.path, report.encoding);
+      printer.failure(failure == ENOMEM ? Failure::notEnoughMemory : Failure::readError,
+                      failure == ENOMEM ? nullptr : platform::errorText(failure));
+      if (failure != ENOMEM) printer.total(linesBefore);
     }
   }
   platform::releaseMemory(allocation);
