@@ -70,6 +70,8 @@ class RulePlan {
   const AffixFlags* affixFlags() const { return settings_.affix; }
   const AffixFaults* affixFaults() const { return settings_.affixFaults; }
   LineOrder order() const { return settings_.order; }
+  // The format that the run's report is printed in.
+  ReportFormat format() const { return settings_.format; }
   // True when the encoding is the run's, not one that a file chose.
   bool encodingIsNamed() const { return settings_.encodingNamed; }
   // True with --encoding=auto, where each file is read in the encoding its lines choose.

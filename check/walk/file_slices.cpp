@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "check/read/chunk_reader.h"
+#include "check/report/format_table.h"
 
 namespace {
 
@@ -40,11 +41,15 @@ class RangeSource : public ByteSource {
 
 }  // namespace
 
-FileSlices::FileSlices(const char* path, std::int64_t size, int count, InputEncoding encoding)
+FileSlices::FileSlices(const char* path, std::int64_t size, int count, InputEncoding encoding,
+                       ReportFormat format)
     : path_(path),
       size_(size),
       count_(count),
+      format_(format),
       parts_(static_cast<std::size_t>(count)),
+      givenUp_(static_cast<std::size_t>(count), false),
+      closed_(static_cast<std::size_t>(count), false),
       sniffer_(encoding) {}
 
 // Where slice `index` starts: after the first LF from the byte before its share on, so
@@ -146,26 +151,121 @@ void FileSlices::handSniffer() {
   monitor_.leave();
 }
 
-// Counts the slice's lines, waits for those before it, and checks it if the text reaches it.
+// True when the text ends with the range: the file's last, or one that a 0x1A or a read
+// error ends.
+bool FileSlices::endsWith(int range) {
+  monitor_.enter();
+  bool ends = range + 1 == count_ || parts_[static_cast<std::size_t>(range)].endsText;
+  monitor_.leave();
+  return ends;
+}
+
+// Checks one range's lines into the report, numbered after `linesBefore`.
+FileOutcome FileSlices::checkRange(int range, std::int64_t linesBefore, int file, char* block,
+                                   const RulePlan& plan, const FileReport& report) {
+  std::int64_t begin = boundary(range, file, block);
+  std::int64_t end = endsWith(range) ? -1 : boundary(range + 1, file, block);
+  RangeSource text(file, begin, end);
+  EncodingSniffer* sniffer = range == 0 && plan.hintsAtEncoding() ? &sniffer_ : nullptr;
+  return checkText(text, block, plan, report, sniffer, TextStart{linesBefore, range == 0});
+}
+
+// The slice gives up its range, whose report outgrew what it may keep, to the slice
+// before it, which checks it after its own as one job would; false once that one has
+// ended without it.
+bool FileSlices::givesUp(int index) {
+  monitor_.enter();
+  bool given = !closed_[static_cast<std::size_t>(index - 1)];
+  if (given) givenUp_[static_cast<std::size_t>(index)] = true;
+  monitor_.leave();
+  return given;
+}
+
+// At the end of `range`: true when the slice after it gave its range up, which the caller
+// then checks; else no slice may give that one up any more.
+bool FileSlices::takesOn(int range) {
+  monitor_.enter();
+  bool taken = givenUp_[static_cast<std::size_t>(range + 1)];
+  if (!taken) closed_[static_cast<std::size_t>(range)] = true;
+  monitor_.leave();
+  return taken;
+}
+
+namespace {
+
+// What a slice prints before it knows that it keeps its range: at most so many bytes.
+struct KeptReport {
+  std::string bytes;
+  static constexpr std::size_t bound = 256 * 1024;
+};
+
+bool keepBounded(void* context, const char* bytes, std::size_t count) {
+  KeptReport& kept = *static_cast<KeptReport*>(context);
+  if (kept.bytes.size() + count > KeptReport::bound) return false;
+  kept.bytes.append(bytes, count);
+  return true;
+}
+
+}  // namespace
+
+// A later slice checks its range into a report of its own first, so that one whose
+// report outgrows the bound gives the range up instead of waiting with it; false then.
+bool FileSlices::checkOwnRange(int index, std::int64_t linesBefore, int file, char* block,
+                               const RulePlan& plan, const FileReport& report,
+                               FileOutcome& outcome) {
+  KeptReport kept;
+  {
+    ReportOutput own(keepBounded, &kept);
+    PrinterStorage storage;
+    ReportPrinter* printer = makePrinter(format_, storage, own, report.notes);
+    printer->fileContinues(report.name, report.path, report.encoding);
+    FileReport ownReport{*printer, own, report.notes, report.encoding, report.name, report.path};
+    outcome = checkRange(index, linesBefore, file, block, plan, ownReport);
+    own.flush();
+    bool whole = !own.failed();
+    printer->~ReportPrinter();
+    if (!whole && givesUp(index)) return false;
+    report.printer.fileContinues(report.name, report.path, report.encoding);
+    if (whole) {
+      report.out.bytes(kept.bytes.data(), kept.bytes.size());
+      return true;
+    }
+  }
+  // The slice before has ended: this one checks its range again, into the run's report.
+  outcome = checkRange(index, linesBefore, file, block, plan, report);
+  return true;
+}
+
+// Counts the slice's lines, waits for those before it, and checks it if the text reaches
+// it, then the ranges after it that their slices gave up.
 FileResult FileSlices::checkCounted(int index, int file, char* block, std::int64_t begin,
                                     std::int64_t end, const RulePlan& plan,
                                     const FileReport& report) {
-  bool last = index + 1 == count_;
-  RangeSource counted(file, begin, last ? -1 : end);
+  RangeSource counted(file, begin, end);
   ChunkReader counter(counted, block, true, MarkReading{plan.markReading().endsText, false});
   FileOutcome count = countLines(counter);
   bool endsText = counter.stoppedAtMark() || count.readError != 0;
   tell(index, Part{true, count.lines, endsText});
   std::int64_t linesBefore = 0;
   if (!awaitBefore(index, linesBefore)) return FileResult{false, false};
-  if (index > 0) report.printer.fileContinues(report.name, report.path, report.encoding);
-  RangeSource text(file, begin, last || endsText ? -1 : end);
-  EncodingSniffer* sniffer = index == 0 && plan.hintsAtEncoding() ? &sniffer_ : nullptr;
-  FileOutcome outcome =
-      checkText(text, block, plan, report, sniffer, TextStart{linesBefore, index == 0});
-  if (!last && !endsText) return FileResult{outcome.reported, false};
-  if (index == 0) return endFileReport(outcome, report, plan, sniffer);
-  return endFileReport(outcome, report, plan, awaitSniffer(plan));
+  FileOutcome outcome;
+  if (index == 0) {
+    outcome = checkRange(0, 0, file, block, plan, report);
+    handSniffer();
+  } else if (!checkOwnRange(index, linesBefore, file, block, plan, report, outcome)) {
+    return FileResult{false, false};
+  }
+  FileResult found{outcome.reported, false};
+  int range = index;
+  for (; !endsWith(range) && takesOn(range); ++range) {
+    outcome = checkRange(range + 1, outcome.lines, file, block, plan, report);
+    found.reported = found.reported || outcome.reported;
+  }
+  if (!endsWith(range)) return found;
+  FileResult ended = endFileReport(
+      outcome, report, plan, index == 0 && plan.hintsAtEncoding() ? &sniffer_ : awaitSniffer(plan));
+  ended.reported = ended.reported || found.reported;
+  return ended;
 }
 
 int slicesOf(const RulePlan& plan, std::int64_t size, int jobs) {

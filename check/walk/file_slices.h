@@ -14,7 +14,8 @@
 
 class FileSlices {
  public:
-  FileSlices(const char* path, std::int64_t size, int count, InputEncoding encoding);
+  FileSlices(const char* path, std::int64_t size, int count, InputEncoding encoding,
+             ReportFormat format);
   FileSlices(const FileSlices&) = delete;
   FileSlices& operator=(const FileSlices&) = delete;
 
@@ -40,13 +41,23 @@ class FileSlices {
   void handSniffer();
   FileResult checkCounted(int index, int file, char* block, std::int64_t begin, std::int64_t end,
                           const RulePlan& plan, const FileReport& report);
+  bool checkOwnRange(int index, std::int64_t linesBefore, int file, char* block,
+                     const RulePlan& plan, const FileReport& report, FileOutcome& outcome);
+  FileOutcome checkRange(int range, std::int64_t linesBefore, int file, char* block,
+                         const RulePlan& plan, const FileReport& report);
+  bool endsWith(int range);
+  bool givesUp(int index);
+  bool takesOn(int range);
 
   std::string path_;
   std::int64_t size_;
   int count_;
-  platform::Monitor monitor_;  // guards the parts and `sniffed_`
+  ReportFormat format_;
+  platform::Monitor monitor_;  // guards the parts, what was given up and `sniffed_`
   std::vector<Part> parts_;
-  EncodingSniffer sniffer_;  // the first slice's, which the last one's hints read
+  std::vector<bool> givenUp_;  // the slice gave its range up to the one before it
+  std::vector<bool> closed_;   // the range's checker has ended: the next is no longer taken on
+  EncodingSniffer sniffer_;    // the first slice's, which the last one's hints read
   bool sniffed_ = false;
 };
 

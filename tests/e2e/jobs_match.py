@@ -112,7 +112,15 @@ def lay_out_large(root):
              "one-line.txt": b"y" * 20_000_000,
              "utf8.txt": ("Слово %d\n" * 1).encode() * 1 + b"".join(
                  ("Слово %d\n" % n).encode() for n in range(1_200_000)),
-             "crlf.txt": body.replace(b"\n", b"\r\n")}
+             "crlf.txt": body.replace(b"\n", b"\r\n"),
+             # Quiet lines, then a stretch in which every line is reported, near the end
+             # and in the middle: a slice that finds its report too long late, after the
+             # one before it has ended, checks its range again.
+             "dense-end.txt": b"".join(b"word%d\n" % n for n in range(2_200_000))
+             + b"".join(b"Word%d\n" % n for n in range(300_000)),
+             "dense-middle.txt": b"".join(b"word%d\n" % n for n in range(1_200_000))
+             + b"".join(b"Word%d\n" % n for n in range(200_000))
+             + b"".join(b"word%d\n" % n for n in range(1_200_000))}
     for name, data in files.items():
         with open(os.path.join(root, "large", name), "wb") as handle:
             handle.write(data)
