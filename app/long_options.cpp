@@ -62,28 +62,29 @@ bool setSummary(const char*, RunSettings& settings, LongRequests&) {
   settings.summary = true;
   return true;
 }
-// A decimal number of entries, 0 up to a bound no file reaches.
-bool chooseMaxCount(const char* value, RunSettings& settings, LongRequests&) {
-  std::int64_t count = 0;
-  if (*value == '\0') return false;
-  for (const char* at = value; *at != '\0'; ++at) {
-    if (*at < '0' || *at > '9' || count > 100000000000LL) return false;
-    count = count * 10 + (*at - '0');
-  }
-  settings.maxCount = count;
-  return true;
-}
-// A decimal number of jobs, 1 up to maxJobs.
-bool chooseJobs(const char* value, RunSettings& settings, LongRequests&) {
-  int count = 0;
+// Reads a value of decimal digits only, at most `most`; false for any other.
+bool readCount(const char* value, std::int64_t most, std::int64_t& count) {
+  count = 0;
   if (*value == '\0') return false;
   for (const char* at = value; *at != '\0'; ++at) {
     if (*at < '0' || *at > '9') return false;
     count = count * 10 + (*at - '0');
-    if (count > maxJobs) return false;
+    if (count > most) return false;
   }
-  if (count == 0) return false;
-  settings.jobs = count;
+  return true;
+}
+// A number of entries, 0 up to a bound no file reaches.
+bool chooseMaxCount(const char* value, RunSettings& settings, LongRequests&) {
+  std::int64_t count = 0;
+  if (!readCount(value, 1000000000009LL, count)) return false;
+  settings.maxCount = count;
+  return true;
+}
+// A number of jobs, 1 up to maxJobs.
+bool chooseJobs(const char* value, RunSettings& settings, LongRequests&) {
+  std::int64_t count = 0;
+  if (!readCount(value, maxJobs, count) || count == 0) return false;
+  settings.jobs = static_cast<int>(count);
   return true;
 }
 bool addExclude(const char* value, RunSettings& settings, LongRequests&) {

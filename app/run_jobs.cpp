@@ -22,6 +22,8 @@ constexpr std::size_t keptBound = 4 * 1024 * 1024;
 // lock that the jobs share is taken about once a step.
 constexpr std::size_t stepsTaken = 16;
 constexpr std::size_t stepsHanded = 32;
+// The most steps that the walk hands over ahead of the one whose turn it is.
+constexpr std::size_t stepsAhead = 1024;
 // The files of a run whose size decides whether they are checked in slices.
 constexpr std::size_t filesLookedAt = 256;
 
@@ -354,6 +356,12 @@ void JobQueue::hand(std::vector<Slot>& handed) {
     }
   }
   wake();
+  // The walk runs no further ahead of the turn than so many steps, so that the queue's
+  // memory does not grow with the number of files; without another job it never waits.
+  // Once it is that far ahead, it waits until half of them have gone out.
+  if (!threads.empty() && end() - turn > stepsAhead) {
+    while (end() - turn > stepsAhead / 2 && !refused.load()) await();
+  }
   monitor.leave();
   handed.clear();
 }
@@ -382,8 +390,8 @@ void StepsInJobs::add(RunStep step, StepKind kind) {
 int StepsInJobs::slicesOf(const char* path, const RulePlan& plan, std::int64_t& size) {
   JobQueue& queue = *queue_;
   // --summary and --max-count count a file's entries in one printer.
-  if (queue.tallied != nullptr || queue.looked >= filesLookedAt ||
-      ::slicesOf(plan, INT64_MAX, queue.jobs) == 1)
+  if (queue.tallied != nullptr || queue.looked >= filesLookedAt || queue.jobs < 2 ||
+      !judgesLinesAlone(plan))
     return 1;
   ++queue.looked;
   platform::FileIdentity identity;

@@ -119,9 +119,9 @@ FileResult FileSlices::check(int index, const RulePlan& plan, ReportPrinter& pri
   FileResult result{false, true};
   if (file >= 0) {
     char* block = alignToPage(allocation);
-    std::int64_t begin = boundary(index, file, block);
-    std::int64_t end = index + 1 < count_ ? boundary(index + 1, file, block) : -1;
-    result = checkCounted(index, file, block, begin, end, plan, report);
+    Range own{index, boundary(index, file, block),
+              index + 1 < count_ ? boundary(index + 1, file, block) : -1};
+    result = checkCounted(own, file, block, plan, report);
     platform::closeFile(file);
   } else {
     // The text ends here for the slices after it. The first says why, as one job does;
@@ -160,14 +160,13 @@ bool FileSlices::endsWith(int range) {
   return ends;
 }
 
-// Checks one range's lines into the report, numbered after `linesBefore`.
-FileOutcome FileSlices::checkRange(int range, std::int64_t linesBefore, int file, char* block,
-                                   const RulePlan& plan, const FileReport& report) {
-  std::int64_t begin = boundary(range, file, block);
-  std::int64_t end = endsWith(range) ? -1 : boundary(range + 1, file, block);
-  RangeSource text(file, begin, end);
-  EncodingSniffer* sniffer = range == 0 && plan.hintsAtEncoding() ? &sniffer_ : nullptr;
-  return checkText(text, block, plan, report, sniffer, TextStart{linesBefore, range == 0});
+// Checks one range's lines into the report, numbered after `linesBefore`; one with which
+// the text ends is read to the file's end.
+FileOutcome FileSlices::checkRange(const Range& range, std::int64_t linesBefore, int file,
+                                   char* block, const RulePlan& plan, const FileReport& report) {
+  RangeSource text(file, range.begin, endsWith(range.index) ? -1 : range.end);
+  EncodingSniffer* sniffer = range.index == 0 && plan.hintsAtEncoding() ? &sniffer_ : nullptr;
+  return checkText(text, block, plan, report, sniffer, TextStart{linesBefore, range.index == 0});
 }
 
 // The slice gives up its range, whose report outgrew what it may keep, to the slice
@@ -210,7 +209,7 @@ bool keepBounded(void* context, const char* bytes, std::size_t count) {
 
 // A later slice checks its range into a report of its own first, so that one whose
 // report outgrows the bound gives the range up instead of waiting with it; false then.
-bool FileSlices::checkOwnRange(int index, std::int64_t linesBefore, int file, char* block,
+bool FileSlices::checkOwnRange(const Range& range, std::int64_t linesBefore, int file, char* block,
                                const RulePlan& plan, const FileReport& report,
                                FileOutcome& outcome) {
   KeptReport kept;
@@ -220,11 +219,11 @@ bool FileSlices::checkOwnRange(int index, std::int64_t linesBefore, int file, ch
     ReportPrinter* printer = makePrinter(format_, storage, own, report.notes);
     printer->fileContinues(report.name, report.path, report.encoding);
     FileReport ownReport{*printer, own, report.notes, report.encoding, report.name, report.path};
-    outcome = checkRange(index, linesBefore, file, block, plan, ownReport);
+    outcome = checkRange(range, linesBefore, file, block, plan, ownReport);
     own.flush();
     bool whole = !own.failed();
     printer->~ReportPrinter();
-    if (!whole && givesUp(index)) return false;
+    if (!whole && givesUp(range.index)) return false;
     report.printer.fileContinues(report.name, report.path, report.encoding);
     if (whole) {
       report.out.bytes(kept.bytes.data(), kept.bytes.size());
@@ -232,16 +231,16 @@ bool FileSlices::checkOwnRange(int index, std::int64_t linesBefore, int file, ch
     }
   }
   // The slice before has ended: this one checks its range again, into the run's report.
-  outcome = checkRange(index, linesBefore, file, block, plan, report);
+  outcome = checkRange(range, linesBefore, file, block, plan, report);
   return true;
 }
 
 // Counts the slice's lines, waits for those before it, and checks it if the text reaches
 // it, then the ranges after it that their slices gave up.
-FileResult FileSlices::checkCounted(int index, int file, char* block, std::int64_t begin,
-                                    std::int64_t end, const RulePlan& plan,
+FileResult FileSlices::checkCounted(const Range& own, int file, char* block, const RulePlan& plan,
                                     const FileReport& report) {
-  RangeSource counted(file, begin, end);
+  int index = own.index;
+  RangeSource counted(file, own.begin, own.end);
   ChunkReader counter(counted, block, true, MarkReading{plan.markReading().endsText, false});
   FileOutcome count = countLines(counter);
   bool endsText = counter.stoppedAtMark() || count.readError != 0;
@@ -250,28 +249,34 @@ FileResult FileSlices::checkCounted(int index, int file, char* block, std::int64
   if (!awaitBefore(index, linesBefore)) return FileResult{false, false};
   FileOutcome outcome;
   if (index == 0) {
-    outcome = checkRange(0, 0, file, block, plan, report);
+    outcome = checkRange(own, 0, file, block, plan, report);
     handSniffer();
-  } else if (!checkOwnRange(index, linesBefore, file, block, plan, report, outcome)) {
+  } else if (!checkOwnRange(own, linesBefore, file, block, plan, report, outcome)) {
     return FileResult{false, false};
   }
   FileResult found{outcome.reported, false};
-  int range = index;
-  for (; !endsWith(range) && takesOn(range); ++range) {
-    outcome = checkRange(range + 1, outcome.lines, file, block, plan, report);
+  Range range = own;
+  while (!endsWith(range.index) && takesOn(range.index)) {
+    // The range given up starts where this one ends.
+    int next = range.index + 1;
+    range = Range{next, range.end, next + 1 < count_ ? boundary(next + 1, file, block) : -1};
+    outcome = checkRange(range, outcome.lines, file, block, plan, report);
     found.reported = found.reported || outcome.reported;
   }
-  if (!endsWith(range)) return found;
+  if (!endsWith(range.index)) return found;
   FileResult ended = endFileReport(
       outcome, report, plan, index == 0 && plan.hintsAtEncoding() ? &sniffer_ : awaitSniffer(plan));
   ended.reported = ended.reported || found.reported;
   return ended;
 }
 
+bool judgesLinesAlone(const RulePlan& plan) {
+  return !plan.remembersFile() && !plan.judgesLineEnds() && !plan.readsDictionary() &&
+         !plan.checksAffixFiles() && !plan.choosesEncoding() && !plan.reportsNothing();
+}
+
 int slicesOf(const RulePlan& plan, std::int64_t size, int jobs) {
-  bool lineByLine = !plan.remembersFile() && !plan.judgesLineEnds() && !plan.readsDictionary() &&
-                    !plan.checksAffixFiles() && !plan.choosesEncoding() && !plan.reportsNothing();
-  if (!lineByLine || jobs < 2 || size < 2 * sliceBytes) return 1;
+  if (!judgesLinesAlone(plan) || jobs < 2 || size < 2 * sliceBytes) return 1;
   std::int64_t count = size / sliceBytes;
   return count < jobs ? static_cast<int>(count) : jobs;
 }

@@ -39,11 +39,17 @@ class FileSlices {
   const EncodingSniffer* awaitSniffer(const RulePlan& plan);
   // The first slice is checked: the last may read its sniffer.
   void handSniffer();
-  FileResult checkCounted(int index, int file, char* block, std::int64_t begin, std::int64_t end,
-                          const RulePlan& plan, const FileReport& report);
-  bool checkOwnRange(int index, std::int64_t linesBefore, int file, char* block,
+  // A slice's bytes: from `begin`, a line's start, to `end`, after a LF (-1: the file's end).
+  struct Range {
+    int index;
+    std::int64_t begin;
+    std::int64_t end;
+  };
+  FileResult checkCounted(const Range& own, int file, char* block, const RulePlan& plan,
+                          const FileReport& report);
+  bool checkOwnRange(const Range& range, std::int64_t linesBefore, int file, char* block,
                      const RulePlan& plan, const FileReport& report, FileOutcome& outcome);
-  FileOutcome checkRange(int range, std::int64_t linesBefore, int file, char* block,
+  FileOutcome checkRange(const Range& range, std::int64_t linesBefore, int file, char* block,
                          const RulePlan& plan, const FileReport& report);
   bool endsWith(int range);
   bool givesUp(int index);
@@ -61,6 +67,9 @@ class FileSlices {
   bool sniffed_ = false;
 };
 
+// True when every rule of the plan judges a line by itself, so that a file's slices
+// may be checked apart.
+bool judgesLinesAlone(const RulePlan& plan);
 // The slices in which `jobs` jobs check a regular file of `size` bytes under the plan:
 // 1 where a verdict depends on more than the line itself, or where the file is small.
 int slicesOf(const RulePlan& plan, std::int64_t size, int jobs);
