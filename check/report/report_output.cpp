@@ -26,8 +26,9 @@ void ReportOutput::text(const char* bytes, std::size_t count) {
 }
 
 void ReportOutput::bytes(const char* bytes, std::size_t count) {
-  // A full buffer's worth goes to the sink as it is, after what is buffered: no copy.
-  if (count >= capacity) {
+  // A run of half a buffer or more goes to the sink as it is, after what is buffered:
+  // no copy. A job's transcript comes in runs of nearly a full buffer.
+  if (count >= capacity / 2) {
     flush();
     if (healthy_) healthy_ = sink_(context_, bytes, count);
     return;

@@ -7,7 +7,7 @@
 
 #include "check/core/digits.h"
 
-// Takes the bytes of a full buffer, or of a run at least that long; false when they
+// Takes the bytes of a full buffer, or a run of half a buffer or more; false when they
 // cannot be written, ever.
 using OutputSink = bool (*)(void* context, const char* bytes, std::size_t count);
 
@@ -33,7 +33,7 @@ class ReportOutput {
   void text(const char* text);
   void text(const char* bytes, std::size_t count);
   void lineFeed() { text("\n", 1); }
-  // Writes bytes as they are, a LF among them as a LF; a run of a full buffer or more
+  // Writes bytes as they are, a LF among them as a LF; a run of half a buffer or more
   // goes to the sink whole, uncopied.
   void bytes(const char* bytes, std::size_t count);
   // Writes a number right-aligned in at least `width` columns, as "%*lld" would.
