@@ -336,7 +336,7 @@ void addFileStep(const char* path, const RulePlan& plan, const ShortReadFolder& 
   std::int64_t size = 0;
   int slices = mends.mode == MendMode::none ? steps.slicesOf(path, plan, size) : 1;
   if (slices > 1) {
-    auto file = std::make_shared<FileSlices>(path, size, slices, plan.encoding(), plan.format());
+    auto file = std::make_shared<FileSlices>(path, size, slices, plan);
     for (int index = 0; index < slices; ++index) {
       steps.add(
           [file, index, &plan](ReportPrinter& printer, const Diagnostics& notes) {

@@ -391,7 +391,7 @@ int StepsInJobs::slicesOf(const char* path, const RulePlan& plan, std::int64_t& 
   JobQueue& queue = *queue_;
   // --summary and --max-count count a file's entries in one printer.
   if (queue.tallied != nullptr || queue.looked >= filesLookedAt || queue.jobs < 2 ||
-      !judgesLinesAlone(plan))
+      !checksInSlices(plan))
     return 1;
   ++queue.looked;
   platform::FileIdentity identity;

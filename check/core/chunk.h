@@ -26,7 +26,7 @@ struct Chunk {
   bool hasLineFeed;            // the chunk ends with its line's end
   bool completesLine;          // false for a full piece that more of its line follows
   bool crLf = false;           // its line end is a CR LF pair
-  bool isFirstChunk = false;      // the first chunk of the file's text, when a rule asks for it
+  bool isFirstChunk = false;   // the first chunk of the file's text, when a rule asks for it
   bool byteOrderMark = false;  // it opens the text, and the file starts with a byte order mark
   CutContext cut{};            // filled when a rule asks for it
 
@@ -58,4 +58,14 @@ inline Chunk chunkOfLine(const char* start, const char* lineEnd) {
   if (textLength + 1 > chunkCapacity) return pieceOfLine(start, lineEnd);
   // Built in one go: flags stored one by one and then copied whole stall the processor.
   return Chunk{start, textLength, true, true, pairedCr};
+}
+
+// Whether the text's first line end is a CR LF pair, given its first span of lines. Its
+// first LF is there, since such a span ends with one, and the CR of a pair stays with
+// its LF in the same span.
+inline bool isCrLfAtFirstEnd(const char* begin, const char* end) {
+  for (const char* at = begin; at < end; ++at) {
+    if (*at == '\n') return at > begin && at[-1] == '\r';
+  }
+  return false;
 }

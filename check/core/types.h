@@ -35,13 +35,6 @@ enum class ReportFormat { report, lines, json, github };
 // Why a file could not be checked whole.
 enum class Failure { notEnoughMemory, cannotOpen, readError, unreadableAffix, notRewritten };
 
-// Where a text that is checked stands in its file: at its start, or after so many lines
-// that another job checks.
-struct TextStart {
-  std::int64_t linesBefore = 0;
-  bool opensText = true;
-};
-
 // What the check of one text came to: its lines, and what the hints after it need.
 struct FileOutcome {
   std::int64_t lines;

@@ -31,8 +31,12 @@ Verdict Duplicates::judges(const JudgedLine& line, EntryFacts& facts) {
   const Chunk& chunk = line.chunk;
   bool afterPiece = afterPiece_;
   afterPiece_ = !chunk.completesLine;
-  // Pieces of a long line, the rest after them, and empty lines are not compared.
-  if (afterPiece || !chunk.completesLine || chunk.textLength == 0) return Verdict::passes;
+  if (!comparesChunk(chunk, afterPiece)) return Verdict::passes;
+  if (fileLines_ != nullptr) {
+    std::int64_t first = lookup_.firstLineOf(chunk.text, chunk.textLength);
+    facts.first = first < line.number ? first : 0;
+    return facts.first > 0 ? Verdict::holds : Verdict::passes;
+  }
   const char* text = chunk.text;
   std::size_t length = chunk.textLength;
   if (entries_ && !isOwnKey(chunk.text, chunk.textLength, line.wordLength, flags_)) {

@@ -14,28 +14,6 @@ constexpr std::int64_t largestLine = (std::int64_t{1} << 48) - 1;
 // The length field of the unused end of a block: no text is that long.
 constexpr std::size_t gapMark = 0xFFFF;
 
-std::uint64_t load64(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-std::uint64_t mix(std::uint64_t hash) {
-  hash ^= hash >> 29;
-  hash *= 0xBF58476D1CE4E5B9u;
-  return hash ^ (hash >> 32);
-}
-
-// A hash of the text, eight bytes a step.
-std::uint64_t hashOf(const char* text, std::size_t length) {
-  std::uint64_t hash = 0x9E3779B97F4A7C15u ^ length;
-  std::size_t at = 0;
-  for (; at + 8 <= length; at += 8) hash = (hash ^ load64(text + at)) * 0x9FB21C651E98DF25u;
-  std::uint64_t last = 0;
-  std::memcpy(&last, text + at, length - at);
-  return mix((hash ^ last) * 0x9FB21C651E98DF25u);
-}
-
 std::uint64_t slotOf(std::uint64_t hash, std::uint32_t ref) {
   return (hash & 0xFFFFFFFF00000000u) | ref;
 }
@@ -46,14 +24,20 @@ std::uint32_t refOf(std::uint64_t slot) {
 
 }  // namespace
 
-std::uint64_t hashOfText(const char* text, std::size_t length) {
-  return hashOf(text, length);
+SeenLines::~SeenLines() {
+  forget();
 }
 
-SeenLines::~SeenLines() {
+void SeenLines::forget() {
   for (std::size_t block = 0; block < blockCount_; ++block) platform::releaseMemory(blocks_[block]);
   platform::releaseMemory(blocks_);
   platform::releaseMemory(slots_);
+  slots_ = nullptr;
+  slotCount_ = used_ = blockCount_ = blockRoom_ = 0;
+  blocks_ = nullptr;
+  blockUsed_ = blockSize;
+  guess_ = 0;
+  expected_.clear();
 }
 
 // A slot's place is taken from the high half of the hash, which the slot keeps: the
@@ -72,11 +56,11 @@ inline std::size_t SeenLines::slotFor(std::uint64_t hash, const char* text,
   }
 }
 
-std::int64_t SeenLines::find(const char* text, std::size_t length, std::int64_t line) {
+std::int64_t SeenLines::find(const char* text, std::size_t length, std::int64_t line,
+                             std::uint64_t hash) {
   // A list joined from copies repeats its lines in order: the text after the last one
   // found is tried first, byte for byte, before the table.
   if (guess_ != 0 && holds(guess_, text, length)) return foundAt(guess_);
-  std::uint64_t hash = hashFor(text, length);
   if (used_ + 1 > slotCount_ / 4 * 3 && !growTable()) return -1;
   std::size_t at = slotFor(hash, text, length);
   if (slots_[at] != 0) return foundAt(refOf(slots_[at]));
@@ -88,27 +72,35 @@ std::int64_t SeenLines::find(const char* text, std::size_t length, std::int64_t 
   return 0;
 }
 
+std::int64_t SeenLines::lineOf(const char* text, std::size_t length, std::uint64_t hash) const {
+  if (slots_ == nullptr) return 0;
+  std::uint64_t slot = slots_[slotFor(hash, text, length)];
+  return slot != 0 ? lineOf(refOf(slot)) : 0;
+}
+
 bool SeenLines::contains(const char* text, std::size_t length) const {
-  return slots_ != nullptr && slots_[slotFor(hashOf(text, length), text, length)] != 0;
+  return slots_ != nullptr && slots_[slotFor(hashOfText(text, length), text, length)] != 0;
 }
 
 void SeenLines::expect(const char* text, std::size_t length) {
-  if (expectedCount_ == expectedDepth || slots_ == nullptr) return;
-  std::uint64_t hash = hashOf(text, length);
-  __builtin_prefetch(slots_ + placeOf(hash));
-  expected_[(expectedHead_ + expectedCount_++) % expectedDepth] = Expected{text, length, hash};
+  if (expected_.isFull() || slots_ == nullptr) return;
+  std::uint64_t hash = hashOfText(text, length);
+  prefetch(hash);
+  expected_.add(text, length, hash);
+  if (expected_.toldBefore(textsBehind, hash)) prefetchText(hash);
 }
 
-// The hash of a text: the one found when it was expected, else found now. Texts expected
-// and passed over since are dropped.
-std::uint64_t SeenLines::hashFor(const char* text, std::size_t length) {
-  while (expectedCount_ > 0) {
-    Expected oldest = expected_[expectedHead_];
-    expectedHead_ = (expectedHead_ + 1) % expectedDepth;
-    --expectedCount_;
-    if (oldest.text == text && oldest.length == length) return oldest.hash;
+bool ExpectedTexts::takes(const char* text, std::size_t length, std::uint64_t& hash) {
+  while (count_ > 0) {
+    Expected oldest = expected_[head_];
+    head_ = (head_ + 1) % depth;
+    --count_;
+    if (oldest.text == text && oldest.length == length) {
+      hash = oldest.hash;
+      return true;
+    }
   }
-  return hashOf(text, length);
+  return false;
 }
 
 std::int64_t SeenLines::foundAt(Ref ref) {
@@ -209,4 +201,14 @@ bool SeenLines::growTable() {
   }
   platform::releaseMemory(old);
   return true;
+}
+
+SplitLines::SplitLines(int parts) : count_(parts), parts_(new SeenLines[parts]) {}
+
+SplitLines::~SplitLines() {
+  delete[] parts_;
+}
+
+void SplitLines::release() {
+  for (int part = 0; part < count_; ++part) parts_[part].forget();
 }

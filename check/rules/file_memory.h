@@ -5,16 +5,101 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "check/core/chunk.h"
 
-// The hash that the table files a text under, for the filters that stand before one.
-std::uint64_t hashOfText(const char* text, std::size_t length);
+namespace hashing {
+
+inline std::uint64_t load64(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+inline std::uint32_t load32(const char* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The last one to eight bytes of a text, read in place, every byte of them: four or more
+// by two loads that may overlap, fewer one by one. The hash holds the text's length, so
+// that tails which read alike in different lengths do not meet.
+inline std::uint64_t lastBytes(const char* text, std::size_t length) {
+  if (length == 8) return load64(text);
+  if (length >= 4) return load32(text) | std::uint64_t{load32(text + length - 4)} << 32;
+  if (length == 0) return 0;
+  auto byte = [text](std::size_t at) {
+    return std::uint64_t{static_cast<unsigned char>(text[at])};
+  };
+  return byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16;
+}
+
+}  // namespace hashing
+
+// The hash that the table files a text under, eight bytes a step, for the filters that
+// stand before one.
+inline std::uint64_t hashOfText(const char* text, std::size_t length) {
+  constexpr std::uint64_t step = 0x9FB21C651E98DF25u;
+  std::uint64_t hash = 0x9E3779B97F4A7C15u ^ length;
+  std::size_t at = 0;
+  for (; at + 8 < length; at += 8) hash = (hash ^ hashing::load64(text + at)) * step;
+  hash = (hash ^ hashing::lastBytes(text + at, length - at)) * step;
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9u;
+  return hash ^ (hash >> 32);
+}
+
+// A table that lines are looked up in, told of the lines ahead, in order, before they are
+// looked up, so that it fetches their places from memory meanwhile.
+class LinesAhead {
+ public:
+  // Told of a chunk that is a whole line, not empty: those that are looked up.
+  virtual void expectLine(const Chunk& chunk) = 0;
+  // True when the lines ahead are worth telling.
+  virtual bool wantsExpected() const = 0;
+  // Forgets the texts told and not looked up.
+  virtual void forgetExpected() = 0;
+
+ protected:
+  ~LinesAhead() = default;
+};
+
+// The texts told ahead, oldest first, with their hashes.
+class ExpectedTexts {
+ public:
+  static constexpr std::size_t depth = 8;
+  bool isFull() const { return count_ == depth; }
+  void add(const char* text, std::size_t length, std::uint64_t hash) {
+    expected_[(head_ + count_++) % depth] = Expected{text, length, hash};
+  }
+  // The hash of the text told `back` texts before the newest; false where none was.
+  bool toldBefore(std::size_t back, std::uint64_t& hash) const {
+    if (count_ <= back) return false;
+    hash = expected_[(head_ + count_ - 1 - back) % depth].hash;
+    return true;
+  }
+  // Gives the hash of the text where it was told; the texts told and passed over since
+  // are dropped.
+  bool takes(const char* text, std::size_t length, std::uint64_t& hash);
+  void clear() { count_ = 0; }
+
+ private:
+  struct Expected {
+    const char* text;
+    std::size_t length;  // a text asked for may be a shorter one at the same place
+    std::uint64_t hash;
+  };
+  Expected expected_[depth];
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
 
 // The distinct texts of a file's whole lines, each with the number of the line that had
 // it first: a hash table over an arena of the texts. Texts are compared byte for byte,
 // never by their hashes alone.
-class SeenLines {
+class SeenLines final : public LinesAhead {
  public:
   SeenLines() = default;
   ~SeenLines();
@@ -23,21 +108,39 @@ class SeenLines {
 
   // The number of the earlier line whose text is `text`, or 0 after keeping it as line
   // `line`'s; -1 when no memory can be had for it.
-  std::int64_t find(const char* text, std::size_t length, std::int64_t line);
+  std::int64_t find(const char* text, std::size_t length, std::int64_t line) {
+    return find(text, length, line, hashFor(text, length));
+  }
+  // The same for a text whose hashOfText() is known.
+  std::int64_t find(const char* text, std::size_t length, std::int64_t line, std::uint64_t hash);
+  // The number of the line kept with the text of that hash, or 0; nothing is changed, so
+  // that many jobs may ask at once once no job keeps more.
+  std::int64_t lineOf(const char* text, std::size_t length, std::uint64_t hash) const;
   // True when the text is kept, without keeping it.
   bool contains(const char* text, std::size_t length) const;
   // Told of a text that find() will be asked for soon, in order, so that its place in
   // the table is fetched from memory meanwhile.
   void expect(const char* text, std::size_t length);
-  // The same for a chunk that is a whole line, not empty: those that find() is asked for.
-  void expectLine(const Chunk& chunk) {
+  void expectLine(const Chunk& chunk) override {
     if (chunk.completesLine && chunk.textLength > 0) expect(chunk.text, chunk.textLength);
   }
-  // Forgets the texts expected and not asked for.
-  void forgetExpected() { expectedCount_ = 0; }
-  // True when the texts ahead are worth expecting: the table has texts, and no run of
-  // copies is being followed.
-  bool wantsExpected() const { return used_ > 0 && guess_ == 0; }
+  // Fetches the place of the text of that hash from memory, for a look-up soon.
+  void prefetch(std::uint64_t hash) const {
+    if (slots_ != nullptr) __builtin_prefetch(slots_ + placeOf(hash));
+  }
+  // Once that place is fetched: the text kept there, where its hash is the one asked for.
+  void prefetchText(std::uint64_t hash) const {
+    if (slots_ == nullptr) return;
+    std::uint64_t slot = slots_[placeOf(hash)];
+    if (slot != 0 && ((slot ^ hash) >> 32) == 0) __builtin_prefetch(record(static_cast<Ref>(slot)));
+  }
+  // How far behind the newest text told its text is fetched: its place has come by then.
+  static constexpr std::size_t textsBehind = ExpectedTexts::depth / 2;
+  // Forgets every text kept, and gives their memory back.
+  void forget();
+  void forgetExpected() override { expected_.clear(); }
+  // The table has texts, and no run of copies is being followed.
+  bool wantsExpected() const override { return used_ > 0 && guess_ == 0; }
 
  private:
   // A kept text's place in the arena, in units of its alignment; 0 is an empty slot.
@@ -68,15 +171,70 @@ class SeenLines {
   std::size_t blockRoom_ = 0;          // entries of blocks_
   std::size_t blockUsed_ = blockSize;  // bytes taken in the last block; none yet
   Ref guess_ = 0;                      // the record after the last one found
-  // The texts expected, oldest first from expectedHead_, with their hashes.
-  static constexpr std::size_t expectedDepth = 8;
-  struct Expected {
-    const char* text;
-    std::size_t length;  // a text asked for may be a shorter one at the same place
+  ExpectedTexts expected_;
+  std::uint64_t hashFor(const char* text, std::size_t length) {
     std::uint64_t hash;
-  };
-  Expected expected_[expectedDepth];
-  std::size_t expectedHead_ = 0;
-  std::size_t expectedCount_ = 0;
-  std::uint64_t hashFor(const char* text, std::size_t length);
+    return expected_.takes(text, length, hash) ? hash : hashOfText(text, length);
+  }
+};
+
+// The distinct texts of a whole file's lines in parts that the hash of a text chooses:
+// each part is filled by one job, in the order of the lines, and once all are, every job
+// looks its lines up in them at once.
+class SplitLines {
+ public:
+  explicit SplitLines(int parts);
+  ~SplitLines();
+  SplitLines(const SplitLines&) = delete;
+  SplitLines& operator=(const SplitLines&) = delete;
+
+  int parts() const { return count_; }
+  // The part that keeps the text of `hash`: its low half decides, and the table of a
+  // part files the text by the high half.
+  int partOf(std::uint64_t hash) const {
+    return static_cast<int>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(hash)) *
+                             static_cast<std::uint64_t>(count_)) >>
+                            32);
+  }
+  // What SeenLines::find() says of line `line` in the part that its hash chooses.
+  std::int64_t keep(const char* text, std::size_t length, std::int64_t line, std::uint64_t hash) {
+    return parts_[partOf(hash)].find(text, length, line, hash);
+  }
+  // The first line whose text is that of `hash`, or 0 where no line was kept with it.
+  std::int64_t firstLineOf(const char* text, std::size_t length, std::uint64_t hash) const {
+    return parts_[partOf(hash)].lineOf(text, length, hash);
+  }
+  void prefetch(std::uint64_t hash) const { parts_[partOf(hash)].prefetch(hash); }
+  void prefetchText(std::uint64_t hash) const { parts_[partOf(hash)].prefetchText(hash); }
+  // Gives back the memory of every part.
+  void release();
+
+ private:
+  int count_;
+  SeenLines* parts_;
+};
+
+// One job's look-ups in the lines that the jobs kept, told of the lines ahead.
+class SplitLookup final : public LinesAhead {
+ public:
+  explicit SplitLookup(const SplitLines* lines) : lines_(lines) {}
+  // The first line whose text is `text`, or 0 where no line was kept with it.
+  std::int64_t firstLineOf(const char* text, std::size_t length) {
+    std::uint64_t hash;
+    if (!expected_.takes(text, length, hash)) hash = hashOfText(text, length);
+    return lines_->firstLineOf(text, length, hash);
+  }
+  void expectLine(const Chunk& chunk) override {
+    if (!chunk.completesLine || chunk.textLength == 0 || expected_.isFull()) return;
+    std::uint64_t hash = hashOfText(chunk.text, chunk.textLength);
+    lines_->prefetch(hash);
+    expected_.add(chunk.text, chunk.textLength, hash);
+    if (expected_.toldBefore(SeenLines::textsBehind, hash)) lines_->prefetchText(hash);
+  }
+  bool wantsExpected() const override { return true; }
+  void forgetExpected() override { expected_.clear(); }
+
+ private:
+  const SplitLines* lines_;
+  ExpectedTexts expected_;
 };

@@ -15,14 +15,28 @@ class AffixFaults;
 #include "check/text/input_code_pages.h"
 #include "line_order.h"
 
+class SplitLines;
+
+// Where a text that is checked stands in its file: at its start, or after so many lines
+// that other jobs check, with what the rules need to know of those.
+struct TextStart {
+  std::int64_t linesBefore = 0;
+  bool opensText = true;
+  // The file's first line end, which I judges against; known where the text is not the
+  // file's first.
+  enum class FirstEnd { unknown, lineFeed, crLf } firstEnd = FirstEnd::unknown;
+  const SplitLines* fileLines = nullptr;  // every line of the file, which D looks up
+};
+
 // What a rule is told when a file begins.
 struct FileFacts {
   InputEncoding encoding = InputEncoding::Classic1251;
-  bool dictionary = false;             // its lines are a hunspell dictionary's
-  FlagKind flags = FlagKind::oneByte;  // how its entries' flags are written
-  LineOrder order = LineOrder::bytes;  // the order that O compares lines in
-  const AffixFlags* affix = nullptr;   // a dictionary's .aff: the flags it defines
+  bool dictionary = false;                   // its lines are a hunspell dictionary's
+  FlagKind flags = FlagKind::oneByte;        // how its entries' flags are written
+  LineOrder order = LineOrder::bytes;        // the order that O compares lines in
+  const AffixFlags* affix = nullptr;         // a dictionary's .aff: the flags it defines
   const AffixFaults* affixFaults = nullptr;  // an .aff's own faults, with --aff
+  const SplitLines* fileLines = nullptr;     // every line of the file, kept by other jobs
 };
 
 // A chunk as the whole-file rules judge it.
@@ -40,7 +54,7 @@ struct FileEnd {
   const Chunk& firstLine;  // line 1's first chunk; its text may be empty
 };
 
-class SeenLines;
+class LinesAhead;
 
 // A rule's verdict on a line. One whose memory ran out can judge nothing more of the
 // file whole, and the file's check ends there.
@@ -59,7 +73,7 @@ class FileRule {
   // The table of a rule that looks lines up, which the walk tells of the lines ahead,
   // in order, before they are judged, so that it fetches their places meanwhile; null
   // for a rule that looks nothing up.
-  virtual SeenLines* linesAhead() { return nullptr; }
+  virtual LinesAhead* linesAhead() { return nullptr; }
 
   // A rule that finds the lines it may hold for faster than it is asked of each: from
   // the line that starts at `from`, numbered `number`, the start of the first one in the
@@ -74,7 +88,7 @@ class FileRule {
 
 // Room for any whole-file rule, which its maker builds in place.
 struct FileRuleRoom {
-  static constexpr std::size_t size = 512;
+  static constexpr std::size_t size = 768;
   alignas(roomAlignment) unsigned char bytes[size];
 };
 // Builds a rule of one kind for a file that begins.

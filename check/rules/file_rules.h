@@ -31,7 +31,7 @@ class FileRules {
   // The first rule that judges lines, or null.
   FileRule* firstLineRule() const { return lineRules_ > 0 ? rules_[0] : nullptr; }
   // The table that the lines ahead are told to, or null.
-  SeenLines* linesAhead() const { return linesAhead_; }
+  LinesAhead* linesAhead() const { return linesAhead_; }
   std::int64_t badFlagLine() const;
 
  private:
@@ -41,6 +41,6 @@ class FileRules {
   int indices_[mostRules];
   int count_ = 0;
   int lineRules_ = 0;  // the first ones, which judge lines; the rest judge the end only
-  SeenLines* linesAhead_ = nullptr;
+  LinesAhead* linesAhead_ = nullptr;
   bool outOfMemory_ = false;
 };

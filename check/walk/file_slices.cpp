@@ -6,6 +6,7 @@
 
 #include "check/read/chunk_reader.h"
 #include "check/report/format_table.h"
+#include "check/rules/duplicates.h"
 
 namespace {
 
@@ -41,16 +42,20 @@ class RangeSource : public ByteSource {
 
 }  // namespace
 
-FileSlices::FileSlices(const char* path, std::int64_t size, int count, InputEncoding encoding,
-                       ReportFormat format)
+FileSlices::FileSlices(const char* path, std::int64_t size, int count, const RulePlan& plan)
     : path_(path),
       size_(size),
       count_(count),
-      format_(format),
+      format_(plan.format()),
       parts_(static_cast<std::size_t>(count)),
       givenUp_(static_cast<std::size_t>(count), false),
       closed_(static_cast<std::size_t>(count), false),
-      sniffer_(encoding) {}
+      sniffer_(plan.encoding()) {
+  if (plan.reportsRule('D')) {
+    lines_.reset(new SplitLines(count));
+    partTaken_.assign(static_cast<std::size_t>(count), false);
+  }
+}
 
 // Where slice `index` starts: after the first LF from the byte before its share on, so
 // that a line that starts at its share is its own; the file's size where none is.
@@ -166,7 +171,159 @@ FileOutcome FileSlices::checkRange(const Range& range, std::int64_t linesBefore,
                                    char* block, const RulePlan& plan, const FileReport& report) {
   RangeSource text(file, range.begin, endsWith(range.index) ? -1 : range.end);
   EncodingSniffer* sniffer = range.index == 0 && plan.hintsAtEncoding() ? &sniffer_ : nullptr;
-  return checkText(text, block, plan, report, sniffer, TextStart{linesBefore, range.index == 0});
+  monitor_.enter();
+  TextStart start{linesBefore, range.index == 0, firstEnd_, lines_.get()};
+  monitor_.leave();
+  return checkText(text, block, plan, report, sniffer, start);
+}
+
+namespace {
+
+// The file's text from its first byte, as one job reads it.
+struct WholeText {
+  WholeText(int file, const RulePlan& plan, char* block)
+      : bytes(file, 0, -1),
+        marked(bytes, plan.encoding() == InputEncoding::Utf8),
+        reader(plan.readsByteOrderMark() ? static_cast<ByteSource&>(marked) : bytes, block, false,
+               MarkReading{plan.markReading().endsText, false}) {}
+  RangeSource bytes;
+  ByteOrderMarkSource marked;
+  ChunkReader reader;
+};
+
+}  // namespace
+
+void FileSlices::readFirstEnd(int file, char* block, const RulePlan& plan) {
+  WholeText text(file, plan, block);
+  Span span;
+  TextStart::FirstEnd end = TextStart::FirstEnd::unknown;
+  while (end == TextStart::FirstEnd::unknown && text.reader.next(span)) {
+    if (span.kind != Span::lines) continue;
+    end = isCrLfAtFirstEnd(span.begin, span.end) ? TextStart::FirstEnd::crLf
+                                                 : TextStart::FirstEnd::lineFeed;
+  }
+  monitor_.enter();
+  firstEnd_ = end;
+  monitor_.leave();
+}
+
+namespace {
+
+// Keeps the lines of the file whose hash falls in one part, in order, as D compares them.
+// The lines of a span are kept a few behind the ones found, whose places in the table
+// are fetched from memory meanwhile.
+class PartKeeper {
+ public:
+  PartKeeper(SplitLines& lines, int part) : lines_(lines), part_(part) {}
+  // False when no memory can be had for a text.
+  bool keeps(const Chunk& chunk) { return takes(chunk) && keepsAhead(0); }
+  // The lines of a span of whole lines; each long one as its pieces.
+  bool keepsLines(const char* begin, const char* end) {
+    for (const char* start = begin; start < end;) {
+      const char* lineEnd = static_cast<const char*>(
+                                std::memchr(start, '\n', static_cast<std::size_t>(end - start))) +
+                            1;
+      for (;;) {
+        Chunk chunk = chunkOfLine(start, lineEnd);
+        if (!takes(chunk) || !keepsAhead(depth - 1)) return false;
+        if (chunk.completesLine) break;
+        start += chunk.textLength;
+      }
+      start = lineEnd;
+    }
+    return keepsAhead(0);  // the span's bytes go with the next read
+  }
+
+ private:
+  static constexpr std::size_t depth = 8;
+  struct Ahead {
+    const char* text;
+    std::size_t length;
+    std::int64_t line;
+    std::uint64_t hash;
+  };
+
+  // Numbers the chunk and, when D compares it and it is the part's, puts it ahead.
+  bool takes(const Chunk& chunk) {
+    bool compared = comparesChunk(chunk, afterPiece_);
+    afterPiece_ = !chunk.completesLine;
+    std::int64_t line = linesBefore_ + 1;
+    if (chunk.completesLine) ++linesBefore_;
+    if (!compared) return true;
+    std::uint64_t hash = hashOfText(chunk.text, chunk.textLength);
+    if (lines_.partOf(hash) != part_) return true;
+    lines_.prefetch(hash);
+    ahead_[(first_ + count_++) % depth] = Ahead{chunk.text, chunk.textLength, line, hash};
+    if (count_ > SeenLines::textsBehind)
+      lines_.prefetchText(ahead_[(first_ + count_ - 1 - SeenLines::textsBehind) % depth].hash);
+    return true;
+  }
+  // Keeps the oldest lines ahead until at most `left` are.
+  bool keepsAhead(std::size_t left) {
+    for (; count_ > left; --count_, first_ = (first_ + 1) % depth) {
+      const Ahead& oldest = ahead_[first_];
+      if (lines_.keep(oldest.text, oldest.length, oldest.line, oldest.hash) < 0) return false;
+    }
+    return true;
+  }
+
+  SplitLines& lines_;
+  const int part_;
+  std::int64_t linesBefore_ = 0;
+  bool afterPiece_ = false;
+  Ahead ahead_[depth];
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+bool FileSlices::keepPart(int part, int file, char* block, const RulePlan& plan) {
+  WholeText text(file, plan, block);
+  PartKeeper keeper(*lines_, part);
+  Span span;
+  while (text.reader.next(span)) {
+    bool kept = span.kind == Span::lines ? keeper.keepsLines(span.begin, span.end)
+                                         : keeper.keeps(chunkOfSpan(span));
+    if (!kept) return false;
+  }
+  return true;
+}
+
+// Each job takes the parts that no job has taken yet, so that none waits for a part
+// that no job works on; then it waits for those that the others took.
+bool FileSlices::keepsLines(int file, char* block, const RulePlan& plan) {
+  if (lines_ == nullptr) return true;
+  monitor_.enter();
+  for (int part = 0; part < count_; ++part) {
+    if (partTaken_[static_cast<std::size_t>(part)]) continue;
+    partTaken_[static_cast<std::size_t>(part)] = true;
+    monitor_.leave();
+    bool kept = keepPart(part, file, block, plan);
+    monitor_.enter();
+    partFailed_ = partFailed_ || !kept;
+    ++partsEnded_;
+    if (partsEnded_ == count_) monitor_.signalAll();
+  }
+  while (partsEnded_ < count_) monitor_.wait();
+  bool kept = !partFailed_;
+  monitor_.leave();
+  return kept;
+}
+
+// As one job does, which keeps the lines itself and finds when its memory runs out.
+FileResult FileSlices::checkWhole(int index, int file, char* block, const RulePlan& plan,
+                                  const FileReport& report) {
+  if (index != 0) return FileResult{false, false};
+  monitor_.enter();
+  lines_->release();
+  lines_.reset();
+  monitor_.leave();
+  RangeSource text(file, 0, -1);
+  EncodingSniffer* sniffer = plan.hintsAtEncoding() ? &sniffer_ : nullptr;
+  FileOutcome outcome = checkText(text, block, plan, report, sniffer);
+  handSniffer();
+  return endFileReport(outcome, report, plan, sniffer);
 }
 
 // The slice gives up its range, whose report outgrew what it may keep, to the slice
@@ -245,6 +402,8 @@ FileResult FileSlices::checkCounted(const Range& own, int file, char* block, con
   FileOutcome count = countLines(counter);
   bool endsText = counter.stoppedAtMark() || count.readError != 0;
   tell(index, Part{true, count.lines, endsText});
+  if (!keepsLines(file, block, plan)) return checkWhole(index, file, block, plan, report);
+  if (index > 0 && plan.judgesLineEnds()) readFirstEnd(file, block, plan);
   std::int64_t linesBefore = 0;
   if (!awaitBefore(index, linesBefore)) return FileResult{false, false};
   FileOutcome outcome;
@@ -270,13 +429,14 @@ FileResult FileSlices::checkCounted(const Range& own, int file, char* block, con
   return ended;
 }
 
-bool judgesLinesAlone(const RulePlan& plan) {
-  return !plan.remembersFile() && !plan.judgesLineEnds() && !plan.readsDictionary() &&
+bool checksInSlices(const RulePlan& plan) {
+  RuleSet settled = ruleBit(ruleIndex('D')) | ruleBit(ruleIndex('I'));
+  return (plan.wholeFileRules() & ~settled) == 0 && !plan.readsDictionary() &&
          !plan.checksAffixFiles() && !plan.choosesEncoding() && !plan.reportsNothing();
 }
 
 int slicesOf(const RulePlan& plan, std::int64_t size, int jobs) {
-  if (!judgesLinesAlone(plan) || jobs < 2 || size < 2 * sliceBytes) return 1;
+  if (!checksInSlices(plan) || jobs < 2 || size < 2 * sliceBytes) return 1;
   std::int64_t count = size / sliceBytes;
   return count < jobs ? static_cast<int>(count) : jobs;
 }

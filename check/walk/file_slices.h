@@ -2,20 +2,25 @@
 // its Nth part. Each slice counts its lines first, then checks them, numbered as one job
 // numbers them, once the slices before it have counted theirs. A 0x1A that ends the text
 // in a slice makes that slice the file's last: the slices after it print nothing.
+//
+// Under D the jobs first keep every line of the file in a table split by hash, a part
+// each, and each slice then looks its lines up in all of them; under I a slice reads
+// the file's first line end.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "check/rules/file_memory.h"
 #include "encoding_sniffer.h"
 #include "line_checker.h"
 #include "platform/system.h"
 
 class FileSlices {
  public:
-  FileSlices(const char* path, std::int64_t size, int count, InputEncoding encoding,
-             ReportFormat format);
+  FileSlices(const char* path, std::int64_t size, int count, const RulePlan& plan);
   FileSlices(const FileSlices&) = delete;
   FileSlices& operator=(const FileSlices&) = delete;
 
@@ -33,6 +38,17 @@ class FileSlices {
   };
 
   std::int64_t boundary(int index, int file, char* block) const;
+  // The parts of the file's lines are kept, by this job and the others: false when one
+  // of them could not have the memory, or where the plan keeps none.
+  bool keepsLines(int file, char* block, const RulePlan& plan);
+  // Keeps the lines of part `part`; false when no memory can be had for them.
+  bool keepPart(int part, int file, char* block, const RulePlan& plan);
+  // The file's first line end, for I in a slice that does not open the text.
+  void readFirstEnd(int file, char* block, const RulePlan& plan);
+  // The file whole, checked by the first slice as one job checks it, where its lines
+  // could not be kept apart.
+  FileResult checkWhole(int index, int file, char* block, const RulePlan& plan,
+                        const FileReport& report);
   void tell(int index, const Part& part);
   // Waits for the slices before `index`; false when one of them ends the text.
   bool awaitBefore(int index, std::int64_t& linesBefore);
@@ -65,11 +81,17 @@ class FileSlices {
   std::vector<bool> closed_;   // the range's checker has ended: the next is no longer taken on
   EncodingSniffer sniffer_;    // the first slice's, which the last one's hints read
   bool sniffed_ = false;
+  // Under D: the lines of the file, and which parts a job has taken and ended.
+  std::unique_ptr<SplitLines> lines_;
+  std::vector<bool> partTaken_;
+  int partsEnded_ = 0;
+  bool partFailed_ = false;
+  TextStart::FirstEnd firstEnd_ = TextStart::FirstEnd::unknown;
 };
 
-// True when every rule of the plan judges a line by itself, so that a file's slices
-// may be checked apart.
-bool judgesLinesAlone(const RulePlan& plan);
+// True when the slices of a file can settle every verdict of the plan as one job does:
+// each rule judges a line by itself, or is D or I over lines that are no dictionary's.
+bool checksInSlices(const RulePlan& plan);
 // The slices in which `jobs` jobs check a regular file of `size` bytes under the plan:
 // 1 where a verdict depends on more than the line itself, or where the file is small.
 int slicesOf(const RulePlan& plan, std::int64_t size, int jobs);

@@ -111,13 +111,14 @@ void LineWalk::addCutContext(Chunk& chunk) {
   carriedLength_ = static_cast<std::uint8_t>(kept);
 }
 
-// The first LF of the text is in its first span of lines, which ends with one; the CR
-// of a CR LF pair stays with its LF in the same span.
 void LineWalk::chooseWalkByFirstEnd(const char* begin, const char* end) {
-  const char* lineFeed = findByte(begin, end, '\n');
+  takeFirstEnd(isCrLfAtFirstEnd(begin, end));
+}
+
+void LineWalk::takeFirstEnd(bool crLf) {
   firstEndKnown_ = true;
-  firstEndIsCrLf_ = lineFeed > begin && lineFeed[-1] == '\r';
-  walk_ = plan_.walk(firstEndIsCrLf_);
+  firstEndIsCrLf_ = crLf;
+  walk_ = plan_.walk(crLf);
 }
 
 const char* LineWalk::checkLines(const char* begin, const char* end) {
@@ -294,7 +295,7 @@ void LineWalk::checkEveryLineAhead(const char* end) {
   const char* ends[depth];
   std::size_t first = 0, count = 0;
   const char* scanned = lineStart_;
-  SeenLines* ahead = fileRules_.linesAhead();
+  LinesAhead* ahead = fileRules_.linesAhead();
   while (!fileRules_.outOfMemory()) {
     for (; count < depth; ++count) {
       const char* lineFeed = findByte(scanned, end, '\n');

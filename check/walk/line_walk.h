@@ -25,7 +25,10 @@ class LineWalk {
         lines_(start.linesBefore),
         fileRules_(plan.wholeFileRules(),
                    FileFacts{plan.encoding(), plan.readsDictionary(), plan.flags(), plan.order(),
-                             plan.affixFlags(), plan.affixFaults()}) {}
+                             plan.affixFlags(), plan.affixFaults(), start.fileLines}) {
+    if (start.firstEnd != TextStart::FirstEnd::unknown)
+      takeFirstEnd(start.firstEnd == TextStart::FirstEnd::crLf);
+  }
   ~LineWalk();
   LineWalk(const LineWalk&) = delete;
   LineWalk& operator=(const LineWalk&) = delete;
@@ -57,6 +60,7 @@ class LineWalk {
   RuleSet candidateRules(const Chunk& chunk);
   void keepCountLine(const Chunk& chunk);
   void chooseWalkByFirstEnd(const char* begin, const char* end);
+  void takeFirstEnd(bool crLf);
   const char* walkWindows(const char* begin, const char* end);
   // Scans `count` whole windows, or with none the `rest` bytes of the span's last one.
   void scanBatch(const char* batch, std::size_t count, std::size_t rest, BatchStart start,
