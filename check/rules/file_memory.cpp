@@ -72,10 +72,16 @@ std::int64_t SeenLines::find(const char* text, std::size_t length, std::int64_t 
   return 0;
 }
 
-std::int64_t SeenLines::lineOf(const char* text, std::size_t length, std::uint64_t hash) const {
-  if (slots_ == nullptr) return 0;
-  std::uint64_t slot = slots_[slotFor(hash, text, length)];
-  return slot != 0 ? lineOf(refOf(slot)) : 0;
+std::int64_t SeenLines::lineOf(const char* text, std::size_t length, std::uint64_t hash,
+                               Guess& guess) const {
+  Ref found = guess;
+  if (found == 0 || !holds(found, text, length)) {
+    if (slots_ == nullptr) return 0;
+    found = refOf(slots_[slotFor(hash, text, length)]);
+    if (found == 0) return 0;
+  }
+  guess = nextRecord(found);
+  return lineOf(found);
 }
 
 bool SeenLines::contains(const char* text, std::size_t length) const {

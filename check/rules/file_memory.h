@@ -114,8 +114,10 @@ class SeenLines final : public LinesAhead {
   // The same for a text whose hashOfText() is known.
   std::int64_t find(const char* text, std::size_t length, std::int64_t line, std::uint64_t hash);
   // The number of the line kept with the text of that hash, or 0; nothing is changed, so
-  // that many jobs may ask at once once no job keeps more.
-  std::int64_t lineOf(const char* text, std::size_t length, std::uint64_t hash) const;
+  // that many jobs may ask at once once no job keeps more. As find() does, it tries the
+  // asker's `guess` first, and leaves there the text kept after the one found.
+  using Guess = std::uint32_t;
+  std::int64_t lineOf(const char* text, std::size_t length, std::uint64_t hash, Guess& guess) const;
   // True when the text is kept, without keeping it.
   bool contains(const char* text, std::size_t length) const;
   // Told of a text that find() will be asked for soon, in order, so that its place in
@@ -200,10 +202,15 @@ class SplitLines {
   std::int64_t keep(const char* text, std::size_t length, std::int64_t line, std::uint64_t hash) {
     return parts_[partOf(hash)].find(text, length, line, hash);
   }
-  // The first line whose text is that of `hash`, or 0 where no line was kept with it.
-  std::int64_t firstLineOf(const char* text, std::size_t length, std::uint64_t hash) const {
-    return parts_[partOf(hash)].lineOf(text, length, hash);
+  // The first line whose text is that of `hash`, or 0 where no line was kept with it;
+  // `guesses` holds the asker's guess in each part.
+  std::int64_t firstLineOf(const char* text, std::size_t length, std::uint64_t hash,
+                           SeenLines::Guess* guesses) const {
+    int part = partOf(hash);
+    return parts_[part].lineOf(text, length, hash, guesses[part]);
   }
+  // The most parts.
+  static constexpr int mostParts = 64;
   void prefetch(std::uint64_t hash) const { parts_[partOf(hash)].prefetch(hash); }
   void prefetchText(std::uint64_t hash) const { parts_[partOf(hash)].prefetchText(hash); }
   // Gives back the memory of every part.
@@ -222,7 +229,7 @@ class SplitLookup final : public LinesAhead {
   std::int64_t firstLineOf(const char* text, std::size_t length) {
     std::uint64_t hash;
     if (!expected_.takes(text, length, hash)) hash = hashOfText(text, length);
-    return lines_->firstLineOf(text, length, hash);
+    return lines_->firstLineOf(text, length, hash, guesses_);
   }
   void expectLine(const Chunk& chunk) override {
     if (!chunk.completesLine || chunk.textLength == 0 || expected_.isFull()) return;
@@ -237,4 +244,7 @@ class SplitLookup final : public LinesAhead {
  private:
   const SplitLines* lines_;
   ExpectedTexts expected_;
+  // A part's lines were kept in the file's order, so that a list joined from copies
+  // finds its lines one after the other there, as in one table.
+  SeenLines::Guess guesses_[SplitLines::mostParts] = {};
 };

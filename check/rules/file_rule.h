@@ -88,7 +88,7 @@ class FileRule {
 
 // Room for any whole-file rule, which its maker builds in place.
 struct FileRuleRoom {
-  static constexpr std::size_t size = 768;
+  static constexpr std::size_t size = 1024;
   alignas(roomAlignment) unsigned char bytes[size];
 };
 // Builds a rule of one kind for a file that begins.

@@ -217,6 +217,8 @@ class PartKeeper {
   PartKeeper(SplitLines& lines, int part) : lines_(lines), part_(part) {}
   // False when no memory can be had for a text.
   bool keeps(const Chunk& chunk) { return takes(chunk) && keepsAhead(0); }
+  // True when more than a quarter of the part's lines so far repeat an earlier one.
+  bool repeatsMuch() const { return repeated_ * 4 > compared_; }
   // The lines of a span of whole lines; each long one as its pieces.
   bool keepsLines(const char* begin, const char* end) {
     for (const char* start = begin; start < end;) {
@@ -262,13 +264,18 @@ class PartKeeper {
   bool keepsAhead(std::size_t left) {
     for (; count_ > left; --count_, first_ = (first_ + 1) % depth) {
       const Ahead& oldest = ahead_[first_];
-      if (lines_.keep(oldest.text, oldest.length, oldest.line, oldest.hash) < 0) return false;
+      std::int64_t first = lines_.keep(oldest.text, oldest.length, oldest.line, oldest.hash);
+      if (first < 0) return false;
+      ++compared_;
+      if (first > 0) ++repeated_;
     }
     return true;
   }
 
   SplitLines& lines_;
   const int part_;
+  std::int64_t compared_ = 0;
+  std::int64_t repeated_ = 0;
   std::int64_t linesBefore_ = 0;
   bool afterPiece_ = false;
   Ahead ahead_[depth];
@@ -278,16 +285,25 @@ class PartKeeper {
 
 }  // namespace
 
+// Where the lines of a file's first bytes repeat much, D's report is long: the slices
+// after the first would give their ranges up, and one job then checks the file whole
+// after the parts had been kept for nothing. The parts look at so many bytes first.
+constexpr std::int64_t bytesLookedAt = 8 * 1024 * 1024;
+
 bool FileSlices::keepPart(int part, int file, char* block, const RulePlan& plan) {
   WholeText text(file, plan, block);
   PartKeeper keeper(*lines_, part);
   Span span;
-  while (text.reader.next(span)) {
+  std::int64_t read = 0;
+  while (text.reader.next(span) && !repeatsMuch_.load()) {
     bool kept = span.kind == Span::lines ? keeper.keepsLines(span.begin, span.end)
                                          : keeper.keeps(chunkOfSpan(span));
     if (!kept) return false;
+    if (read < bytesLookedAt && (read += span.end - span.begin) >= bytesLookedAt &&
+        keeper.repeatsMuch())
+      repeatsMuch_.store(true);
   }
-  return true;
+  return !repeatsMuch_.load();
 }
 
 // Each job takes the parts that no job has taken yet, so that none waits for a part
@@ -311,7 +327,8 @@ bool FileSlices::keepsLines(int file, char* block, const RulePlan& plan) {
   return kept;
 }
 
-// As one job does, which keeps the lines itself and finds when its memory runs out.
+// As one job does, which keeps the lines itself and finds when its memory runs out, and
+// where the lines repeat much.
 FileResult FileSlices::checkWhole(int index, int file, char* block, const RulePlan& plan,
                                   const FileReport& report) {
   if (index != 0) return FileResult{false, false};
@@ -438,5 +455,7 @@ bool checksInSlices(const RulePlan& plan) {
 int slicesOf(const RulePlan& plan, std::int64_t size, int jobs) {
   if (!checksInSlices(plan) || jobs < 2 || size < 2 * sliceBytes) return 1;
   std::int64_t count = size / sliceBytes;
-  return count < jobs ? static_cast<int>(count) : jobs;
+  if (count > jobs) count = jobs;
+  // Under D each slice's job keeps a part of the table.
+  return count < SplitLines::mostParts ? static_cast<int>(count) : SplitLines::mostParts;
 }

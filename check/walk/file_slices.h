@@ -8,6 +8,7 @@
 // the file's first line end.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,9 +40,10 @@ class FileSlices {
 
   std::int64_t boundary(int index, int file, char* block) const;
   // The parts of the file's lines are kept, by this job and the others: false when one
-  // of them could not have the memory, or where the plan keeps none.
+  // of them could not have the memory, or where the lines repeat much.
   bool keepsLines(int file, char* block, const RulePlan& plan);
-  // Keeps the lines of part `part`; false when no memory can be had for them.
+  // Keeps the lines of part `part`; false when no memory can be had for them, or once
+  // the file's first bytes show lines that repeat much.
   bool keepPart(int part, int file, char* block, const RulePlan& plan);
   // The file's first line end, for I in a slice that does not open the text.
   void readFirstEnd(int file, char* block, const RulePlan& plan);
@@ -86,6 +88,7 @@ class FileSlices {
   std::vector<bool> partTaken_;
   int partsEnded_ = 0;
   bool partFailed_ = false;
+  std::atomic<bool> repeatsMuch_{false};  // so many lines repeat that one job checks the file
   TextStart::FirstEnd firstEnd_ = TextStart::FirstEnd::unknown;
 };
 

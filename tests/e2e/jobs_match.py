@@ -98,7 +98,8 @@ def lay_out_tree(root):
 def lay_out_large(root):
     """Files large enough to be checked in slices: lines of every kind across the cuts, a
     Ctrl-Z in the middle, a line of 20 MB with no line end, UTF-8 read as Windows-1251
-    (the hint after the total), a byte order mark, CR LF, and no LF at the end."""
+    (the hint after the total), a byte order mark, CR LF, no LF at the end, lines that
+    repeat across the cuts, and copies."""
     generator = random.Random(6)
     os.makedirs(os.path.join(root, "large"))
     words = [b"Word", b"word ", b" lead", b"\xc0\xe1\xe2", b"mix\xe0b", b"\t", b"A\r",
@@ -120,7 +121,15 @@ def lay_out_large(root):
              + b"".join(b"Word%d\n" % n for n in range(300_000)),
              "dense-middle.txt": b"".join(b"word%d\n" % n for n in range(1_200_000))
              + b"".join(b"Word%d\n" % n for n in range(200_000))
-             + b"".join(b"word%d\n" % n for n in range(1_200_000))}
+             + b"".join(b"word%d\n" % n for n in range(1_200_000)),
+             # D across the cuts: now and then a line repeats one of any slice before,
+             # and the CR LF of some lines differs from the file's first end.
+             "repeats.txt": b"".join(
+                 (lines[generator.randrange(n)] if n % 700 == 699 else lines[n])
+                 + (b"\r\n" if n % 999 == 0 else b"\n") for n in range(len(lines))),
+             # Copies of one list, whose lines repeat from the first bytes on: the file is
+             # checked whole by one job.
+             "copies.txt": b"\r\n".join(lines[:300_000]) * 6}
     for name, data in files.items():
         with open(os.path.join(root, "large", name), "wb") as handle:
             handle.write(data)
@@ -135,6 +144,10 @@ LARGE_LINES = [
     "-e large/ctrl-z.txt",
     "--quiet -W large/*.txt",
     "--encoding=koi8-r -XV large/*.txt",
+    "-D large/*.txt",
+    "--format=json -DI large/*.txt",
+    "--format=lines --encoding=utf-8 -DIB large/no-end.txt large/utf8.txt large/repeats.txt",
+    "--format=github -DIX large/repeats.txt large/crlf.txt large/ctrl-z.txt",
 ]
 
 

@@ -34,6 +34,60 @@ TEST(SeenLines, FindsTheFirstLineOfEveryRepeatedTextAsAMapDoes) {
   }
 }
 
+// The table split in parts, each kept in the file's order as one job keeps its part,
+// gives every line the first line of its text, as the map does, and so does a look-up
+// that tells the lines ahead and follows runs of copies in each part.
+TEST(SplitLines, GivesEveryLineItsFirstLineAsAMapDoes) {
+  std::mt19937 random(17);
+  std::vector<std::string> texts;
+  for (int line = 0; line < 40000; ++line) {
+    // Runs of copies of the first lines among random texts.
+    texts.push_back(line >= 20000 && line % 3 != 0 ? texts[static_cast<std::size_t>(line) - 20000]
+                                                   : randomText(random));
+  }
+  for (int parts : {1, 3, 8}) {
+    SplitLines lines(parts);
+    for (int part = 0; part < parts; ++part) {
+      for (std::size_t at = 0; at < texts.size(); ++at) {
+        std::uint64_t hash = hashOfText(texts[at].data(), texts[at].size());
+        if (lines.partOf(hash) != part) continue;
+        ASSERT_GE(
+            lines.keep(texts[at].data(), texts[at].size(), static_cast<std::int64_t>(at) + 1, hash),
+            0);
+      }
+    }
+    SplitLookup lookup(&lines);
+    std::map<std::string, std::int64_t> oracle;
+    for (std::size_t at = 0; at < texts.size(); ++at) {
+      if (at % 5 == 0 && at + 1 < texts.size()) {
+        const std::string& ahead = texts[at + 1];
+        lookup.expectLine(Chunk{ahead.data(), ahead.size(), true, true});
+      }
+      std::int64_t first =
+          oracle.emplace(texts[at], static_cast<std::int64_t>(at) + 1).first->second;
+      ASSERT_EQ(lookup.firstLineOf(texts[at].data(), texts[at].size()), first)
+          << parts << " parts, line " << at + 1;
+    }
+    const char absent[] = "never kept";
+    EXPECT_EQ(lookup.firstLineOf(absent, sizeof absent - 1), 0);
+  }
+}
+
+// The hash reads every byte of a short text, and nothing past it.
+TEST(HashOfText, TellsApartTextsThatDifferInOneByteOrInLength) {
+  const char bytes[] = "abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t length = 0; length <= 17; ++length) {
+    std::string text(bytes, length);
+    std::uint64_t hash = hashOfText(text.data(), text.size());
+    EXPECT_NE(hash, hashOfText(bytes, length + 1)) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string changed = text;
+      changed[at] = 'Z';
+      EXPECT_NE(hash, hashOfText(changed.data(), changed.size())) << length << " at " << at;
+    }
+  }
+}
+
 // Copies of a list in order take the path that tries the record after the last one
 // found; long texts leave unused ends in the arena's blocks, which that path skips.
 TEST(SeenLines, FindsCopiesInOrderAcrossTheArenasBlocks) {
@@ -49,7 +103,7 @@ TEST(SeenLines, FindsCopiesInOrderAcrossTheArenasBlocks) {
   for (int copy = 0; copy < 3; ++copy) {
     for (std::size_t index = 0; index < texts.size(); ++index) {
       // Now and then a text out of order, or a new one, breaks the run.
-      const std::string text = random() % 50 == 0 ? texts[random() % texts.size()]
+      const std::string text = random() % 50 == 0   ? texts[random() % texts.size()]
                                : random() % 50 == 0 ? "new" + std::to_string(line)
                                                     : texts[index];
       auto found = oracle.emplace(text, ++line);
