@@ -2,7 +2,8 @@
 # Times --jobs against --jobs=1, the same binary in one run: 20,000 small files, one file
 # of 1 MB, the bench list (hunspell's Russian words repeated to 590 MB) and 10 million distinct lines:
 #   bench/jobs.sh [PROGRAM]       RUNS=11 by default; JOBS=N the many (default: the cores, up to 8)
-# A file is checked by one job, so the two single-file rows show only what jobs cost.
+# The 1 MB file is too small for slices: its row shows only what jobs cost. The bench list
+# under -D repeats its lines from its first bytes on, so one job checks it whole.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 program="$(realpath "${1:-$root/build/quibra.com}")"
@@ -42,4 +43,6 @@ hyperfine -N -w 1 -r "$runs" \
   "$program --jobs=1 -D distinct.txt" "$program --jobs=$jobs -D distinct.txt"
 if [ -n "$list" ]; then
   hyperfine -N -w 1 -r "$runs" "$program --jobs=1 -X $list" "$program --jobs=$jobs -X $list"
+  hyperfine -N -w 1 -r "$runs" --output=null \
+    "$program --jobs=1 -D $list" "$program --jobs=$jobs -D $list"
 fi
