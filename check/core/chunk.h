@@ -60,6 +60,18 @@ inline Chunk chunkOfLine(const char* start, const char* lineEnd) {
   return Chunk{start, textLength, true, true, pairedCr};
 }
 
+// Hands the chunks of the line from `start` to `lineEnd`, just after its LF, to `visit`:
+// its full pieces, then the rest. Stops where `visit` returns false, and then says so.
+template <class Visit>
+bool visitChunksOfLine(const char* start, const char* lineEnd, Visit&& visit) {
+  for (;;) {
+    Chunk chunk = chunkOfLine(start, lineEnd);
+    if (!visit(chunk)) return false;
+    if (chunk.completesLine) return true;
+    start += chunk.textLength;
+  }
+}
+
 // Whether the text's first line end is a CR LF pair, given its first span of lines. Its
 // first LF is there, since such a span ends with one, and the CR of a pair stays with
 // its LF in the same span.

@@ -56,11 +56,11 @@ inline std::size_t SeenLines::slotFor(std::uint64_t hash, const char* text,
   }
 }
 
-std::int64_t SeenLines::find(const char* text, std::size_t length, std::int64_t line,
-                             std::uint64_t hash) {
+std::int64_t SeenLines::find(const char* text, std::size_t length, std::int64_t line) {
   // A list joined from copies repeats its lines in order: the text after the last one
   // found is tried first, byte for byte, before the table.
   if (guess_ != 0 && holds(guess_, text, length)) return foundAt(guess_);
+  std::uint64_t hash = hashFor(text, length);
   if (used_ + 1 > slotCount_ / 4 * 3 && !growTable()) return -1;
   std::size_t at = slotFor(hash, text, length);
   if (slots_[at] != 0) return foundAt(refOf(slots_[at]));
@@ -90,10 +90,7 @@ bool SeenLines::contains(const char* text, std::size_t length) const {
 
 void SeenLines::expect(const char* text, std::size_t length) {
   if (expected_.isFull() || slots_ == nullptr) return;
-  std::uint64_t hash = hashOfText(text, length);
-  prefetch(hash);
-  expected_.add(text, length, hash);
-  if (expected_.toldBefore(textsBehind, hash)) prefetchText(hash);
+  expected_.tell(*this, text, length, hashOfText(text, length));
 }
 
 bool ExpectedTexts::takes(const char* text, std::size_t length, std::uint64_t& hash) {

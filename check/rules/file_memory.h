@@ -74,11 +74,11 @@ class ExpectedTexts {
   void add(const char* text, std::size_t length, std::uint64_t hash) {
     expected_[(head_ + count_++) % depth] = Expected{text, length, hash};
   }
-  // The hash of the text told `back` texts before the newest; false where none was.
-  bool toldBefore(std::size_t back, std::uint64_t& hash) const {
-    if (count_ <= back) return false;
-    hash = expected_[(head_ + count_ - 1 - back) % depth].hash;
-    return true;
+  // Tells the text, whose place in `table` is fetched from memory now.
+  template <class Table>
+  void tell(const Table& table, const char* text, std::size_t length, std::uint64_t hash) {
+    table.prefetch(hash);
+    add(text, length, hash);
   }
   // Gives the hash of the text where it was told; the texts told and passed over since
   // are dropped.
@@ -108,11 +108,7 @@ class SeenLines final : public LinesAhead {
 
   // The number of the earlier line whose text is `text`, or 0 after keeping it as line
   // `line`'s; -1 when no memory can be had for it.
-  std::int64_t find(const char* text, std::size_t length, std::int64_t line) {
-    return find(text, length, line, hashFor(text, length));
-  }
-  // The same for a text whose hashOfText() is known.
-  std::int64_t find(const char* text, std::size_t length, std::int64_t line, std::uint64_t hash);
+  std::int64_t find(const char* text, std::size_t length, std::int64_t line);
   // The number of the line kept with the text of that hash, or 0; nothing is changed, so
   // that many jobs may ask at once once no job keeps more. As find() does, it tries the
   // asker's `guess` first, and leaves there the text kept after the one found.
@@ -130,14 +126,6 @@ class SeenLines final : public LinesAhead {
   void prefetch(std::uint64_t hash) const {
     if (slots_ != nullptr) __builtin_prefetch(slots_ + placeOf(hash));
   }
-  // Once that place is fetched: the text kept there, where its hash is the one asked for.
-  void prefetchText(std::uint64_t hash) const {
-    if (slots_ == nullptr) return;
-    std::uint64_t slot = slots_[placeOf(hash)];
-    if (slot != 0 && ((slot ^ hash) >> 32) == 0) __builtin_prefetch(record(static_cast<Ref>(slot)));
-  }
-  // How far behind the newest text told its text is fetched: its place has come by then.
-  static constexpr std::size_t textsBehind = ExpectedTexts::depth / 2;
   // Forgets every text kept, and gives their memory back.
   void forget();
   void forgetExpected() override { expected_.clear(); }
@@ -198,10 +186,8 @@ class SplitLines {
                              static_cast<std::uint64_t>(count_)) >>
                             32);
   }
-  // What SeenLines::find() says of line `line` in the part that its hash chooses.
-  std::int64_t keep(const char* text, std::size_t length, std::int64_t line, std::uint64_t hash) {
-    return parts_[partOf(hash)].find(text, length, line, hash);
-  }
+  // The table of one part, which one job fills as SeenLines is filled.
+  SeenLines& part(int part) { return parts_[part]; }
   // The first line whose text is that of `hash`, or 0 where no line was kept with it;
   // `guesses` holds the asker's guess in each part.
   std::int64_t firstLineOf(const char* text, std::size_t length, std::uint64_t hash,
@@ -212,7 +198,6 @@ class SplitLines {
   // The most parts.
   static constexpr int mostParts = 64;
   void prefetch(std::uint64_t hash) const { parts_[partOf(hash)].prefetch(hash); }
-  void prefetchText(std::uint64_t hash) const { parts_[partOf(hash)].prefetchText(hash); }
   // Gives back the memory of every part.
   void release();
 
@@ -233,10 +218,7 @@ class SplitLookup final : public LinesAhead {
   }
   void expectLine(const Chunk& chunk) override {
     if (!chunk.completesLine || chunk.textLength == 0 || expected_.isFull()) return;
-    std::uint64_t hash = hashOfText(chunk.text, chunk.textLength);
-    lines_->prefetch(hash);
-    expected_.add(chunk.text, chunk.textLength, hash);
-    if (expected_.toldBefore(SeenLines::textsBehind, hash)) lines_->prefetchText(hash);
+    expected_.tell(*lines_, chunk.text, chunk.textLength, hashOfText(chunk.text, chunk.textLength));
   }
   bool wantsExpected() const override { return true; }
   void forgetExpected() override { expected_.clear(); }

@@ -179,15 +179,19 @@ FileOutcome FileSlices::checkRange(const Range& range, std::int64_t linesBefore,
 
 namespace {
 
+// How a slice's own reader meets a 0x1A: as the plan's does, but it finds it itself.
+MarkReading ownMarkReading(const RulePlan& plan) {
+  return MarkReading{plan.markReading().endsText, false};
+}
+
 // The file's text from its first byte, as one job reads it.
 struct WholeText {
   WholeText(int file, const RulePlan& plan, char* block)
       : bytes(file, 0, -1),
-        marked(bytes, plan.encoding() == InputEncoding::Utf8),
-        reader(plan.readsByteOrderMark() ? static_cast<ByteSource&>(marked) : bytes, block, false,
-               MarkReading{plan.markReading().endsText, false}) {}
+        marked(bytes, plan, true),
+        reader(marked.source, block, false, ownMarkReading(plan)) {}
   RangeSource bytes;
-  ByteOrderMarkSource marked;
+  MarkedText marked;
   ChunkReader reader;
 };
 
@@ -210,11 +214,11 @@ void FileSlices::readFirstEnd(int file, char* block, const RulePlan& plan) {
 namespace {
 
 // Keeps the lines of the file whose hash falls in one part, in order, as D compares them.
-// The lines of a span are kept a few behind the ones found, whose places in the table
-// are fetched from memory meanwhile.
+// The lines of a span are kept a few behind the ones found, which the part's table is
+// told of meanwhile, as the walk tells one table of the lines ahead.
 class PartKeeper {
  public:
-  PartKeeper(SplitLines& lines, int part) : lines_(lines), part_(part) {}
+  PartKeeper(SplitLines& lines, int part) : lines_(lines), table_(lines.part(part)), part_(part) {}
   // False when no memory can be had for a text.
   bool keeps(const Chunk& chunk) { return takes(chunk) && keepsAhead(0); }
   // True when more than a quarter of the part's lines so far repeat an earlier one.
@@ -225,24 +229,21 @@ class PartKeeper {
       const char* lineEnd = static_cast<const char*>(
                                 std::memchr(start, '\n', static_cast<std::size_t>(end - start))) +
                             1;
-      for (;;) {
-        Chunk chunk = chunkOfLine(start, lineEnd);
-        if (!takes(chunk) || !keepsAhead(depth - 1)) return false;
-        if (chunk.completesLine) break;
-        start += chunk.textLength;
-      }
+      bool kept = visitChunksOfLine(start, lineEnd, [this](const Chunk& chunk) {
+        return takes(chunk) && keepsAhead(depth - 1);
+      });
+      if (!kept) return false;
       start = lineEnd;
     }
     return keepsAhead(0);  // the span's bytes go with the next read
   }
 
  private:
-  static constexpr std::size_t depth = 8;
+  static constexpr std::size_t depth = ExpectedTexts::depth;
   struct Ahead {
     const char* text;
     std::size_t length;
     std::int64_t line;
-    std::uint64_t hash;
   };
 
   // Numbers the chunk and, when D compares it and it is the part's, puts it ahead.
@@ -254,17 +255,15 @@ class PartKeeper {
     if (!compared) return true;
     std::uint64_t hash = hashOfText(chunk.text, chunk.textLength);
     if (lines_.partOf(hash) != part_) return true;
-    lines_.prefetch(hash);
-    ahead_[(first_ + count_++) % depth] = Ahead{chunk.text, chunk.textLength, line, hash};
-    if (count_ > SeenLines::textsBehind)
-      lines_.prefetchText(ahead_[(first_ + count_ - 1 - SeenLines::textsBehind) % depth].hash);
+    table_.prefetch(hash);
+    ahead_[(first_ + count_++) % depth] = Ahead{chunk.text, chunk.textLength, line};
     return true;
   }
   // Keeps the oldest lines ahead until at most `left` are.
   bool keepsAhead(std::size_t left) {
     for (; count_ > left; --count_, first_ = (first_ + 1) % depth) {
       const Ahead& oldest = ahead_[first_];
-      std::int64_t first = lines_.keep(oldest.text, oldest.length, oldest.line, oldest.hash);
+      std::int64_t first = table_.find(oldest.text, oldest.length, oldest.line);
       if (first < 0) return false;
       ++compared_;
       if (first > 0) ++repeated_;
@@ -273,6 +272,7 @@ class PartKeeper {
   }
 
   SplitLines& lines_;
+  SeenLines& table_;
   const int part_;
   std::int64_t compared_ = 0;
   std::int64_t repeated_ = 0;
@@ -415,7 +415,7 @@ FileResult FileSlices::checkCounted(const Range& own, int file, char* block, con
                                     const FileReport& report) {
   int index = own.index;
   RangeSource counted(file, own.begin, own.end);
-  ChunkReader counter(counted, block, true, MarkReading{plan.markReading().endsText, false});
+  ChunkReader counter(counted, block, true, ownMarkReading(plan));
   FileOutcome count = countLines(counter);
   bool endsText = counter.stoppedAtMark() || count.readError != 0;
   tell(index, Part{true, count.lines, endsText});

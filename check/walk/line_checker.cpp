@@ -272,10 +272,8 @@ FileResult endFileReport(const FileOutcome& count, const FileReport& file, const
 FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const FileReport& file,
                       EncodingSniffer* sniffer, const TextStart& start) {
   StopsWithOutput guarded(text, file.out);
-  ByteOrderMarkSource marked(guarded, plan.encoding() == InputEncoding::Utf8);
-  ByteSource& source =
-      plan.readsByteOrderMark() && start.opensText ? static_cast<ByteSource&>(marked) : guarded;
-  ChunkReader reader(source, block, plan.reportsNothing(), plan.markReading());
+  MarkedText marked(guarded, plan, start.opensText);
+  ChunkReader reader(marked.source, block, plan.reportsNothing(), plan.markReading());
   if (plan.reportsNothing()) {
     FileOutcome count = countLines(reader);
     count.endMarkLine = endMarkLine(reader, count.lines);
@@ -284,7 +282,7 @@ FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const
   Span span;
   // The reader's first read has found any mark by the time the first span is out.
   bool more = !file.out.failed() && reader.next(span);
-  LineWalk checker(plan, file, marked.startsWithMark(), start);
+  LineWalk checker(plan, file, marked.marked.startsWithMark(), start);
   // Output that cannot be written ends the check: no further byte is read.
   for (; more; more = !file.out.failed() && !checker.outOfMemory() && reader.next(span)) {
     if (span.kind == Span::lines) {

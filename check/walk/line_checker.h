@@ -9,6 +9,16 @@
 
 class EncodingSniffer;
 
+// A text's bytes as the check reads them: where the text opens its file, through the
+// look at a byte order mark that the plan asks for, which leaves out a UTF-8 one in UTF-8.
+struct MarkedText {
+  MarkedText(ByteSource& bytes, const RulePlan& plan, bool opensText)
+      : marked(bytes, plan.encoding() == InputEncoding::Utf8),
+        source(plan.readsByteOrderMark() && opensText ? static_cast<ByteSource&>(marked) : bytes) {}
+  ByteOrderMarkSource marked;
+  ByteSource& source;
+};
+
 // Checks the text of one source and prints its entries; returns the line count. Only
 // counts, when no rule can report a chunk; stops reading once the output has failed.
 // A sniffer, when given, looks at the text's first lines for the hints after it.

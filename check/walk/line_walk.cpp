@@ -329,12 +329,10 @@ void LineWalk::checkLinesWithAt(const char* end) {
 // Checks the line from lineStart_ to lineEnd, which ends with its LF; a line longer than
 // the buffer is read as full pieces and a last one.
 void LineWalk::checkLine(const char* lineEnd) {
-  for (;;) {
-    Chunk chunk = chunkOfLine(lineStart_, lineEnd);
+  visitChunksOfLine(lineStart_, lineEnd, [this](Chunk& chunk) {
     check(chunk);
-    if (chunk.completesLine || fileRules_.outOfMemory()) break;
-    lineStart_ += chunk.textLength;
-  }
+    return !fileRules_.outOfMemory();
+  });
   lineStart_ = lineEnd;
 }
 

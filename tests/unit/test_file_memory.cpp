@@ -51,9 +51,9 @@ TEST(SplitLines, GivesEveryLineItsFirstLineAsAMapDoes) {
       for (std::size_t at = 0; at < texts.size(); ++at) {
         std::uint64_t hash = hashOfText(texts[at].data(), texts[at].size());
         if (lines.partOf(hash) != part) continue;
-        ASSERT_GE(
-            lines.keep(texts[at].data(), texts[at].size(), static_cast<std::int64_t>(at) + 1, hash),
-            0);
+        ASSERT_GE(lines.part(part).find(texts[at].data(), texts[at].size(),
+                                        static_cast<std::int64_t>(at) + 1),
+                  0);
       }
     }
     SplitLookup lookup(&lines);
