@@ -27,26 +27,34 @@ constexpr std::size_t stepsAhead = 1024;
 // The files of a run whose size decides whether they are checked in slices.
 constexpr std::size_t filesLookedAt = 256;
 
-// What a step wrote before its turn: runs of bytes, each for one stream.
+// What a step wrote before its turn: runs of bytes, each for one stream, and where it
+// flushed its report, so that standard output goes out there as with one job and
+// keeps its place among the messages of a stream that joins both.
 struct Transcript {
   struct Run {
     bool toErrors;
     std::size_t length;
+    bool flushes;  // a flush of the report, with no bytes
   };
   std::string bytes;
   std::vector<Run> runs;
 
   void add(bool toErrors, const char* data, std::size_t count) {
-    if (!runs.empty() && runs.back().toErrors == toErrors) {
+    if (count == 0) return;
+    if (!runs.empty() && runs.back().toErrors == toErrors && !runs.back().flushes) {
       runs.back().length += count;
     } else {
-      runs.push_back(Run{toErrors, count});
+      runs.push_back(Run{toErrors, count, false});
     }
     bytes.append(data, count);
+  }
+  void markFlush() {
+    if (runs.empty() || !runs.back().flushes) runs.push_back(Run{false, 0, true});
   }
   void add(const Transcript& other) {
     const char* at = other.bytes.data();
     for (const Run& run : other.runs) {
+      if (run.flushes) markFlush();
       add(run.toErrors, at, run.length);
       at += run.length;
     }
@@ -187,7 +195,7 @@ bool JobQueue::flushOut() {
 bool JobQueue::send(const Transcript& transcript) {
   const char* at = transcript.bytes.data();
   for (const Transcript::Run& run : transcript.runs) {
-    if (!send(run.toErrors, at, run.length)) return false;
+    if (run.flushes ? !flushOut() : !send(run.toErrors, at, run.length)) return false;
     at += run.length;
   }
   return true;
@@ -204,12 +212,15 @@ bool JobQueue::write(Slot& slot, std::size_t index, bool toErrors, const char* b
     monitor.leave();
     return false;
   }
-  // A flush with nothing new before the turn: once the turn comes, what the steps
-  // before sent goes out.
-  if (turn != index && count == 0) {
-    slot.flushes = true;
-    monitor.leave();
-    return true;
+  // A flush before the turn: once the turn comes, what the steps before sent goes out,
+  // and this one's report up to the flush.
+  if (count == 0 && (turn != index || !slot.kept.runs.empty())) {
+    slot.kept.markFlush();
+    if (turn != index) {
+      slot.flushes = true;
+      monitor.leave();
+      return true;
+    }
   }
   if (turn == index && slot.kept.runs.empty()) {
     monitor.leave();
@@ -288,7 +299,7 @@ void JobQueue::runSteps(Slot* const* taken, std::size_t count, std::size_t first
   StepSink sink{this, taken[0], first};
   ReportOutput stepOut(toTranscript, &sink);
   stepOut.stopsWith(&refused);
-  stepOut.offersEmptyFlushes();
+  stepOut.marksFlushes();
   Diagnostics notes(printing.quiet, messageToTranscript, &sink);
   if (keepsOrder) notes.keepsOrderWith(stepOut);
   PrinterStorage storage;

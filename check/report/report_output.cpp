@@ -29,7 +29,7 @@ void ReportOutput::bytes(const char* bytes, std::size_t count) {
   // A run of half a buffer or more goes to the sink as it is, after what is buffered:
   // no copy. A job's transcript comes in runs of nearly a full buffer.
   if (count >= capacity / 2) {
-    flush();
+    spill();
     if (healthy_) healthy_ = sink_(context_, bytes, count);
     return;
   }
@@ -48,10 +48,15 @@ void ReportOutput::number(std::int64_t value, int width) {
   commit(formatNumber(into, value, width));
 }
 
-void ReportOutput::flush() {
-  if (used_ == 0 && !emptyFlushes_) return;
+void ReportOutput::spill() {
+  if (used_ == 0) return;
   if (healthy_) healthy_ = sink_(context_, buffer_, used_);
   used_ = 0;
+}
+
+void ReportOutput::flush() {
+  spill();
+  if (marksFlushes_ && healthy_) healthy_ = sink_(context_, buffer_, 0);
 }
 
 char* NumberStepper::put(char* into, std::int64_t lineNumber, std::size_t minimum) {

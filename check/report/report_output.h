@@ -43,7 +43,7 @@ class ReportOutput {
   // which commit() then takes up to its argument. The bytes go out untranslated, so
   // such callers write their line feeds with putLineFeed().
   char* reserve(std::size_t count) {
-    if (capacity - used_ < count) flush();
+    if (capacity - used_ < count) spill();
     return buffer_ + used_;
   }
   void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
@@ -58,17 +58,20 @@ class ReportOutput {
   // Ties failed() to a flag that another job's refused write sets, so that this one
   // reads no further.
   void stopsWith(const std::atomic<bool>* stop) { stop_ = stop; }
-  // Makes a flush with nothing buffered reach the sink all the same, with no bytes: a
-  // sink that keeps bytes of its own then knows that they are to go out.
-  void offersEmptyFlushes() { emptyFlushes_ = true; }
+  // Makes each flush reach the sink once more with no bytes, after what was buffered: a
+  // sink that keeps bytes of its own then knows where they were to go out.
+  void marksFlushes() { marksFlushes_ = true; }
 
  private:
+  // Hands the buffer to the sink because it is full, or a long run follows.
+  void spill();
+
   OutputSink sink_;
   void* context_;
   std::size_t used_ = 0;
   bool healthy_ = true;
   const std::atomic<bool>* stop_ = nullptr;
-  bool emptyFlushes_ = false;
+  bool marksFlushes_ = false;
   char buffer_[capacity];
 };
 

@@ -186,10 +186,34 @@ def compare_tree(program):
                                         timeout=120).returncode
             if status != 255:
                 problems.append(f"-e into a full disk with {jobs} jobs: exit status {status}")
+        problems += compare_joined(program, root)
         stdin = b"A\nb \nA\n" * 100
         args = ["-CTD", "lists/part0/*.txt", "-", "lists/part5/*.txt"]
         problems += difference("standard input among files", run(program, args, root, stdin, 1),
                                run(program, args, root, stdin, MANY))
+    return problems
+
+
+def compare_joined(program, root):
+    """Both streams into one pipe: a file longer than a read has its header flushed before
+    its text is read, so its notice on standard error comes after that header, as with
+    one job, and before the rest of its report."""
+    generator = random.Random(9)
+    os.makedirs(os.path.join(root, "joined"))
+    for n in range(40):
+        lines = [b"w%d" % generator.randrange(3000) for _ in range(30000)]
+        lines.insert(generator.randrange(len(lines)), b"\x1a")
+        with open(os.path.join(root, "joined", "%02d.txt" % n), "wb") as handle:
+            handle.write(b"\n".join(lines) + b"\n")
+    problems = []
+    for line in ("-D joined/*.txt", "--format=json -DI joined/*.txt"):
+        outputs = []
+        for jobs in (1, MANY):
+            completed = subprocess.run(program + ["--jobs=%d" % jobs] + shlex.split(line), cwd=root,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       stderr=subprocess.STDOUT, timeout=300)
+            outputs.append((completed.returncode, completed.stdout, b""))
+        problems += difference(line + " 2>&1", outputs[0], outputs[1])
     return problems
 
 
