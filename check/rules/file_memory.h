@@ -55,10 +55,9 @@ inline std::uint64_t hashOfText(const char* text, std::size_t length) {
 // looked up, so that it fetches their places from memory meanwhile.
 class LinesAhead {
  public:
-  // Told of a chunk that is a whole line, not empty: those that are looked up.
+  // Told of a chunk that is a whole line, not empty: those that are looked up. A table
+  // for which the lines ahead are not worth it then passes them over.
   virtual void expectLine(const Chunk& chunk) = 0;
-  // True when the lines ahead are worth telling.
-  virtual bool wantsExpected() const = 0;
   // Forgets the texts told and not looked up.
   virtual void forgetExpected() = 0;
 
@@ -120,7 +119,8 @@ class SeenLines final : public LinesAhead {
   // the table is fetched from memory meanwhile.
   void expect(const char* text, std::size_t length);
   void expectLine(const Chunk& chunk) override {
-    if (chunk.completesLine && chunk.textLength > 0) expect(chunk.text, chunk.textLength);
+    if (chunk.completesLine && chunk.textLength > 0 && wantsExpected())
+      expect(chunk.text, chunk.textLength);
   }
   // Fetches the place of the text of that hash from memory, for a look-up soon.
   void prefetch(std::uint64_t hash) const {
@@ -129,8 +129,9 @@ class SeenLines final : public LinesAhead {
   // Forgets every text kept, and gives their memory back.
   void forget();
   void forgetExpected() override { expected_.clear(); }
-  // The table has texts, and no run of copies is being followed.
-  bool wantsExpected() const override { return used_ > 0 && guess_ == 0; }
+  // True when the texts ahead are worth expecting: the table has texts, and no run of
+  // copies is being followed.
+  bool wantsExpected() const { return used_ > 0 && guess_ == 0; }
 
  private:
   // A kept text's place in the arena, in units of its alignment; 0 is an empty slot.
@@ -220,7 +221,6 @@ class SplitLookup final : public LinesAhead {
     if (!chunk.completesLine || chunk.textLength == 0 || expected_.isFull()) return;
     expected_.tell(*lines_, chunk.text, chunk.textLength, hashOfText(chunk.text, chunk.textLength));
   }
-  bool wantsExpected() const override { return true; }
   void forgetExpected() override { expected_.clear(); }
 
  private:

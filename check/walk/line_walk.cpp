@@ -300,8 +300,7 @@ void LineWalk::checkEveryLineAhead(const char* end) {
     for (; count < depth; ++count) {
       const char* lineFeed = findByte(scanned, end, '\n');
       if (lineFeed == nullptr) break;
-      if (ahead != nullptr && ahead->wantsExpected())
-        ahead->expectLine(chunkOfLine(scanned, lineFeed + 1));
+      if (ahead != nullptr) ahead->expectLine(chunkOfLine(scanned, lineFeed + 1));
       scanned = lineFeed + 1;
       ends[(first + count) % depth] = scanned;
     }
