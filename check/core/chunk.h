@@ -62,8 +62,10 @@ inline Chunk chunkOfLine(const char* start, const char* lineEnd) {
 
 // Hands the chunks of the line from `start` to `lineEnd`, just after its LF, to `visit`:
 // its full pieces, then the rest. Stops where `visit` returns false, and then says so.
+// Inlined, so that the walk's check of a line stays one loop.
 template <class Visit>
-bool visitChunksOfLine(const char* start, const char* lineEnd, Visit&& visit) {
+[[gnu::always_inline]] inline bool visitChunksOfLine(const char* start, const char* lineEnd,
+                                                     Visit&& visit) {
   for (;;) {
     Chunk chunk = chunkOfLine(start, lineEnd);
     if (!visit(chunk)) return false;

@@ -330,7 +330,7 @@ void LineWalk::checkLinesWithAt(const char* end) {
 void LineWalk::checkLine(const char* lineEnd) {
   visitChunksOfLine(lineStart_, lineEnd, [this](Chunk& chunk) {
     check(chunk);
-    return !fileRules_.outOfMemory();
+    return chunk.completesLine || !fileRules_.outOfMemory();
   });
   lineStart_ = lineEnd;
 }
