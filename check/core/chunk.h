@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The most bytes one chunk holds: the 64 KB line buffer less its terminator.
 constexpr std::size_t chunkCapacity = 65534;
@@ -78,8 +79,7 @@ template <class Visit>
 // first LF is there, since such a span ends with one, and the CR of a pair stays with
 // its LF in the same span.
 inline bool isCrLfAtFirstEnd(const char* begin, const char* end) {
-  for (const char* at = begin; at < end; ++at) {
-    if (*at == '\n') return at > begin && at[-1] == '\r';
-  }
-  return false;
+  const void* found = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
+  const char* lineFeed = static_cast<const char*>(found);
+  return lineFeed != nullptr && lineFeed > begin && lineFeed[-1] == '\r';
 }
