@@ -121,15 +121,16 @@ def lay_out_large(root):
              + b"".join(b"Word%d\n" % n for n in range(300_000)),
              "dense-middle.txt": b"".join(b"word%d\n" % n for n in range(1_200_000))
              + b"".join(b"Word%d\n" % n for n in range(200_000))
-             + b"".join(b"word%d\n" % n for n in range(1_200_000)),
-             # D across the cuts: now and then a line repeats one of any slice before,
-             # and the CR LF of some lines differs from the file's first end.
-             "repeats.txt": b"".join(
-                 (lines[generator.randrange(n)] if n % 700 == 699 else lines[n])
-                 + (b"\r\n" if n % 999 == 0 else b"\n") for n in range(len(lines))),
-             # Copies of one list, whose lines repeat from the first bytes on: the file is
-             # checked whole by one job.
-             "copies.txt": b"\r\n".join(lines[:300_000]) * 6}
+             + b"".join(b"word%d\n" % n for n in range(1_200_000))}
+    # D across the cuts, apart from the files above so that their lines read no more:
+    # now and then a line repeats one of any slice before, and the CR LF of some lines
+    # differs from the file's first end; and copies of one list, whose lines repeat from
+    # the first bytes on, so that the file is checked whole by one job.
+    os.makedirs(os.path.join(root, "large", "d"))
+    files["d/repeats.txt"] = b"".join(
+        (lines[generator.randrange(n)] if n % 700 == 699 else lines[n])
+        + (b"\r\n" if n % 999 == 0 else b"\n") for n in range(len(lines)))
+    files["d/copies.txt"] = b"\r\n".join(lines[:300_000]) * 6
     for name, data in files.items():
         with open(os.path.join(root, "large", name), "wb") as handle:
             handle.write(data)
@@ -144,10 +145,10 @@ LARGE_LINES = [
     "-e large/ctrl-z.txt",
     "--quiet -W large/*.txt",
     "--encoding=koi8-r -XV large/*.txt",
-    "-D large/*.txt",
-    "--format=json -DI large/*.txt",
-    "--format=lines --encoding=utf-8 -DIB large/no-end.txt large/utf8.txt large/repeats.txt",
-    "--format=github -DIX large/repeats.txt large/crlf.txt large/ctrl-z.txt",
+    "-D large/d/*.txt large/ctrl-z.txt",
+    "--format=json -DI large/d/repeats.txt large/crlf.txt",
+    "--format=lines --encoding=utf-8 -DIB large/no-end.txt large/utf8.txt",
+    "--format=github -DIX large/d/repeats.txt",
 ]
 
 
