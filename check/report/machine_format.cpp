@@ -208,12 +208,11 @@ std::size_t excerptLength(const Chunk& chunk, InputEncoding encoding) {
     if (limit > excerptCharacters) limit = excerptCharacters;
     return lengthBeforeNul(chunk.text, limit);
   }
-  std::size_t at = 0;
-  for (std::size_t characters = 0;
-       characters < excerptCharacters && at < limit && chunk.text[at] != '\0'; ++characters) {
-    at += static_cast<std::size_t>(characterLength(chunk.text + at, limit - at));
-  }
-  return at;
+  // No character takes more than 4 bytes, and none goes on past a NUL.
+  if (limit > 4 * excerptCharacters) limit = 4 * excerptCharacters;
+  std::size_t characters;
+  return lengthOfCharacters(chunk.text, lengthBeforeNul(chunk.text, limit), excerptCharacters,
+                            characters);
 }
 
 // A JSON string of bytes in a code page: each character escaped, each ill-formed

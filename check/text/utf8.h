@@ -27,6 +27,11 @@ inline std::uint32_t characterAt(const char* bytes, std::size_t count, int& leng
   return 0xFFFD;
 }
 
+// The bytes that the first `most` characters of `bytes` take, with the characters'
+// number in `characters`: fewer where the `count` bytes end first.
+std::size_t lengthOfCharacters(const char* bytes, std::size_t count, std::size_t most,
+                               std::size_t& characters);
+
 // Writes the UTF-8 form of a code point; returns its length in bytes.
 std::size_t putUtf8(char* into, std::uint32_t code);
 

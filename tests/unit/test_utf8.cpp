@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 
@@ -98,6 +99,48 @@ TEST(Utf8, TheLimitsOfTable37) {
   for (const Case& c : cases) {
     EXPECT_EQ(wellFormedLength(c.bytes, std::strlen(c.bytes)), c.length)
         << ::testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+// The count that the fast paths give is the one that a character at a time gives, on
+// texts of every sequence and fault, cut at every length and limit. Half the texts are
+// of ASCII and two-byte sequences with a rare fault, the text that is read a word at a
+// time.
+TEST(Utf8, CharactersCountAsOneAtATimeCountsThem) {
+  const char* pieces[] = {"a",
+                          "\xD0\x96",
+                          "\x80",
+                          "\xC2",
+                          "\xC0\x80",
+                          "\xC1\xBF",
+                          "\xE2\x82\xAC",
+                          "\xF0\x9F\x98\x80",
+                          "\xE0\x9F\xBF",
+                          "\xED\xA0\x80",
+                          "\xF4\x90\x80\x80",
+                          "\xFF",
+                          "\xE2\x82",
+                          "\xF0\x9F\x98"};
+  const std::size_t kinds = sizeof pieces / sizeof pieces[0];
+  std::mt19937 random(7);
+  for (int round = 0; round < 6000; ++round) {
+    std::string text;
+    while (text.size() < 90) {
+      bool rare = round % 2 == 0 || random() % 40 == 0;
+      text += pieces[random() % (rare ? kinds : 2)];
+    }
+    std::size_t count = random() % text.size();
+    std::size_t most = random() % 70;
+    std::size_t expectedLength = 0, expectedCharacters = 0;
+    while (expectedCharacters < most && expectedLength < count) {
+      expectedLength += static_cast<std::size_t>(
+          characterLength(text.data() + expectedLength, count - expectedLength));
+      ++expectedCharacters;
+    }
+    std::size_t characters = 99;
+    ASSERT_EQ(lengthOfCharacters(text.data(), count, most, characters), expectedLength)
+        << ::testing::PrintToString(text.substr(0, count)) << " most " << most;
+    ASSERT_EQ(characters, expectedCharacters);
   }
 }
 
