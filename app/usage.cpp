@@ -59,7 +59,7 @@ namespace {
 // terms, not the report's.
 void helpLine(ReportOutput& out, std::initializer_list<const char*> parts) {
   for (const char* part : parts) out.bytes(part, std::strlen(part));
-  out.bytes(platform::nativeLineEnd, std::strlen(platform::nativeLineEnd));
+  out.bytes(platform::nativeLineEnd, platform::nativeLineEndLength);
 }
 
 // The label padded to a column, so that the descriptions line up.

@@ -315,6 +315,7 @@ void writeStandardError(const char* bytes, std::size_t count) {
 }
 
 const char nativeLineEnd[] = "\n";
+const std::size_t nativeLineEndLength = sizeof nativeLineEnd - 1;
 
 bool standardOutputIsTerminal() {
   return isatty(STDOUT_FILENO) == 1;

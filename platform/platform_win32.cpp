@@ -117,6 +117,7 @@ void writeStandardError(const char* bytes, std::size_t count) {
 }
 
 const char nativeLineEnd[] = "\r\n";
+const std::size_t nativeLineEndLength = sizeof nativeLineEnd - 1;
 
 namespace {
 

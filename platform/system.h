@@ -49,6 +49,7 @@ void writeStandardError(const char* bytes, std::size_t count);
 // The line end of this platform's text files, for what is written without the report's
 // own CR LF: "\n", or "\r\n" on Windows.
 extern const char nativeLineEnd[];
+extern const std::size_t nativeLineEndLength;
 // True when standard output is a terminal.
 bool standardOutputIsTerminal();
 // True when the open file is the regular file that standard output writes to.

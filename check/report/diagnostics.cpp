@@ -46,7 +46,7 @@ void Diagnostics::write(std::initializer_list<const char*> parts) const {
   // never overrun, and keeps its line end.
   static constexpr char lead[] = "quibra: ";
   char line[4096];
-  std::size_t endLength = std::strlen(platform::nativeLineEnd);
+  std::size_t endLength = platform::nativeLineEndLength;
   std::memcpy(line, lead, sizeof lead - 1);
   std::size_t length = sizeof lead - 1;
   length += join(parts, line + length, sizeof line - endLength - length);

@@ -90,7 +90,8 @@ struct ByteFormTables {
   }
 };
 
-const ByteForms& formsOf(InputEncoding encoding, Escape escape) {
+__attribute__((always_inline)) inline const ByteForms& formsOf(InputEncoding encoding,
+                                                               Escape escape) {
   static const ByteFormTables tables;
   return tables.forms[static_cast<int>(encoding)][static_cast<int>(escape)];
 }
@@ -111,7 +112,12 @@ class TextWriter {
   }
   void plain(const char* text, std::size_t count) {
     if (static_cast<std::size_t>(end_ - at_) >= count) {
-      std::memcpy(at_, text, count);
+      // Most are the short forms of a path or of the labels: no call for them.
+      if (count <= 64) {
+        copyShort(at_, text, count);
+      } else {
+        std::memcpy(at_, text, count);
+      }
       at_ += count;
       return;
     }
@@ -137,7 +143,7 @@ class TextWriter {
     makeRoom(24);
     at_ = numbers.put(at_, line, 0);
   }
-  void lineEnd() { plain(platform::nativeLineEnd, std::strlen(platform::nativeLineEnd)); }
+  void lineEnd() { plain(platform::nativeLineEnd, platform::nativeLineEndLength); }
   // A character, escaped.
   void character(std::uint32_t code) {
     makeRoom(longestForm);
@@ -160,6 +166,14 @@ class TextWriter {
 
  private:
   static constexpr std::size_t room = 4096;
+  static constexpr std::size_t formWidth = sizeof ByteForms::form[0];
+
+  // The bytes from `at` up to `stop` into the reserved room; each returns where it ended.
+  std::size_t decodedBytes(const ByteForms& forms, const char* bytes, std::size_t at,
+                           std::size_t stop);
+  // A sequence may go on past `stop`, up to `count`.
+  std::size_t decodedUtf8(const ByteForms& forms, const char* bytes, std::size_t at,
+                          std::size_t stop, std::size_t count);
 
   void makeRoom(std::size_t count) {
     if (static_cast<std::size_t>(end_ - at_) >= count) return;
@@ -176,29 +190,59 @@ class TextWriter {
 
 void TextWriter::decoded(const char* bytes, std::size_t count, InputEncoding encoding) {
   const ByteForms& forms = formsOf(encoding, escape_);
-  constexpr std::size_t formWidth = sizeof forms.form[0];
+  bool utf8 = encoding == InputEncoding::Utf8;
   for (std::size_t at = 0; at < count;) {
-    // Room for a run of bytes at once, each form copied whole and taken up to its length.
+    // Room for a run of bytes at once, each step writing at most one form's width.
     makeRoom(formWidth * 64);
     std::size_t run = static_cast<std::size_t>(end_ - at_) / formWidth;
     std::size_t stop = count - at < run ? count : at + run;
-    // A local pointer: stores through it could change at_, which the loop would reload.
-    char* into = at_;
-    while (at < stop) {
-      unsigned char byte = static_cast<unsigned char>(bytes[at]);
-      std::size_t length = forms.length[byte];
-      if (length == 0) break;  // a UTF-8 sequence, read whole below
+    at = utf8 ? decodedUtf8(forms, bytes, at, stop, count) : decodedBytes(forms, bytes, at, stop);
+  }
+}
+
+std::size_t TextWriter::decodedBytes(const ByteForms& forms, const char* bytes, std::size_t at,
+                                     std::size_t stop) {
+  // A local pointer: stores through it could change at_, which the loop would reload.
+  char* into = at_;
+  for (; at < stop; ++at) {
+    unsigned char byte = static_cast<unsigned char>(bytes[at]);
+    std::memcpy(into, forms.form[byte], formWidth);
+    into += forms.length[byte];
+  }
+  at_ = into;
+  return at;
+}
+
+std::size_t TextWriter::decodedUtf8(const ByteForms& forms, const char* bytes, std::size_t at,
+                                    std::size_t stop, std::size_t count) {
+  // A well-formed sequence is written as it stands, but for a C1 control where the place
+  // shows controls; an ill-formed byte is U+FFFD.
+  bool showsControls = escape_ != Escape::json && escape_ != Escape::none;
+  char* into = at_;
+  while (at < stop) {
+    unsigned char byte = static_cast<unsigned char>(bytes[at]);
+    if (forms.length[byte] != 0) {
       std::memcpy(into, forms.form[byte], formWidth);
-      into += length;
+      into += forms.length[byte];
       ++at;
+      continue;
     }
-    at_ = into;
-    if (at < stop) {
-      int taken;
-      character(characterAt(bytes + at, count - at, taken));
+    int taken = wellFormedLength(bytes + at, count - at);
+    if (taken == 0) {
+      std::memcpy(into, "\xEF\xBF\xBD", 3);
+      into += 3;
+      ++at;
+    } else if (showsControls && taken == 2 && actsOnTerminal(codePointOf(bytes + at, 2))) {
+      into += formOf(codePointOf(bytes + at, 2), escape_, into);
+      at += 2;
+    } else {
+      copyShort(into, bytes + at, static_cast<std::size_t>(taken));
+      into += taken;
       at += static_cast<std::size_t>(taken);
     }
   }
+  at_ = into;
+  return at;
 }
 
 // The bytes of the excerpt: 60 bytes, or 60 characters of UTF-8, up to a NUL.
