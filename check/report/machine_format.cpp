@@ -96,6 +96,26 @@ __attribute__((always_inline)) inline const ByteForms& formsOf(InputEncoding enc
   return tables.forms[static_cast<int>(encoding)][static_cast<int>(escape)];
 }
 
+// Writes each byte's form: a form's width of room for each byte must be there.
+inline char* putForms(char* into, const ByteForms& forms, const char* bytes, std::size_t count) {
+  constexpr std::size_t width = sizeof forms.form[0];
+  auto put = [&forms, &into](char from) {
+    unsigned char byte = static_cast<unsigned char>(from);
+    std::memcpy(into, forms.form[byte], width);
+    into += forms.length[byte];
+  };
+  // Four bytes a turn, so that the loop's own test is not a third of the work.
+  std::size_t at = 0;
+  for (; count - at >= 4; at += 4) {
+    put(bytes[at]);
+    put(bytes[at + 1]);
+    put(bytes[at + 2]);
+    put(bytes[at + 3]);
+  }
+  for (; at < count; ++at) put(bytes[at]);
+  return into;
+}
+
 // Writes UTF-8 text straight into the output's buffer, escaped for its place.
 class TextWriter {
  public:
@@ -168,10 +188,11 @@ class TextWriter {
   static constexpr std::size_t room = 4096;
   static constexpr std::size_t formWidth = sizeof ByteForms::form[0];
 
-  // The bytes from `at` up to `stop` into the reserved room; each returns where it ended.
-  std::size_t decodedBytes(const ByteForms& forms, const char* bytes, std::size_t at,
-                           std::size_t stop);
-  // A sequence may go on past `stop`, up to `count`.
+  // Any text, in runs that each fit the room reserved for them.
+  [[gnu::noinline]] void decodedInRuns(const ByteForms& forms, const char* bytes, std::size_t count,
+                                       bool utf8);
+  // The UTF-8 text from `at` up to `stop` into the reserved room; returns where it ended,
+  // since a sequence may go on past `stop`, up to `count`.
   std::size_t decodedUtf8(const ByteForms& forms, const char* bytes, std::size_t at,
                           std::size_t stop, std::size_t count);
 
@@ -190,27 +211,29 @@ class TextWriter {
 
 void TextWriter::decoded(const char* bytes, std::size_t count, InputEncoding encoding) {
   const ByteForms& forms = formsOf(encoding, escape_);
-  bool utf8 = encoding == InputEncoding::Utf8;
+  // The usual text, a word in a code page, goes in one run with no test of room.
+  if (encoding != InputEncoding::Utf8 && count <= 64 &&
+      static_cast<std::size_t>(end_ - at_) >= count * formWidth) {
+    at_ = putForms(at_, forms, bytes, count);
+    return;
+  }
+  decodedInRuns(forms, bytes, count, encoding == InputEncoding::Utf8);
+}
+
+void TextWriter::decodedInRuns(const ByteForms& forms, const char* bytes, std::size_t count,
+                               bool utf8) {
   for (std::size_t at = 0; at < count;) {
     // Room for a run of bytes at once, each step writing at most one form's width.
     makeRoom(formWidth * 64);
     std::size_t run = static_cast<std::size_t>(end_ - at_) / formWidth;
     std::size_t stop = count - at < run ? count : at + run;
-    at = utf8 ? decodedUtf8(forms, bytes, at, stop, count) : decodedBytes(forms, bytes, at, stop);
+    if (utf8) {
+      at = decodedUtf8(forms, bytes, at, stop, count);
+    } else {
+      at_ = putForms(at_, forms, bytes + at, stop - at);
+      at = stop;
+    }
   }
-}
-
-std::size_t TextWriter::decodedBytes(const ByteForms& forms, const char* bytes, std::size_t at,
-                                     std::size_t stop) {
-  // A local pointer: stores through it could change at_, which the loop would reload.
-  char* into = at_;
-  for (; at < stop; ++at) {
-    unsigned char byte = static_cast<unsigned char>(bytes[at]);
-    std::memcpy(into, forms.form[byte], formWidth);
-    into += forms.length[byte];
-  }
-  at_ = into;
-  return at;
 }
 
 std::size_t TextWriter::decodedUtf8(const ByteForms& forms, const char* bytes, std::size_t at,
@@ -325,6 +348,7 @@ void MachinePrinter::fileStarts(const char*, const char* path, InputEncoding enc
   path_ = path;
   encoding_ = encoding;
   pathLength_ = formPath(path, pathForm_);
+  leadLength_ = formLead(leadForm_);
   numbers_ = NumberStepper();
 }
 
@@ -353,19 +377,27 @@ std::size_t LinesPrinter::formPath(const char* path, char* into) const {
   return formShownPath(path, Escape::lines, into);
 }
 
-std::size_t LabelledLines::formRules(RuleSet held, char* into) const {
-  return joinLabels(held, into);
+std::size_t LabelledLines::formLabels(RuleSet held, const char* before, char* into) {
+  std::size_t length = append(into, 0, before);
+  length += joinLabels(held, into + length);
+  return append(into, length, ": ");
+}
+
+std::size_t LinesPrinter::formLead(char* into) const {
+  std::memcpy(into, pathForm_, pathLength_);
+  return append(into, pathLength_, ":");
+}
+
+std::size_t LinesPrinter::formRules(RuleSet held, char* into) const {
+  return formLabels(held, ": ", into);
 }
 
 void LinesPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts&) {
   prepareRules(held);
   TextWriter writer(out_, Escape::none);
-  writer.plain(pathForm_, pathLength_);
-  writer.plain(":");
+  writer.plain(leadForm_, leadLength_);
   writer.number(numbers_, line);
-  writer.plain(": ");
   writer.plain(rulesForm_, rulesLength_);
-  writer.plain(": ");
   writer.escapeAs(Escape::lines);
   writer.decoded(chunk.text, excerptLength(chunk, encoding_), encoding_);
   writer.escapeAs(Escape::none);
@@ -398,19 +430,27 @@ std::size_t JsonPrinter::formRules(RuleSet held, char* into) const {
     length = append(into, length, ruleTable[lowestBit(rules)].label);
     length = append(into, length, "\"");
   }
-  return append(into, length, "],\"text\":");
+  return append(into, length, "],\"text\":\"");
+}
+
+std::size_t JsonPrinter::formLead(char* into) const {
+  std::size_t length = append(into, 0, "{\"type\":\"entry\",\"path\":");
+  std::memcpy(into + length, pathForm_, pathLength_);
+  return append(into, length + pathLength_, ",\"line\":");
 }
 
 void JsonPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held,
                         const EntryFacts& facts) {
   prepareRules(held);
   TextWriter writer(out_, Escape::none);
-  writer.plain("{\"type\":\"entry\",\"path\":");
-  writer.plain(pathForm_, pathLength_);
-  writer.plain(",\"line\":");
+  writer.plain(leadForm_, leadLength_);
   writer.number(numbers_, line);
+  // The rules' form opens the text's string.
   writer.plain(rulesForm_, rulesLength_);
-  putJsonString(writer, chunk.text, chunk.textLength, encoding_);
+  writer.escapeAs(Escape::json);
+  writer.decoded(chunk.text, chunk.textLength, encoding_);
+  writer.escapeAs(Escape::none);
+  writer.plain("\"");
   if (facts.after != 0) {
     writer.plain(",\"after\":");
     writer.number(facts.after);
@@ -548,16 +588,22 @@ std::size_t GithubPrinter::formPath(const char* path, char* into) const {
   return formShownPath(path, Escape::githubProperty, into);
 }
 
+std::size_t GithubPrinter::formLead(char* into) const {
+  std::size_t length = append(into, 0, "::warning file=");
+  std::memcpy(into + length, pathForm_, pathLength_);
+  return append(into, length + pathLength_, ",line=");
+}
+
+std::size_t GithubPrinter::formRules(RuleSet held, char* into) const {
+  return formLabels(held, "::", into);
+}
+
 void GithubPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts&) {
   prepareRules(held);
   TextWriter writer(out_, Escape::none);
-  writer.plain("::warning file=");
-  writer.plain(pathForm_, pathLength_);
-  writer.plain(",line=");
+  writer.plain(leadForm_, leadLength_);
   writer.number(numbers_, line);
-  writer.plain("::");
   writer.plain(rulesForm_, rulesLength_);
-  writer.plain(": ");
   writer.escapeAs(Escape::githubData);
   writer.decoded(chunk.text, excerptLength(chunk, encoding_), encoding_);
   writer.escapeAs(Escape::none);

@@ -12,7 +12,8 @@
 #include "report_printer.h"
 
 // What every machine format keeps of the file and of the last set of rules: the path as
-// the format writes it, made once per file, and the rules' labels, made once per set.
+// the format writes it and an entry's bytes before its line number, made once per file,
+// and its bytes from the line number to the text, made once per set of rules.
 class MachinePrinter : public ReportPrinter {
  public:
   using ReportPrinter::ReportPrinter;
@@ -23,7 +24,11 @@ class MachinePrinter : public ReportPrinter {
  protected:
   // The path as the format writes it, into `into`; returns its length.
   virtual std::size_t formPath(const char* path, char* into) const = 0;
-  // The rules of `held` as the format writes them, into `into`; returns its length.
+  // An entry's bytes before its line number, the path's form among them, into `into`;
+  // returns their length.
+  virtual std::size_t formLead(char* into) const = 0;
+  // An entry's bytes between its line number and its text, the rules of `held` among
+  // them, into `into`; returns their length.
   virtual std::size_t formRules(RuleSet held, char* into) const = 0;
   // The failure's words, and its reason after them when there is one.
   static std::size_t failureWords(Failure failure, const char* reason, char* into,
@@ -36,6 +41,8 @@ class MachinePrinter : public ReportPrinter {
   InputEncoding encoding_ = InputEncoding::Classic1251;
   char pathForm_[formRoom];
   std::size_t pathLength_ = 0;
+  char leadForm_[formRoom + 64];
+  std::size_t leadLength_ = 0;
   RuleSet preparedHeld_ = 0;
   bool rulesPrepared_ = false;
   char rulesForm_[formRoom];
@@ -51,8 +58,9 @@ class LabelledLines : public MachinePrinter {
   void total(std::int64_t) override {}
   void summary(const char* path, const RuleTally* rules, int count, std::int64_t lines) override;
 
- private:
-  std::size_t formRules(RuleSet held, char* into) const override;
+ protected:
+  // The labels of `held` between the two separators.
+  static std::size_t formLabels(RuleSet held, const char* before, char* into);
 };
 
 // PATH:LINE: LABELS: TEXT, the form of compilers' messages; failures on standard error.
@@ -64,6 +72,8 @@ class LinesPrinter : public LabelledLines {
 
  private:
   std::size_t formPath(const char* path, char* into) const override;
+  std::size_t formLead(char* into) const override;
+  std::size_t formRules(RuleSet held, char* into) const override;
 };
 
 // JSON Lines: an entry, notice, error or total object a line.
@@ -81,6 +91,7 @@ class JsonPrinter : public MachinePrinter {
 
  private:
   std::size_t formPath(const char* path, char* into) const override;
+  std::size_t formLead(char* into) const override;
   std::size_t formRules(RuleSet held, char* into) const override;
 };
 
@@ -94,4 +105,6 @@ class GithubPrinter : public LabelledLines {
 
  private:
   std::size_t formPath(const char* path, char* into) const override;
+  std::size_t formLead(char* into) const override;
+  std::size_t formRules(RuleSet held, char* into) const override;
 };
