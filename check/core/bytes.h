@@ -57,6 +57,19 @@ inline void copyShort(char* into, const char* from, std::size_t count) {
   }
 }
 
+// The bytes from `at` to the end, fewer than eight, as a little-endian word with zeros
+// after them; never a byte outside the `count`.
+inline std::uint64_t loadTail(const char* bytes, std::size_t count, std::size_t at) {
+  std::uint64_t word = 0;
+  if (count >= 8) {
+    std::memcpy(&word, bytes + count - 8, 8);
+    return word >> 8 * (8 - (count - at));
+  }
+  for (std::size_t index = count; index-- > at;)
+    word = (word << 8) | static_cast<unsigned char>(bytes[index]);
+  return word;
+}
+
 // True when one of the eight bytes of `word` is `byte`: a word with a zero byte in it
 // shows in its high bits.
 inline bool holdsByte(std::uint64_t word, unsigned char byte) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "check/core/bytes.h"
 #include "check/text/unicode.h"
 #include "check/text/utf8.h"
 
@@ -342,18 +343,56 @@ const std::uint8_t* classicPartsOf(InputEncoding encoding) {
   return tables.parts[static_cast<int>(encoding)];
 }
 
+// Bit 7 of each byte of `word` that is an English letter.
+std::uint64_t englishLetters(std::uint64_t word) {
+  constexpr std::uint64_t highs = 0x8080808080808080u, ones = 0x0101010101010101u;
+  // Folded to lower case and below 0x80, a byte adds to a letter with no carry out.
+  std::uint64_t folded = (word | 0x20 * ones) & ~highs;
+  std::uint64_t fromA = (folded + (0x80 - 'a') * ones) & highs;
+  std::uint64_t pastZ = (folded + (0x80 - 'z' - 1) * ones) & highs;
+  return fromA & ~pastZ & ~word;
+}
+
+// False where no English letter stands next to a byte above 0x7F, which every Russian
+// letter of a classic code page is: then no word mixes the two. Eight bytes at a time.
+bool mayMixClassicScripts(const char* text, std::size_t count) {
+  if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) return true;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  std::uint64_t lettersBefore = 0, highsBefore = 0, pairs = 0;
+  for (std::size_t at = 0; at < count; at += 8) {
+    std::uint64_t word;
+    if (count - at >= 8) {
+      std::memcpy(&word, text + at, 8);
+    } else {
+      word = loadTail(text, count, at);
+    }
+    std::uint64_t letters = englishLetters(word), high = word & highs;
+    // Each byte against the one before it, the last of the word before included.
+    pairs |= (letters & ((high << 8) | (highsBefore >> 56))) |
+             (high & ((letters << 8) | (lettersBefore >> 56)));
+    lettersBefore = letters;
+    highsBefore = high;
+  }
+  return pairs != 0;
+}
+
 }  // namespace
 
 bool mixesScripts(const Chunk& chunk, InputEncoding encoding) {
   if (isDecoded(encoding)) return mixesUnicodeScripts(chunk, encoding);
+  if (!mayMixClassicScripts(chunk.text, chunk.textLength)) return false;
   const std::uint8_t* parts = classicPartsOf(encoding);
-  unsigned seen = 0;  // the parts of the word so far, as bits
+  // A word is a run of letters, so one that mixes the two has an English letter right
+  // next to a Russian one; the parts' two bits make such a pair's XOR 3.
+  static_assert((englishPart ^ russianPart) == 3, "a mixed pair shows in its XOR");
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(chunk.text);
+  unsigned before = endsClassicWord, mixed = 0;
   for (std::size_t at = 0; at < chunk.textLength; ++at) {
-    std::uint8_t part = parts[static_cast<unsigned char>(chunk.text[at])];
-    seen = part == endsClassicWord ? 0 : seen | (1u << part);
-    if (seen == (1u << englishPart | 1u << russianPart)) return true;
+    unsigned part = parts[text[at]];
+    mixed |= (before ^ part) == 3;
+    before = part;
   }
-  return false;
+  return mixed != 0;
 }
 
 namespace {

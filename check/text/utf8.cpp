@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "check/core/bytes.h"
+
 namespace {
 
 bool isContinuation(unsigned char byte) {
@@ -87,18 +89,6 @@ constexpr Table makeTable() {
 constexpr Table table = makeTable();
 }  // namespace step
 
-// The bytes from `at` to the end, fewer than eight, with zeros after them.
-std::uint64_t tailAt(const char* bytes, std::size_t count, std::size_t at) {
-  std::uint64_t word = 0;
-  if (count >= 8) {
-    std::memcpy(&word, bytes + count - 8, 8);
-    return word >> 8 * (8 - (count - at));
-  }
-  for (std::size_t index = count; index-- > at;)
-    word = (word << 8) | static_cast<unsigned char>(bytes[index]);
-  return word;
-}
-
 // Reads a text of ASCII and well-formed two-byte sequences eight bytes at a time.
 class TwoByteWords {
  public:
@@ -139,7 +129,7 @@ bool countsTwoByteText(const char* bytes, std::size_t count, std::size_t most,
     std::memcpy(&word, bytes + at, 8);
     if (!words.take(word, 8)) return false;
   }
-  if (at < count && !words.take(tailAt(bytes, count, at), count - at)) return false;
+  if (at < count && !words.take(loadTail(bytes, count, at), count - at)) return false;
   characters = words.characters();
   return characters <= most;
 }

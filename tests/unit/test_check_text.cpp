@@ -736,8 +736,13 @@ TEST(CheckText, EveryMixOfScriptsInACodePageIsFoundWhereverItStands) {
       "\x61\xE1",      // the other way
       "\xE1\xE2\xEF",  // one script, which no rule reports
       "ab",
+      "\xE1"
+      "a"
+      "\xE2",  // the mix at either side of the English letter
   };
   expectFoundWhereverItStandsInCodePages("X", words);
+  // x reads every line's words itself, with no candidate from the kernel.
+  expectFoundWhereverItStandsInCodePages("x", words);
 }
 
 }  // namespace
@@ -763,10 +768,10 @@ TEST(CheckText, EveryMixOfScriptsInUtf8IsFoundWhereverItStands) {
       "\xCE\xBC"
       "A",  // μA: Greek, then Latin
       "\xC2\xB5"
-      "A",                         // µA: the micro sign is of every script
+      "A",  // µA: the micro sign is of every script
       "\xD0\xB1\xD2\x85"
-      "a",                         // б, a mark of Cyrillic and Latin, a
-      "\xD2\x85\xCE\xB1",          // that mark, then α: nothing in common
+      "a",                                     // б, a mark of Cyrillic and Latin, a
+      "\xD2\x85\xCE\xB1",                      // that mark, then α: nothing in common
       "\xE3\x81\xB5\xE3\x83\x8A\xE5\x8D\x83",  // ふナ千: Japanese, one writing system
       "\xE3\x83\x8A"
       "a",  // ナa

@@ -84,4 +84,46 @@ TEST(ChunkPredicates, FillsBufferOnlyForAPartOfALine) {
   EXPECT_FALSE(fillsBuffer(chunkOf(std::string(chunkCapacity - 1, 'x') + "\n")));
 }
 
+// X's exact test in a code page finds a word of both scripts wherever it stands in its
+// line, across every eight-byte word of it, and nothing in words of one script.
+TEST(ChunkPredicates, MixOfScriptsInACodePageIsFoundAtEveryPlace) {
+  struct Case {
+    std::string word;
+    bool mixes;
+  };
+  const Case cases[] = {
+      {"\xE1"
+       "a",
+       true},
+      {"a"
+       "\xE1",
+       true},
+      {"\xE1\xE2"
+       "bc"
+       "\xEF",
+       true},
+      {"\xE1\xE2\xEF", false},
+      {"abc", false},
+      {"\xE1"
+       "-a",
+       false},
+      {"\xE1"
+       "1a",
+       false},
+      {"\xE1"
+       "@",
+       false},
+      {"a"
+       "\x98",
+       false},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t place = 0; place < 20; ++place) {
+      std::string line = std::string(place, '.') + c.word + " ab \xE6\xF1";
+      EXPECT_EQ(mixesScripts(chunkOf(line), InputEncoding::Classic1251), c.mixes)
+          << ::testing::PrintToString(c.word) << " at " << place;
+    }
+  }
+}
+
 }  // namespace
