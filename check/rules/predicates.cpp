@@ -31,9 +31,34 @@ bool endsWithCrLf(const Chunk& chunk, InputEncoding) {
   return chunk.hasLineFeed && chunk.crLf;
 }
 
+namespace {
+
+// Bit 7 of each byte of `word` that is a control byte, as isControlByte() tells them.
+std::uint64_t controlBytes(std::uint64_t word) {
+  constexpr std::uint64_t highs = 0x8080808080808080u, ones = 0x0101010101010101u;
+  // Below 0x80, a byte adds to a threshold with no carry out of it.
+  std::uint64_t low = word & ~highs, ascii = ~word & highs;
+  std::uint64_t belowBlank = ~(low + 0x60 * ones) & ascii;
+  std::uint64_t del = (low + ones) & ascii;
+  std::uint64_t tabs = word ^ 0x09 * ones;  // a tab is a zero byte here
+  std::uint64_t notTab = (((tabs & ~highs) + ~highs) | tabs) & highs;
+  return (belowBlank & notTab) | del;
+}
+
+}  // namespace
+
 bool hasControlByte(const Chunk& chunk, InputEncoding) {
-  for (std::size_t index = 0; index < chunk.textLength; ++index) {
-    if (isControlByte(static_cast<unsigned char>(chunk.text[index]))) return true;
+  // Sixteen bytes a turn, with one test of the two words; a long line is read whole.
+  const char* text = chunk.text;
+  std::size_t count = chunk.textLength, at = 0;
+  for (; count - at >= 16; at += 16) {
+    std::uint64_t first, second;
+    std::memcpy(&first, text + at, 8);
+    std::memcpy(&second, text + at + 8, 8);
+    if ((controlBytes(first) | controlBytes(second)) != 0) return true;
+  }
+  for (; at < count; ++at) {
+    if (isControlByte(static_cast<unsigned char>(text[at]))) return true;
   }
   return false;
 }

@@ -126,4 +126,18 @@ TEST(ChunkPredicates, MixOfScriptsInACodePageIsFoundAtEveryPlace) {
   }
 }
 
+// K's test finds a control byte wherever it stands in a long line, and every byte value
+// is a control byte exactly as the class says.
+TEST(ChunkPredicates, ControlByteIsFoundAtEveryPlace) {
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t place : {0, 1, 7, 8, 15, 16, 17, 31, 40}) {
+      std::string line =
+          std::string(place, 'a') + static_cast<char>(byte) + std::string(20, '\xE0');
+      EXPECT_EQ(hasControlByte(chunkOf(line, true), InputEncoding::Classic1251),
+                isControlByte(static_cast<unsigned char>(byte)))
+          << "byte 0x" << std::hex << byte << " at " << std::dec << place;
+    }
+  }
+}
+
 }  // namespace
