@@ -196,6 +196,25 @@ WindowKernel kernelForStarts(SetTest starts) {
   return Kernel<SetTest::threeTables, SetTest::none>::scan;
 }
 
+// A set's test by table, which serves every set: none stays none, and the compares,
+// whose instances the kernels with every candidate test do without, look up instead.
+constexpr SetTest tableTestOf(SetTest test) {
+  return test == SetTest::none || test == SetTest::twoTables ? test : SetTest::threeTables;
+}
+
+// The instance among those that test their sets by table.
+template <template <SetTest, SetTest> class Kernel, SetTest S>
+WindowKernel kernelForTableAnywhere(SetTest anywhere) {
+  switch (tableTestOf(anywhere)) {
+    case SetTest::none:
+      return Kernel<S, SetTest::none>::scan;
+    case SetTest::twoTables:
+      return Kernel<S, SetTest::twoTables>::scan;
+    default:
+      return Kernel<S, SetTest::threeTables>::scan;
+  }
+}
+
 template <template <SetTest, SetTest> class Kernel>
 WindowKernel kernelFor(SetTest starts, SetTest anywhere) {
   switch (starts) {
