@@ -229,6 +229,10 @@ ByteSet makeByteSet(const bool (&has)[256]) {
   for (int high = 0; high < 16; ++high) {
     set.highBit[high] = static_cast<std::uint8_t>(1u << (high & 7));
   }
+  // The first member stands in the places that fewer have, so that three compares
+  // test a set of one or two as well.
+  for (int place = set.memberCount; place > 0 && place < 3; ++place)
+    set.members[place] = set.members[0];
   findRows(set);
   return set;
 }

@@ -215,21 +215,49 @@ WindowKernel kernelForTableAnywhere(SetTest anywhere) {
   }
 }
 
+// The same by the start set's table test alone, with no set anywhere.
+template <template <SetTest, SetTest> class Kernel>
+WindowKernel kernelForTableStarts(SetTest starts) {
+  switch (tableTestOf(starts)) {
+    case SetTest::none:
+      return Kernel<SetTest::none, SetTest::none>::scan;
+    case SetTest::twoTables:
+      return Kernel<SetTest::twoTables, SetTest::none>::scan;
+    default:
+      return Kernel<SetTest::threeTables, SetTest::none>::scan;
+  }
+}
+
+// A set's test where the other set is tested too: three compares serve every set of
+// one to three members.
+constexpr SetTest pairedTestOf(SetTest test) {
+  return comparesMembers(test) ? SetTest::compareThree : test;
+}
+
+template <template <SetTest, SetTest> class Kernel, SetTest S>
+WindowKernel kernelForPairedAnywhere(SetTest anywhere) {
+  switch (pairedTestOf(anywhere)) {
+    case SetTest::compareThree:
+      return Kernel<S, SetTest::compareThree>::scan;
+    case SetTest::twoTables:
+      return Kernel<S, SetTest::twoTables>::scan;
+    default:
+      return Kernel<S, SetTest::threeTables>::scan;
+  }
+}
+
+// Every test of either set where the other is empty; three compares or the tables where
+// both are not.
 template <template <SetTest, SetTest> class Kernel>
 WindowKernel kernelFor(SetTest starts, SetTest anywhere) {
-  switch (starts) {
-    case SetTest::none:
-      return kernelForAnywhere<Kernel, SetTest::none>(anywhere);
-    case SetTest::compareOne:
-      return kernelForAnywhere<Kernel, SetTest::compareOne>(anywhere);
-    case SetTest::compareTwo:
-      return kernelForAnywhere<Kernel, SetTest::compareTwo>(anywhere);
+  if (starts == SetTest::none) return kernelForAnywhere<Kernel, SetTest::none>(anywhere);
+  if (anywhere == SetTest::none) return kernelForStarts<Kernel>(starts);
+  switch (pairedTestOf(starts)) {
     case SetTest::compareThree:
-      return kernelForAnywhere<Kernel, SetTest::compareThree>(anywhere);
+      return kernelForPairedAnywhere<Kernel, SetTest::compareThree>(anywhere);
     case SetTest::twoTables:
-      return kernelForAnywhere<Kernel, SetTest::twoTables>(anywhere);
-    case SetTest::threeTables:
-      break;
+      return kernelForPairedAnywhere<Kernel, SetTest::twoTables>(anywhere);
+    default:
+      return kernelForPairedAnywhere<Kernel, SetTest::threeTables>(anywhere);
   }
-  return kernelForAnywhere<Kernel, SetTest::threeTables>(anywhere);
 }

@@ -27,7 +27,8 @@ struct ByteSet {
   alignas(16) std::uint8_t lowRows[16];
   alignas(16) std::uint8_t highRows[16];
   bool twoTablesSuffice;
-  // With at most three members, a chain of compares tests them faster than the tables.
+  // With at most three members, a chain of compares tests them faster than the tables;
+  // a set of fewer repeats its first.
   std::uint8_t members[3];
   int memberCount;  // up to 3; 4 stands for more
 };
