@@ -19,6 +19,15 @@ class SplitLines;
 
 // Where a text that is checked stands in its file: at its start, or after so many lines
 // that other jobs check, with what the rules need to know of those.
+// The entry above a text that does not open its file, which O compares the text's first
+// entry with: the chunk of it that O compares, and its line number (0: none).
+struct EntryAbove {
+  const char* text = nullptr;
+  std::size_t length = 0;
+  std::int64_t line = 0;
+  bool lost = false;  // no memory could be had to read it
+};
+
 struct TextStart {
   std::int64_t linesBefore = 0;
   bool opensText = true;
@@ -26,6 +35,7 @@ struct TextStart {
   // file's first.
   enum class FirstEnd { unknown, lineFeed, crLf } firstEnd = FirstEnd::unknown;
   const SplitLines* fileLines = nullptr;  // every line of the file, which D looks up
+  EntryAbove above;                       // for O
 };
 
 // What a rule is told when a file begins.
@@ -37,6 +47,7 @@ struct FileFacts {
   const AffixFlags* affix = nullptr;         // a dictionary's .aff: the flags it defines
   const AffixFaults* affixFaults = nullptr;  // an .aff's own faults, with --aff
   const SplitLines* fileLines = nullptr;     // every line of the file, kept by other jobs
+  EntryAbove above;                          // the entry before the text, for O
 };
 
 // A chunk as the whole-file rules judge it.

@@ -6,11 +6,23 @@
 #include "platform/system.h"
 #include "report_rules.h"
 
+OutOfOrder::OutOfOrder(const FileFacts& facts) : order_(facts.order), encoding_(facts.encoding) {
+  const EntryAbove& above = facts.above;
+  if (above.line == 0 && !above.lost) return;
+  lostAbove_ = above.lost || !hasRoom();
+  if (lostAbove_) return;
+  std::memcpy(room_, above.text, above.length);
+  above_ = room_;
+  aboveLength_ = above.length;
+  aboveLine_ = above.line;
+}
+
 OutOfOrder::~OutOfOrder() {
   platform::releaseMemory(room_);
 }
 
 bool OutOfOrder::hasRoom() {
+  if (lostAbove_) return false;
   if (room_ == nullptr) room_ = static_cast<char*>(platform::allocateMemory(chunkCapacity));
   return room_ != nullptr;
 }

@@ -8,7 +8,8 @@
 
 class OutOfOrder : public FileRule {
  public:
-  explicit OutOfOrder(const FileFacts& facts) : order_(facts.order), encoding_(facts.encoding) {}
+  // Compares the text's first entry with the entry above it, where the facts give one.
+  explicit OutOfOrder(const FileFacts& facts);
   ~OutOfOrder() override;
   OutOfOrder(const OutOfOrder&) = delete;
   OutOfOrder& operator=(const OutOfOrder&) = delete;
@@ -33,4 +34,5 @@ class OutOfOrder : public FileRule {
   std::size_t aboveLength_ = 0;
   std::int64_t aboveLine_ = 0;  // 0: none yet
   bool afterPiece_ = false;     // the last chunk judged was a full piece of its line
+  bool lostAbove_ = false;      // the entry above the text was not had: nothing is judged
 };

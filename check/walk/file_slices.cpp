@@ -7,6 +7,7 @@
 #include "check/read/chunk_reader.h"
 #include "check/report/format_table.h"
 #include "check/rules/duplicates.h"
+#include "check/scan/scan.h"
 
 namespace {
 
@@ -39,6 +40,46 @@ class RangeSource : public ByteSource {
   std::int64_t end_;
   int error_ = 0;
 };
+
+// Where the line that ends just before `end`, after its LF, starts: after the LF before
+// it, or at 0; -1 when the bytes cannot be read.
+std::int64_t startOfLineBefore(int file, char* block, std::int64_t end) {
+  std::int64_t at = end - 1;  // the line's own LF
+  while (at > 0) {
+    std::size_t take = at < static_cast<std::int64_t>(readBlockSize) ? static_cast<std::size_t>(at)
+                                                                     : readBlockSize;
+    if (platform::readBytesAt(file, block, take, at - static_cast<std::int64_t>(take)) !=
+        static_cast<long>(take))
+      return -1;
+    if (const char* lineFeed = findLastByte(block, take, '\n'))
+      return at - static_cast<std::int64_t>(take) + (lineFeed - block) + 1;
+    at -= static_cast<std::int64_t>(take);
+  }
+  return 0;
+}
+
+// The last line before `end` that O compares, an empty one passed over, its first chunk
+// read into `room`; the line just before `end` is line `linesBefore`. None where the
+// lines before are empty, or where they cannot be read.
+EntryAbove readEntryAbove(int file, char* block, char* room, std::int64_t end,
+                          std::int64_t linesBefore) {
+  for (std::int64_t line = linesBefore; line > 0 && end > 0; --line) {
+    std::int64_t start = startOfLineBefore(file, block, end);
+    if (start < 0) break;
+    // A line longer than that is compared by its first full piece.
+    std::int64_t raw = end - start;
+    std::size_t take = raw < static_cast<std::int64_t>(chunkCapacity + 1)
+                           ? static_cast<std::size_t>(raw)
+                           : chunkCapacity + 1;
+    if (platform::readBytesAt(file, room, take, start) != static_cast<long>(take)) break;
+    std::size_t length = take == static_cast<std::size_t>(raw)
+                             ? chunkOfLine(room, room + raw).textLength
+                             : chunkCapacity;
+    if (length > 0) return EntryAbove{room, length, line, false};
+    end = start;
+  }
+  return EntryAbove{};
+}
 
 }  // namespace
 
@@ -171,10 +212,20 @@ FileOutcome FileSlices::checkRange(const Range& range, std::int64_t linesBefore,
                                    char* block, const RulePlan& plan, const FileReport& report) {
   RangeSource text(file, range.begin, endsWith(range.index) ? -1 : range.end);
   EncodingSniffer* sniffer = range.index == 0 && plan.hintsAtEncoding() ? &sniffer_ : nullptr;
+  // O's entry above the range, which the check copies before it reads.
+  EntryAbove above;
+  char* room = nullptr;
+  if (range.begin > 0 && plan.reportsRule('O')) {
+    room = static_cast<char*>(platform::allocateMemory(chunkCapacity + 1));
+    above = room != nullptr ? readEntryAbove(file, block, room, range.begin, linesBefore)
+                            : EntryAbove{nullptr, 0, 0, true};
+  }
   monitor_.enter();
-  TextStart start{linesBefore, range.index == 0, firstEnd_, lines_.get()};
+  TextStart start{linesBefore, range.index == 0, firstEnd_, lines_.get(), above};
   monitor_.leave();
-  return checkText(text, block, plan, report, sniffer, start);
+  FileOutcome outcome = checkText(text, block, plan, report, sniffer, start);
+  platform::releaseMemory(room);
+  return outcome;
 }
 
 namespace {
@@ -447,7 +498,7 @@ FileResult FileSlices::checkCounted(const Range& own, int file, char* block, con
 }
 
 bool checksInSlices(const RulePlan& plan) {
-  RuleSet settled = ruleBit(ruleIndex('D')) | ruleBit(ruleIndex('I'));
+  RuleSet settled = ruleBit(ruleIndex('D')) | ruleBit(ruleIndex('I')) | ruleBit(ruleIndex('O'));
   return (plan.wholeFileRules() & ~settled) == 0 && !plan.readsDictionary() &&
          !plan.checksAffixFiles() && !plan.choosesEncoding() && !plan.reportsNothing();
 }

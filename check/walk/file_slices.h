@@ -5,7 +5,7 @@
 //
 // Under D the jobs first keep every line of the file in a table split by hash, a part
 // each, and each slice then looks its lines up in all of them; under I a slice reads
-// the file's first line end.
+// the file's first line end, and under O the last entry before it.
 #pragma once
 
 #include <atomic>
@@ -93,7 +93,7 @@ class FileSlices {
 };
 
 // True when the slices of a file can settle every verdict of the plan as one job does:
-// each rule judges a line by itself, or is D or I over lines that are no dictionary's.
+// each rule judges a line by itself, or is D, I or O over lines that are no dictionary's.
 bool checksInSlices(const RulePlan& plan);
 // The slices in which `jobs` jobs check a regular file of `size` bytes under the plan:
 // 1 where a verdict depends on more than the line itself, or where the file is small.

@@ -25,7 +25,7 @@ class LineWalk {
         lines_(start.linesBefore),
         fileRules_(plan.wholeFileRules(),
                    FileFacts{plan.encoding(), plan.readsDictionary(), plan.flags(), plan.order(),
-                             plan.affixFlags(), plan.affixFaults(), start.fileLines}) {
+                             plan.affixFlags(), plan.affixFaults(), start.fileLines, start.above}) {
     if (start.firstEnd != TextStart::FirstEnd::unknown)
       takeFirstEnd(start.firstEnd == TextStart::FirstEnd::crLf);
   }

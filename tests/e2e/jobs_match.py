@@ -131,6 +131,20 @@ def lay_out_large(root):
         (lines[generator.randrange(n)] if n % 700 == 699 else lines[n])
         + (b"\r\n" if n % 999 == 0 else b"\n") for n in range(len(lines)))
     files["d/copies.txt"] = b"\r\n".join(lines[:300_000]) * 6
+    # O across the cuts: sorted words with runs of empty lines between them, in which
+    # most cuts fall, some of them CR LF. The word after a run sorts before the one above
+    # it, so that a slice's first entry holds against the entry above the slice and names
+    # its line; now and then a long line, compared by its first piece.
+    os.makedirs(os.path.join(root, "large", "o"))
+    sorted_parts = []
+    for n in range(600_000):
+        entry = b"w%09d" % n + (b"x" * 70_000 if n % 50_000 == 7 else b"")
+        sorted_parts.append(entry + (b"\r\n" if n % 5 == 0 else b"\n"))
+        run = generator.randrange(40)
+        if run > 0:
+            sorted_parts.append(b"".join(generator.choice([b"\n", b"\r\n"]) for _ in range(run)))
+            sorted_parts.append(b"v%09d\n" % n)
+    files["o/sorted.txt"] = b"".join(sorted_parts)
     for name, data in files.items():
         with open(os.path.join(root, "large", name), "wb") as handle:
             handle.write(data)
@@ -149,6 +163,9 @@ LARGE_LINES = [
     "--format=json -DI large/d/repeats.txt large/crlf.txt",
     "--format=lines --encoding=utf-8 -DIB large/no-end.txt large/utf8.txt",
     "--format=github -DIX large/d/repeats.txt",
+    "-O large/o/sorted.txt large/d/repeats.txt",
+    "--format=json --order=fold -OI large/o/sorted.txt",
+    "--format=lines -OD large/o/sorted.txt",
 ]
 
 
