@@ -67,6 +67,10 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
   letterRules_ = letters;
   // A UTF-8 character beyond ASCII is read whole for the letter rules.
   decodesFirstCharacter_ = encoding_ == InputEncoding::Utf8 && letters != 0;
+  if (decodesFirstCharacter_) {
+    for (std::uint32_t code = 0x80; code < 0x800; ++code)
+      twoByteRules_[code - 0x80] = codePointRules(code);
+  }
   // The class tests run once per byte value here, not once per chunk.
   for (int byte = 0; byte < 256; ++byte) {
     unsigned char code = static_cast<unsigned char>(byte);
@@ -186,6 +190,9 @@ std::uint64_t RulePlan::secondBytesHeld(unsigned char lead) const {
 }
 
 RuleSet RulePlan::decodedRules(const Chunk& chunk) const {
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(chunk.text);
+  if (chunk.textLength >= 2 && text[0] >= 0xC2 && text[0] <= 0xDF && (text[1] & 0xC0) == 0x80)
+    return twoByteRules_[((text[0] & 0x1Fu) << 6 | (text[1] & 0x3Fu)) - 0x80];
   int length;
   return codePointRules(characterAt(chunk.text, chunk.textLength, length));
 }
@@ -209,8 +216,8 @@ RulePlan RulePlan::forAffix(InputEncoding encoding, const AffixFaults* faults) c
   // An .aff line is no word-list entry: only the rules of the line's own bytes read it.
   static constexpr char lineRules[] = "TtNnZzKkBIFV$";
   for (int rule = 0; rule < ruleCount; ++rule) {
-    bool ownLine = ruleTable[rule].letter != 0 &&
-                   std::strchr(lineRules, ruleTable[rule].letter) != nullptr;
+    bool ownLine =
+        ruleTable[rule].letter != 0 && std::strchr(lineRules, ruleTable[rule].letter) != nullptr;
     settings.rules.on[rule] = settings.rules.on[rule] && ownLine;
   }
   for (int rule = firstAffixRule; rule < firstAffixRule + affixRuleCount; ++rule)

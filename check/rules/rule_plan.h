@@ -177,7 +177,10 @@ class RulePlan {
   CheckSettings settings_;
   ScanPath scanPath_;
   RuleSet firstByteRules_[256];  // the letter rules too, unless decodesFirstCharacter_
-  RuleSet letterRules_ = 0;      // the switched-on rules that read the first character
+  // With decodesFirstCharacter_, the letter rules of each character of two bytes, U+0080
+  // to U+07FF: most first characters beyond ASCII in real lists, looked up, not judged.
+  RuleSet twoByteRules_[0x800 - 0x80] = {};
+  RuleSet letterRules_ = 0;  // the switched-on rules that read the first character
   bool decodesFirstCharacter_ = false;
   bool needsCutContext_ = false;
   RuleSet firstChunkRules_ = 0;  // switched-on rules that hold only for the first chunk

@@ -72,4 +72,21 @@ TEST(RulePlan, ReportsNothingOnlyWithNoSwitchOn) {
   EXPECT_FALSE(RulePlan(markerOnly).reportsNothing());
 }
 
+// In UTF-8 a letter rule reads the first character whole: each of two bytes, which the
+// plan looks up, holds the rule exactly where the rule's class of characters says.
+TEST(RulePlan, EachLetterRuleHoldsForEveryTwoByteCharacterAsItsClassSays) {
+  for (int rule = 0; rule < ruleCount; ++rule) {
+    const RuleRow& row = ruleTable[rule];
+    if (row.characterClass == nullptr) continue;
+    const char options[] = {row.letter, '\0'};
+    for (std::uint32_t code = 0x80; code < 0x800; ++code) {
+      std::string line{static_cast<char>(0xC0 | (code >> 6)),
+                       static_cast<char>(0x80 | (code & 0x3F)), 'x', '\n'};
+      bool holds = row.characterClass(code) != row.has(negated);
+      ASSERT_EQ(heldLetters(options, line, InputEncoding::Utf8), holds ? options : "")
+          << row.letter << " on U+" << std::hex << code;
+    }
+  }
+}
+
 }  // namespace
