@@ -250,6 +250,16 @@ std::size_t TextWriter::decodedUtf8(const ByteForms& forms, const char* bytes, s
       ++at;
       continue;
     }
+    // Two bytes, the most of what is not ASCII, are read here; longer ones out of line.
+    unsigned char second = at + 1 < count ? static_cast<unsigned char>(bytes[at + 1]) : 0;
+    if (byte >= 0xC2 && byte <= 0xDF && (second & 0xC0) == 0x80 &&
+        !(showsControls && byte == 0xC2 && second < 0xA0)) {
+      into[0] = static_cast<char>(byte);
+      into[1] = static_cast<char>(second);
+      into += 2;
+      at += 2;
+      continue;
+    }
     int taken = wellFormedLength(bytes + at, count - at);
     if (taken == 0) {
       std::memcpy(into, "\xEF\xBF\xBD", 3);
