@@ -288,11 +288,6 @@ bool isNumberUpTo(const char* text, std::size_t length, std::int64_t largest) {
   return value >= 1 && value <= largest;
 }
 
-bool AffixFlags::defines(std::uint32_t unit) const {
-  if (unit < 0x10000 && !below.empty()) return (below[unit / 64] >> (unit % 64) & 1) != 0;
-  return std::binary_search(defined.begin(), defined.end(), unit);
-}
-
 bool firstFlagUnit(const char* text, std::size_t length, FlagKind kind, std::uint32_t& unit) {
   if (length == 0) return false;
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);

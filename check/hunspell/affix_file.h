@@ -3,6 +3,7 @@
 // it: lines whose first word is SET or FLAG, the first of each; anything else is left.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,7 +23,10 @@ struct AffixFlags {
   std::int64_t flagAliases = 0;  // AF lines after the table's header
   bool hasFieldAliases = false;
   std::int64_t fieldAliases = 0;
-  bool defines(std::uint32_t unit) const;
+  bool defines(std::uint32_t unit) const {
+    if (unit < 0x10000 && !below.empty()) return (below[unit / 64] >> (unit % 64) & 1) != 0;
+    return std::binary_search(defined.begin(), defined.end(), unit);
+  }
 };
 
 struct AffixFacts {

@@ -55,6 +55,18 @@ bool isField(const char* text, std::size_t length) {
   return false;
 }
 
+// A flag a byte, the kind that most lists use: each byte looked up in the defined ones.
+bool findUndefinedByte(const char* text, std::size_t at, std::size_t end, const AffixFlags& affix,
+                       EntrySpan& bad) {
+  for (; at < end; ++at) {
+    if (!affix.defines(static_cast<unsigned char>(text[at]))) {
+      bad = EntrySpan{at, 1};
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 EntryParts entryPartsOf(const char* text, std::size_t length, std::size_t word) {
@@ -74,6 +86,7 @@ bool findBadFlag(const char* text, const EntryParts& parts, FlagKind kind, const
   if (bad.length == 0) return true;
   // With an AF table the flags are the number of one of its rows.
   if (affix.hasFlagAliases) return !isNumberUpTo(text + bad.at, bad.length, affix.flagAliases);
+  if (kind == FlagKind::oneByte) return findUndefinedByte(text, parts.flagsAt, end, affix, bad);
   for (std::size_t at = parts.flagsAt; at < end;) {
     bool spells;
     std::size_t length = flagLength(text, at, end, kind, spells);
