@@ -2,12 +2,13 @@
 #include "file_memory.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/system.h"
 
 namespace {
 
-constexpr std::size_t firstSlotCount = 1024;
+constexpr std::size_t firstSlotCount = 16;
 // A record: the text's length (2 bytes) and its first line's number (6 bytes), then the text.
 constexpr std::size_t recordHeader = 8;
 constexpr std::int64_t largestLine = (std::int64_t{1} << 48) - 1;
@@ -31,28 +32,28 @@ SeenLines::~SeenLines() {
 void SeenLines::forget() {
   for (std::size_t block = 0; block < blockCount_; ++block) platform::releaseMemory(blocks_[block]);
   platform::releaseMemory(blocks_);
-  platform::releaseMemory(slots_);
-  slots_ = nullptr;
-  slotCount_ = used_ = blockCount_ = blockRoom_ = 0;
+  if (tables_ != nullptr) {
+    for (std::size_t table = 0; table < tableCount; ++table)
+      platform::releaseMemory(tables_[table].slots);
+  }
+  platform::releaseMemory(tables_);
+  tables_ = nullptr;
+  used_ = blockCount_ = blockRoom_ = 0;
   blocks_ = nullptr;
   blockUsed_ = blockSize;
   guess_ = 0;
   expected_.clear();
 }
 
-// A slot's place is taken from the high half of the hash, which the slot keeps: the
-// table grows without reading a text again, and keeps the order of its runs.
-std::size_t SeenLines::placeOf(std::uint64_t slot) const {
-  return static_cast<std::size_t>(((slot >> 32) * slotCount_) >> 32);
-}
-
-// The slot that holds the text, or the empty one where it would go.
-inline std::size_t SeenLines::slotFor(std::uint64_t hash, const char* text,
-                                      std::size_t length) const {
-  std::size_t mask = slotCount_ - 1;
-  for (std::size_t at = placeOf(hash);; at = (at + 1) & mask) {
-    std::uint64_t slot = slots_[at];
-    if (slot == 0 || ((slot ^ hash) >> 32 == 0 && holds(refOf(slot), text, length))) return at;
+// The slot that holds the text, or the empty one where it would go. A slot's place is
+// taken from the high half of the hash, which the slot keeps: a table grows without
+// reading a text again, and keeps the order of its runs.
+inline std::size_t SeenLines::slotFor(const Table& table, std::uint64_t hash, const char* text,
+                                      std::size_t length, const SeenLines& lines) {
+  for (std::size_t at = placeOf(table, hash);; at = at + 1 == table.count ? 0 : at + 1) {
+    std::uint64_t slot = table.slots[at];
+    if (slot == 0 || ((slot ^ hash) >> 32 == 0 && lines.holds(refOf(slot), text, length)))
+      return at;
   }
 }
 
@@ -61,12 +62,15 @@ std::int64_t SeenLines::find(const char* text, std::size_t length, std::int64_t 
   // found is tried first, byte for byte, before the table.
   if (guess_ != 0 && holds(guess_, text, length)) return foundAt(guess_);
   std::uint64_t hash = hashFor(text, length);
-  if (used_ + 1 > slotCount_ / 4 * 3 && !growTable()) return -1;
-  std::size_t at = slotFor(hash, text, length);
-  if (slots_[at] != 0) return foundAt(refOf(slots_[at]));
+  if (tables_ == nullptr && !makeTables()) return -1;
+  Table& table = tableOf(hash);
+  if (table.used + 1 > table.count / 4 * 3 && !growTable(table)) return -1;
+  std::size_t at = slotFor(table, hash, text, length, *this);
+  if (table.slots[at] != 0) return foundAt(refOf(table.slots[at]));
   Ref ref = keep(text, length, line);
   if (ref == 0) return -1;
-  slots_[at] = slotOf(hash, ref);
+  table.slots[at] = slotOf(hash, ref);
+  ++table.used;
   ++used_;
   guess_ = 0;
   return 0;
@@ -76,8 +80,10 @@ std::int64_t SeenLines::lineOf(const char* text, std::size_t length, std::uint64
                                Guess& guess) const {
   Ref found = guess;
   if (found == 0 || !holds(found, text, length)) {
-    if (slots_ == nullptr) return 0;
-    found = refOf(slots_[slotFor(hash, text, length)]);
+    if (tables_ == nullptr) return 0;
+    const Table& table = tableOf(hash);
+    if (table.slots == nullptr) return 0;
+    found = refOf(table.slots[slotFor(table, hash, text, length, *this)]);
     if (found == 0) return 0;
   }
   guess = nextRecord(found);
@@ -85,11 +91,14 @@ std::int64_t SeenLines::lineOf(const char* text, std::size_t length, std::uint64
 }
 
 bool SeenLines::contains(const char* text, std::size_t length) const {
-  return slots_ != nullptr && slots_[slotFor(hashOfText(text, length), text, length)] != 0;
+  if (tables_ == nullptr) return false;
+  std::uint64_t hash = hashOfText(text, length);
+  const Table& table = tableOf(hash);
+  return table.slots != nullptr && table.slots[slotFor(table, hash, text, length, *this)] != 0;
 }
 
 void SeenLines::expect(const char* text, std::size_t length) {
-  if (expected_.isFull() || slots_ == nullptr) return;
+  if (expected_.isFull() || used_ == 0) return;
   expected_.tell(*this, text, length, hashOfText(text, length));
 }
 
@@ -186,23 +195,29 @@ bool SeenLines::addBlock() {
   return true;
 }
 
-bool SeenLines::growTable() {
-  std::size_t count = slotCount_ == 0 ? firstSlotCount : slotCount_ * 2;
-  auto* grown = static_cast<std::uint64_t*>(platform::allocateMemory(count * sizeof *slots_));
+bool SeenLines::makeTables() {
+  tables_ = static_cast<Table*>(platform::allocateMemory(tableCount * sizeof(Table)));
+  if (tables_ == nullptr) return false;
+  for (std::size_t table = 0; table < tableCount; ++table) new (tables_ + table) Table{};
+  return true;
+}
+
+bool SeenLines::growTable(Table& table) {
+  std::size_t count = table.count == 0 ? firstSlotCount : table.count + table.count / 2;
+  auto* grown =
+      static_cast<std::uint64_t*>(platform::allocateMemory(count * sizeof(std::uint64_t)));
   if (grown == nullptr) return false;
   std::memset(grown, 0, count * sizeof *grown);
-  std::uint64_t* old = slots_;
-  std::size_t oldCount = slotCount_;
-  slots_ = grown;
-  slotCount_ = count;
-  std::size_t mask = count - 1;
-  for (std::size_t from = 0; from < oldCount; ++from) {
-    if (old[from] == 0) continue;
-    std::size_t at = placeOf(old[from]);
-    while (grown[at] != 0) at = (at + 1) & mask;
-    grown[at] = old[from];
+  Table old = table;
+  table.slots = grown;
+  table.count = count;
+  for (std::size_t from = 0; from < old.count; ++from) {
+    if (old.slots[from] == 0) continue;
+    std::size_t at = placeOf(table, old.slots[from]);
+    while (grown[at] != 0) at = at + 1 == count ? 0 : at + 1;
+    grown[at] = old.slots[from];
   }
-  platform::releaseMemory(old);
+  platform::releaseMemory(old.slots);
   return true;
 }
 

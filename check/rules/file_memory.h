@@ -124,7 +124,9 @@ class SeenLines final : public LinesAhead {
   }
   // Fetches the place of the text of that hash from memory, for a look-up soon.
   void prefetch(std::uint64_t hash) const {
-    if (slots_ != nullptr) __builtin_prefetch(slots_ + placeOf(hash));
+    if (tables_ == nullptr) return;
+    const Table& table = tableOf(hash);
+    if (table.slots != nullptr) __builtin_prefetch(table.slots + placeOf(table, hash));
   }
   // Forgets every text kept, and gives their memory back.
   void forget();
@@ -140,9 +142,27 @@ class SeenLines final : public LinesAhead {
   static constexpr std::size_t blockBits = 20;  // arena blocks of 1 MiB
   static constexpr std::size_t blockSize = std::size_t{1} << blockBits;
 
+  // The slots are in tables that the hash's top bits choose, each grown by half when it
+  // is three quarters full: one grows at a time, so that the old and the new slots of
+  // all of them never stand side by side, and none is under half full once grown.
+  struct Table {
+    std::uint64_t* slots = nullptr;  // the hash's high half, then the Ref; 0: empty
+    std::size_t count = 0;
+    std::size_t used = 0;
+  };
+  static constexpr int tableBits = 8;
+  const Table& tableOf(std::uint64_t hash) const { return tables_[hash >> (64 - tableBits)]; }
+  Table& tableOf(std::uint64_t hash) { return tables_[hash >> (64 - tableBits)]; }
+  // A slot's place in its table, from the hash's bits below those that chose the table.
+  static std::size_t placeOf(const Table& table, std::uint64_t slot) {
+    constexpr int bits = 32 - tableBits;
+    return static_cast<std::size_t>(
+        (((slot >> 32) & ((std::uint64_t{1} << bits) - 1)) * table.count) >> bits);
+  }
+
   static std::size_t sizeOf(std::size_t length);
-  std::size_t placeOf(std::uint64_t slot) const;
-  std::size_t slotFor(std::uint64_t hash, const char* text, std::size_t length) const;
+  static std::size_t slotFor(const Table& table, std::uint64_t hash, const char* text,
+                             std::size_t length, const SeenLines& lines);
   std::int64_t foundAt(Ref ref);
   Ref nextRecord(Ref ref) const;
   std::size_t lengthOf(Ref ref) const;
@@ -151,12 +171,13 @@ class SeenLines final : public LinesAhead {
   // Keeps the text in the arena; 0 when no memory can be had.
   Ref keep(const char* text, std::size_t length, std::int64_t line);
   bool addBlock();
-  bool growTable();
+  static bool growTable(Table& table);
   const unsigned char* record(Ref ref) const;
 
-  std::uint64_t* slots_ = nullptr;  // the hash's high half, then the Ref
-  std::size_t slotCount_ = 0;       // a power of two
-  std::size_t used_ = 0;
+  static constexpr std::size_t tableCount = std::size_t{1} << tableBits;
+  bool makeTables();
+  Table* tables_ = nullptr;  // tableCount of them, made with the first text
+  std::size_t used_ = 0;     // in all tables
   unsigned char** blocks_ = nullptr;
   std::size_t blockCount_ = 0;
   std::size_t blockRoom_ = 0;          // entries of blocks_

@@ -71,9 +71,10 @@ TEST(RunWithoutMemory, NoRoomForSeenLinesEndsThatFileOnly) {
   for (int line = 0; line < 1000; ++line) lines += "w" + std::to_string(line) + "\n";
   folder.write("a.txt", lines);
   folder.write("b.txt", "x\nx\n");
-  // 1 the finder, 2 a.txt's buffer, 3 its table, 4 and 5 its arena; 6 the table grown
-  // at the 769th text.
-  RunResult run = runWithFailure({"--jobs=1", "-D", "--fail", folder / "*.txt"}, 6);
+  // 1 the finder, 2 a.txt's buffer, 3 its tables, 4 dup's table, 5 and 6 its arena; then
+  // a table for each text after it that is the first in its own, the fourth of which
+  // finds no memory.
+  RunResult run = runWithFailure({"--jobs=1", "-D", "--fail", folder / "*.txt"}, 10);
   EXPECT_EQ(run.status, 2);
   std::string expected = "\r\na.txt\r\n\r\n    2    dup" + std::string(57, ' ') +
                          "\r\n           + duplicate\a\r\nNot enough memory\r\n"
