@@ -49,11 +49,10 @@ void SeenLines::forget() {
 // taken from the high half of the hash, which the slot keeps: a table grows without
 // reading a text again, and keeps the order of its runs.
 inline std::size_t SeenLines::slotFor(const Table& table, std::uint64_t hash, const char* text,
-                                      std::size_t length, const SeenLines& lines) {
+                                      std::size_t length) const {
   for (std::size_t at = placeOf(table, hash);; at = at + 1 == table.count ? 0 : at + 1) {
     std::uint64_t slot = table.slots[at];
-    if (slot == 0 || ((slot ^ hash) >> 32 == 0 && lines.holds(refOf(slot), text, length)))
-      return at;
+    if (slot == 0 || ((slot ^ hash) >> 32 == 0 && holds(refOf(slot), text, length))) return at;
   }
 }
 
@@ -65,7 +64,7 @@ std::int64_t SeenLines::find(const char* text, std::size_t length, std::int64_t 
   if (tables_ == nullptr && !makeTables()) return -1;
   Table& table = tableOf(hash);
   if (table.used + 1 > table.count / 4 * 3 && !growTable(table)) return -1;
-  std::size_t at = slotFor(table, hash, text, length, *this);
+  std::size_t at = slotFor(table, hash, text, length);
   if (table.slots[at] != 0) return foundAt(refOf(table.slots[at]));
   Ref ref = keep(text, length, line);
   if (ref == 0) return -1;
@@ -83,7 +82,7 @@ std::int64_t SeenLines::lineOf(const char* text, std::size_t length, std::uint64
     if (tables_ == nullptr) return 0;
     const Table& table = tableOf(hash);
     if (table.slots == nullptr) return 0;
-    found = refOf(table.slots[slotFor(table, hash, text, length, *this)]);
+    found = refOf(table.slots[slotFor(table, hash, text, length)]);
     if (found == 0) return 0;
   }
   guess = nextRecord(found);
@@ -94,7 +93,7 @@ bool SeenLines::contains(const char* text, std::size_t length) const {
   if (tables_ == nullptr) return false;
   std::uint64_t hash = hashOfText(text, length);
   const Table& table = tableOf(hash);
-  return table.slots != nullptr && table.slots[slotFor(table, hash, text, length, *this)] != 0;
+  return table.slots != nullptr && table.slots[slotFor(table, hash, text, length)] != 0;
 }
 
 void SeenLines::expect(const char* text, std::size_t length) {

@@ -161,8 +161,8 @@ class SeenLines final : public LinesAhead {
   }
 
   static std::size_t sizeOf(std::size_t length);
-  static std::size_t slotFor(const Table& table, std::uint64_t hash, const char* text,
-                             std::size_t length, const SeenLines& lines);
+  std::size_t slotFor(const Table& table, std::uint64_t hash, const char* text,
+                      std::size_t length) const;
   std::int64_t foundAt(Ref ref);
   Ref nextRecord(Ref ref) const;
   std::size_t lengthOf(Ref ref) const;

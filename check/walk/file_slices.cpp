@@ -41,37 +41,64 @@ class RangeSource : public ByteSource {
   int error_ = 0;
 };
 
-// Where the line that ends just before `end`, after its LF, starts: after the LF before
-// it, or at 0; -1 when the bytes cannot be read.
-std::int64_t startOfLineBefore(int file, char* block, std::int64_t end) {
-  std::int64_t at = end - 1;  // the line's own LF
-  while (at > 0) {
-    std::size_t take = at < static_cast<std::int64_t>(readBlockSize) ? static_cast<std::size_t>(at)
-                                                                     : readBlockSize;
-    if (platform::readBytesAt(file, block, take, at - static_cast<std::int64_t>(take)) !=
-        static_cast<long>(take))
-      return -1;
-    if (const char* lineFeed = findLastByte(block, take, '\n'))
-      return at - static_cast<std::int64_t>(take) + (lineFeed - block) + 1;
-    at -= static_cast<std::int64_t>(take);
+// A file's lines read back from a line's start, a block at a time, so that a long run of
+// empty lines costs a read a block, not one a line.
+class LinesBackward {
+ public:
+  LinesBackward(int file, char* block, std::int64_t end)
+      : file_(file), block_(block), start_(end), end_(end) {}
+
+  // Where the line that ends just before `end`, after its LF, starts: after the LF
+  // before it, or at 0; -1 when the bytes cannot be read.
+  std::int64_t startOfLineBefore(std::int64_t end) {
+    std::int64_t limit = end - 1;  // the line's own LF, which is not searched for
+    for (;;) {
+      std::int64_t top = limit < end_ ? limit : end_;
+      if (top > start_) {
+        const char* found = findLastByte(block_, static_cast<std::size_t>(top - start_), '\n');
+        if (found != nullptr) return start_ + (found - block_) + 1;
+      }
+      if (start_ == 0) return 0;
+      std::size_t take = start_ < static_cast<std::int64_t>(readBlockSize)
+                             ? static_cast<std::size_t>(start_)
+                             : readBlockSize;
+      std::int64_t from = start_ - static_cast<std::int64_t>(take);
+      if (platform::readBytesAt(file_, block_, take, from) != static_cast<long>(take)) return -1;
+      end_ = start_;
+      start_ = from;
+    }
   }
-  return 0;
-}
+  // Copies the bytes from `from` on, out of the block where it holds them; false when
+  // they cannot be read.
+  bool copy(std::int64_t from, std::size_t count, char* into) const {
+    if (from >= start_ && from + static_cast<std::int64_t>(count) <= end_) {
+      std::memcpy(into, block_ + (from - start_), count);
+      return true;
+    }
+    return platform::readBytesAt(file_, into, count, from) == static_cast<long>(count);
+  }
+
+ private:
+  int file_;
+  char* block_;
+  std::int64_t start_, end_;  // the block holds the file's bytes from start_ to end_
+};
 
 // The last line before `end` that O compares, an empty one passed over, its first chunk
 // read into `room`; the line just before `end` is line `linesBefore`. None where the
 // lines before are empty, or where they cannot be read.
 EntryAbove readEntryAbove(int file, char* block, char* room, std::int64_t end,
                           std::int64_t linesBefore) {
+  LinesBackward lines(file, block, end);
   for (std::int64_t line = linesBefore; line > 0 && end > 0; --line) {
-    std::int64_t start = startOfLineBefore(file, block, end);
+    std::int64_t start = lines.startOfLineBefore(end);
     if (start < 0) break;
     // A line longer than that is compared by its first full piece.
     std::int64_t raw = end - start;
     std::size_t take = raw < static_cast<std::int64_t>(chunkCapacity + 1)
                            ? static_cast<std::size_t>(raw)
                            : chunkCapacity + 1;
-    if (platform::readBytesAt(file, room, take, start) != static_cast<long>(take)) break;
+    if (!lines.copy(start, take, room)) break;
     std::size_t length = take == static_cast<std::size_t>(raw)
                              ? chunkOfLine(room, room + raw).textLength
                              : chunkCapacity;
