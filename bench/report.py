@@ -105,6 +105,26 @@ def table(found):
     lines.append(f"Peak memory of -D on 10 million distinct lines: {kept} KiB (target: at most "
                  f"the file's size, 32 bytes a line and 4 MiB, {bound} KiB): "
                  f"{'yes' if kept <= bound else 'NO'}.")
+    sweep = os.path.join(work, "sweep.txt")
+    if os.path.exists(sweep):
+        lines.append("")
+        lines.append("| -D, distinct lines | file (bytes) | peak (KiB) | bound (KiB) | met |")
+        lines.append("|---|---|---|---|---|")
+        with open(sweep) as handle:
+            for row in handle:
+                count, size, peak_kib, bound_kib = (int(field) for field in row.split())
+                lines.append(f"| {count:,} | {size:,} | {peak_kib:,} | {bound_kib:,} | "
+                             f"{'yes' if peak_kib <= bound_kib else 'NO'} |")
+    build = os.path.join(work, "build.txt")
+    if os.path.exists(build):
+        with open(build) as handle:
+            size, seconds = handle.read().split()
+        size, seconds = int(size), float(seconds)
+        lines.append("")
+        lines.append(f"Stripped binary: {size / 1e6:.2f} MB (target: at most 1.2 MB): "
+                     f"{'yes' if size <= 1.2e6 else 'NO'}. A clean Release build: "
+                     f"{seconds:.0f} CPU-seconds (target: at most 60): "
+                     f"{'yes' if seconds <= 60 else 'NO'}.")
     return "\n".join(lines)
 
 

@@ -9,7 +9,7 @@
 #   WRITE=0 bench/run.sh         print the table only, leave bench/README.md alone
 #
 # Needs (Debian packages): hyperfine ripgrep mawk time gnuplot-nox hunspell-ru python3,
-# and cmake with a C++ compiler.
+# binutils (strip), and cmake with a C++ compiler.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -21,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 words=/usr/share/hunspell/ru_RU.dic
 
 # Every tool is looked for before anything is timed, so that a missing one costs no run.
-for tool in hyperfine rg mawk /usr/bin/time cmake gnuplot iconv dd python3 grep wc split; do
+for tool in hyperfine rg mawk /usr/bin/time cmake gnuplot iconv dd python3 grep wc split strip; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (see bench/README.md)" >&2; exit 1; }
 done
 [ -r "$words" ] || { echo "missing: $words (Debian package hunspell-ru)" >&2; exit 1; }
@@ -142,6 +142,27 @@ small_kib="$(peak "$quibra" -C small.txt)"
 # D keeps every distinct line: its bound is the file's size, 32 bytes a line and 4 MiB.
 distinct_kib="$(peak "$quibra" -D distinct.txt)"
 distinct_bound_kib=$(( ($(stat -c %s distinct.txt) + 32 * $(wc -l < distinct.txt)) / 1024 + 4096 ))
+
+# D's bound at every size: distinct lists from 0.1 M to 20 M lines, each line's peak
+# against its bound ("lines bytes KiB bound" in sweep.txt).
+echo "== D's memory over distinct lists"
+for count in 100000 1000000 4000000 13200000 20000000; do
+  "$root/build-bench/make_dictionary" sweep.list "$count" 7 distinct
+  kib="$(peak "$quibra" -D sweep.list)"
+  size="$(stat -c %s sweep.list)"
+  echo "$count $size $kib $(( (size + 32 * count) / 1024 + 4096 ))" >> sweep.txt
+done
+rm -f sweep.list
+
+# The stripped binary's size and a clean Release build's processor time (user and
+# system), which the kernel's instances take most of (in build.txt).
+echo "== building afresh, timed"
+fresh="$work/fresh-build"
+cmake -S "$root" -B "$fresh" -DCMAKE_BUILD_TYPE=Release -DQUIBRA_TESTS=OFF >/dev/null
+/usr/bin/time -f "%U %S" -o build-time.txt cmake --build "$fresh" -j"$(nproc)" --target quibra >/dev/null
+strip -o stripped.com "$fresh/quibra.com"
+echo "$(stat -c %s stripped.com) $(awk '{print $1 + $2}' build-time.txt)" > build.txt
+rm -rf "$fresh"
 
 machine="$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 commit="$(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD -- . ':!bench' || echo +)"
