@@ -285,11 +285,8 @@ std::size_t excerptLength(const Chunk& chunk, InputEncoding encoding) {
     if (limit > excerptCharacters) limit = excerptCharacters;
     return lengthBeforeNul(chunk.text, limit);
   }
-  // No character takes more than 4 bytes, and none goes on past a NUL.
-  if (limit > 4 * excerptCharacters) limit = 4 * excerptCharacters;
   std::size_t characters;
-  return lengthOfCharacters(chunk.text, lengthBeforeNul(chunk.text, limit), excerptCharacters,
-                            characters);
+  return lengthOfCharactersBeforeNul(chunk.text, limit, excerptCharacters, characters);
 }
 
 // A JSON string of bytes in a code page: each character escaped, each ill-formed

@@ -81,11 +81,9 @@ char* putExcerpt(char* into, const Chunk& chunk) {
 // The same in characters of UTF-8: whole well-formed sequences of the chunk, and every
 // other byte on its own, padded with a blank for each character short of 60.
 char* putUtf8Excerpt(char* into, const Chunk& chunk) {
-  // No 60 characters take more than 4 bytes each, and none goes on past a NUL.
-  std::size_t limit = chunk.textLength < longestExcerpt ? chunk.textLength : longestExcerpt;
   std::size_t characters;
   std::size_t length =
-      lengthOfCharacters(chunk.text, lengthBeforeNul(chunk.text, limit), excerptWidth, characters);
+      lengthOfCharactersBeforeNul(chunk.text, chunk.textLength, excerptWidth, characters);
   std::memcpy(into, chunk.text, length);
   std::memset(into + length, ' ', excerptWidth - characters);
   return into + length + excerptWidth - characters;

@@ -202,17 +202,19 @@ constexpr SetTest tableTestOf(SetTest test) {
   return test == SetTest::none || test == SetTest::twoTables ? test : SetTest::threeTables;
 }
 
+// The instance for a set anywhere whose test is `First` or one of the tables: only those
+// three are built for the start set's test S.
+template <template <SetTest, SetTest> class Kernel, SetTest S, SetTest First>
+WindowKernel kernelAmongTables(SetTest anywhere) {
+  if (anywhere == First) return Kernel<S, First>::scan;
+  if (anywhere == SetTest::twoTables) return Kernel<S, SetTest::twoTables>::scan;
+  return Kernel<S, SetTest::threeTables>::scan;
+}
+
 // The instance among those that test their sets by table.
 template <template <SetTest, SetTest> class Kernel, SetTest S>
 WindowKernel kernelForTableAnywhere(SetTest anywhere) {
-  switch (tableTestOf(anywhere)) {
-    case SetTest::none:
-      return Kernel<S, SetTest::none>::scan;
-    case SetTest::twoTables:
-      return Kernel<S, SetTest::twoTables>::scan;
-    default:
-      return Kernel<S, SetTest::threeTables>::scan;
-  }
+  return kernelAmongTables<Kernel, S, SetTest::none>(tableTestOf(anywhere));
 }
 
 // The same by the start set's table test alone, with no set anywhere.
@@ -236,14 +238,7 @@ constexpr SetTest pairedTestOf(SetTest test) {
 
 template <template <SetTest, SetTest> class Kernel, SetTest S>
 WindowKernel kernelForPairedAnywhere(SetTest anywhere) {
-  switch (pairedTestOf(anywhere)) {
-    case SetTest::compareThree:
-      return Kernel<S, SetTest::compareThree>::scan;
-    case SetTest::twoTables:
-      return Kernel<S, SetTest::twoTables>::scan;
-    default:
-      return Kernel<S, SetTest::threeTables>::scan;
-  }
+  return kernelAmongTables<Kernel, S, SetTest::compareThree>(pairedTestOf(anywhere));
 }
 
 // Every test of either set where the other is empty; three compares or the tables where

@@ -160,6 +160,13 @@ std::size_t lengthOfCharacters(const char* bytes, std::size_t count, std::size_t
   return taken;
 }
 
+std::size_t lengthOfCharactersBeforeNul(const char* bytes, std::size_t count, std::size_t most,
+                                        std::size_t& characters) {
+  // No character takes more than 4 bytes, and none goes on past a NUL.
+  if (count > 4 * most) count = 4 * most;
+  return lengthOfCharacters(bytes, lengthBeforeNul(bytes, count), most, characters);
+}
+
 int wellFormedLength(const char* bytes, std::size_t count) {
   if (count == 0) return 0;
   const unsigned char* at = reinterpret_cast<const unsigned char*>(bytes);

@@ -32,6 +32,10 @@ inline std::uint32_t characterAt(const char* bytes, std::size_t count, int& leng
 std::size_t lengthOfCharacters(const char* bytes, std::size_t count, std::size_t most,
                                std::size_t& characters);
 
+// The same for the characters before the first NUL, as an excerpt shows them.
+std::size_t lengthOfCharactersBeforeNul(const char* bytes, std::size_t count, std::size_t most,
+                                        std::size_t& characters);
+
 // Writes the UTF-8 form of a code point; returns its length in bytes.
 std::size_t putUtf8(char* into, std::uint32_t code);
 
