@@ -78,6 +78,13 @@ EntryParts entryPartsOf(const char* text, std::size_t length, std::size_t word) 
   return parts;
 }
 
+void findBytesOutsideFlags(const AffixFlags& affix, bool (&outside)[256]) {
+  for (int byte = 0; byte < 256; ++byte)
+    outside[byte] = !affix.defines(static_cast<unsigned>(byte));
+  outside[static_cast<unsigned char>(' ')] = true;
+  outside[static_cast<unsigned char>('\t')] = outside[static_cast<unsigned char>('\n')] = false;
+}
+
 bool findBadFlag(const char* text, const EntryParts& parts, FlagKind kind, const AffixFlags& affix,
                  EntrySpan& bad) {
   if (!parts.hasSlash) return false;

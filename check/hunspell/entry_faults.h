@@ -21,6 +21,12 @@ struct EntrySpan {
   std::size_t at, length;
 };
 
+// Where flags are one byte each and no AF table names them: the bytes that make an
+// entry's flags bad when they stand among them. Those the .aff does not define, and the
+// blank, which is one of them unless a field follows it; not the LF and the tab, which
+// end them.
+void findBytesOutsideFlags(const AffixFlags& affix, bool (&outside)[256]);
+
 // The first of the entry's flags that is bad: malformed for `kind`, an AF alias outside
 // the table, defined nowhere; the empty span after a slash with no flags. False when
 // every flag is good.

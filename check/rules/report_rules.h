@@ -28,6 +28,9 @@ enum RuleFlag : unsigned {
   readsWord = 1u << 8,       // in a hunspell dictionary, reads an entry's word alone
   judgesAtEnd = 1u << 9,     // a whole-file rule that judges no line, only the file's end
   findsItsLines = 1u << 10,  // a whole-file rule that finds the lines it may hold for
+  // A dictionary's rule of flags: where they are one byte each, the kernel finds the
+  // entries whose flags the .aff does not define, in place of the byte it needs.
+  readsFlagRuns = 1u << 11,
 };
 
 using ByteClass = bool (*)(unsigned char byte);
@@ -309,7 +312,8 @@ inline constexpr RuleRow ruleTable[] = {
     // Flags follow a slash, so only a line with one can hold them.
     rule('G', "bad flag", "with --dic, an entry's flag is malformed or not in its .aff")
         .wholeFile(makeBadFlag)
-        .needing(isSlash),
+        .needing(isSlash)
+        .with(readsFlagRuns),
     // Fields follow a tab or a blank, so only a line with one can hold them.
     rule('P', "bad field", "with --dic, an entry's morphological field is malformed or empty")
         .wholeFile(makeBadField)
@@ -326,7 +330,8 @@ inline constexpr RuleRow ruleTable[] = {
     // No letters either: --aff switches them on, for the faults of an .aff itself.
     rule(0, "wrong affix count", "an SFX or PFX header's count is not its rule lines'")
         .wholeFile(makeWrongAffixCount),
-    rule(0, "flag defined twice", "a second header for an affix class").wholeFile(makeFlagDefinedTwice),
+    rule(0, "flag defined twice", "a second header for an affix class")
+        .wholeFile(makeFlagDefinedTwice),
     rule(0, "bad condition", "a condition that does not parse, or that its strip cannot meet")
         .wholeFile(makeBadCondition),
     rule(0, "bad affix flag", "a malformed flag, or a continuation class defined nowhere")

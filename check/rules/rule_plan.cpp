@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "check/hunspell/entry_faults.h"
 #include "check/text/utf8.h"
 #include "predicates.h"
 
@@ -93,6 +94,12 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     for (unsigned char first : {'\t', '\n', '\r'}) starts[first] = true;
     sets_.starts = makeByteSet(starts);
   }
+  if (takesFlagRuns()) {
+    bool outside[256];
+    findBytesOutsideFlags(*settings.affix, outside);
+    sets_.flagRuns = true;
+    sets_.outsideFlags = makeByteSet(outside);
+  }
   sets_.anywhere = findNeededBytes();
   sets_.endsAtMark = endsTextAtMark(encoding_);
   kernel_ = windowKernel(scanPath, sets_);
@@ -117,6 +124,21 @@ bool RulePlan::addsCandidateTests(const RuleRow& row) {
   for (int byte = 0; byte < 256; ++byte) candidateBytes_[byte] |= tests.anywhere[byte];
   needsOnlyAt_ = false;
   return true;
+}
+
+bool RulePlan::takesFlagRuns() {
+  const AffixFlags* affix = settings_.affix;
+  // The kernel's flag runs are a kind of test of their own, and read bytes, not numbers.
+  if (!settings_.dictionary || affix == nullptr || affix->hasFlagAliases ||
+      settings_.flags != FlagKind::oneByte || sets_.testsBeyondSets())
+    return false;
+  RuleSet found = 0;
+  for (RuleSet rules = needing_; rules != 0; rules &= rules - 1) {
+    if (ruleTable[lowestBit(rules)].has(readsFlagRuns)) found |= rules & -rules;
+  }
+  // Their candidates stand for the bytes that they need.
+  pairing_ |= found;
+  return found != 0;
 }
 
 ByteSet RulePlan::findNeededBytes() {

@@ -85,12 +85,26 @@ struct ScanSets {
   // Two-byte UTF-8 characters that make a line a candidate when they start it: a lead,
   // and the second bytes that make its character one; made by makeStartPairs.
   StartPairs startPairs;
+  // A dictionary's flags: a byte of `outsideFlags` in a flag run makes a line a
+  // candidate, and so does a stop (an LF, a tab or a blank) just after a "/". A byte is
+  // in a run when the last "/" or stop before it is a "/"; before a batch, BatchStart
+  // says where the bytes stand.
+  bool flagRuns = false;
+  ByteSet outsideFlags = {};
   bool endsAtMark = true;  // a 0x1A ends the scan; otherwise it is a byte like any other
 
   // True when a test beyond the byte sets is asked for, which a leaner kernel leaves out.
   bool testsBeyondSets() const {
-    return pairCount > 0 || illFormedUtf8 || completeUtf8 || changesLeadGroup || startPairs.any;
+    return pairCount > 0 || illFormedUtf8 || completeUtf8 || changesLeadGroup || startPairs.any ||
+           flagRuns;
   }
+};
+
+// Where the bytes before a batch leave the flag runs: the last "/" or stop before it is
+// a "/", and the byte just before it is one.
+struct FlagRunState {
+  bool inRun = false;
+  bool afterSlash = false;
 };
 
 // The masks of one window; bit i stands for its byte i.
@@ -110,6 +124,7 @@ struct WindowMasks {
 struct BatchStart {
   bool afterLineFeed;
   bool openLoud;
+  FlagRunState flagRun = {};
 };
 
 // What a kernel finds in a batch of windows that follow each other. A window is loud
@@ -122,6 +137,7 @@ struct BatchMasks {
   std::uint32_t lineFeedCount;  // LFs in the batch, before any 0x1A
   std::uint64_t lastLineFeeds;  // the LFs of the last window scanned
   std::uint32_t endMark;        // where the first 0x1A stands in the batch, or noEndMark
+  FlagRunState flagRunAfter;    // after the last window scanned, with flag runs asked for
 };
 constexpr std::uint32_t noEndMark = ~std::uint32_t{0};
 

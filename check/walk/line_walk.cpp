@@ -155,6 +155,7 @@ const char* LineWalk::walkWindows(const char* begin, const char* end) {
   }
   BatchMasks masks;
   bool afterLineFeed = true;  // a span starts a line
+  FlagRunState flagRun;       // and no dictionary's flags
   for (const char* batch = begin; batch < end;) {
     std::int64_t linesBefore = lines_;
     std::size_t count = static_cast<std::size_t>(end - batch) / windowSize;
@@ -164,8 +165,8 @@ const char* LineWalk::walkWindows(const char* begin, const char* end) {
     // The line open before the batch may grow longer than a chunk in it; its pieces
     // start lines of their own, so it is checked whole.
     if (batchEnd - lineStart_ > static_cast<std::ptrdiff_t>(chunkCapacity)) pending_ = true;
-    scanBatch(batch, count, static_cast<std::size_t>(end - batch), {afterLineFeed, pending_},
-              masks);
+    scanBatch(batch, count, static_cast<std::size_t>(end - batch),
+              {afterLineFeed, pending_, flagRun}, masks);
     // A 0x1A ends the text, and the batch with the window that holds it.
     if (masks.endMark != noEndMark)
       batchEnd = batch + (masks.endMark / windowSize + 1) * windowSize;
@@ -174,6 +175,7 @@ const char* LineWalk::walkWindows(const char* begin, const char* end) {
     if (passed < batchEnd) passQuietWindows(passed, batchEnd, masks.lastLineFeeds);
     if (masks.endMark != noEndMark) return batch + masks.endMark;
     afterLineFeed = (masks.lastLineFeeds >> 63) != 0;
+    flagRun = masks.flagRunAfter;
     batch = batchEnd;
   }
   return nullptr;

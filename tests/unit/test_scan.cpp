@@ -19,6 +19,7 @@ BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
   // A member, or the open start, with no LF after it yet.
   bool open = start.openLoud;
   std::uint64_t previous = start.afterLineFeed ? std::uint64_t{1} << 63 : 0;
+  FlagRunState run = start.flagRun;
   for (std::size_t window = 0; window < count && masks.endMark == noEndMark; ++window) {
     WindowMasks found{0, 0, 0, previous, static_cast<std::uint32_t>(window), masks.lineFeedCount};
     bool loud = open;
@@ -39,6 +40,13 @@ BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
             place == 0 || sets.pairs[pair].first.has[static_cast<unsigned char>(bytes[place - 1])];
         if (after && sets.pairs[pair].second.has[byte]) found.anywhere |= bit, member = true;
       }
+      if (sets.flagRuns) {
+        bool stop = byte == '\n' || byte == '\t' || byte == ' ';
+        bool bad = (run.inRun && sets.outsideFlags.has[byte]) || (stop && run.afterSlash);
+        if (bad) found.anywhere |= bit, member = true;
+        if (byte == '/' || stop) run.inRun = byte == '/';
+        run.afterSlash = byte == '/';
+      }
       if (byte == '\n') found.lineFeeds |= bit, ++masks.lineFeedCount;
       loud = loud || member;
       open = (open || member) && byte != '\n';
@@ -48,6 +56,7 @@ BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
     previous = found.lineFeeds;
   }
   masks.lastLineFeeds = previous;
+  masks.flagRunAfter = run;
   return masks;
 }
 
@@ -55,6 +64,9 @@ std::string difference(const BatchMasks& found, const BatchMasks& expected) {
   if (found.lineFeedCount != expected.lineFeedCount) return "LF count";
   if (found.lastLineFeeds != expected.lastLineFeeds) return "last window's LFs";
   if (found.endMark != expected.endMark) return "end mark";
+  bool runEnds = found.flagRunAfter.inRun == expected.flagRunAfter.inRun &&
+                 found.flagRunAfter.afterSlash == expected.flagRunAfter.afterSlash;
+  if (expected.endMark == noEndMark && !runEnds) return "flag run after the batch";
   if (found.loudCount != expected.loudCount) return "number of loud windows";
   for (std::uint32_t loud = 0; loud < expected.loudCount; ++loud) {
     const WindowMasks& is = found.loud[loud];
@@ -126,6 +138,52 @@ TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
                   << starts.size() << "/" << anywhere.size() << " members, " << sets.pairCount
                   << " pairs, ends at a mark " << sets.endsAtMark << ", start "
                   << start.afterLineFeed << start.openLoud;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A dictionary's flag runs: "/", stops and flags in short entries, and entries that
+// cross windows and batches, with every way a batch can start in a run.
+TEST(Kernels, FindTheFlagRunsOfTheByteModelOnEveryPath) {
+  std::mt19937 random(7);
+  const std::string alphabets[] = {"ab//AB \t\n\nAAB", std::string(300, 'A') + "/\n \tbB/ ",
+                                   "AB/B/A\nx\t "};
+  bool outside[256];
+  for (bool& byte : outside) byte = true;
+  for (unsigned char flag : {'A', 'B', '/', '\n', '\t'}) outside[flag] = false;
+  std::vector<int> many;
+  for (int byte = 0x80; byte < 0x100; byte += 5) many.push_back(byte);
+  const std::vector<std::vector<int>> anywheres = {{}, {' ', '\t'}, many};
+  const std::vector<std::vector<int>> starts = {{'\n', '\r', '\t'}, many};
+  for (const std::string& alphabet : alphabets) {
+    std::string bytes(batchWindows * windowSize + windowSize, '\0');
+    for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
+    for (const auto& anywhere : anywheres) {
+      for (const auto& start : starts) {
+        ScanSets sets;
+        sets.starts = setOf(start);
+        sets.anywhere = setOf(anywhere);
+        sets.flagRuns = true;
+        sets.outsideFlags = makeByteSet(outside);
+        for (std::size_t offset = 0; offset < windowSize; offset += 13) {
+          for (std::size_t count : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+            for (int way = 0; way < 8; ++way) {
+              FlagRunState run{(way & 1) != 0, (way & 2) != 0};
+              BatchStart begin{(way & 4) != 0, false, run};
+              const char* from = bytes.data() + offset;
+              BatchMasks expected = plainMasks(from, count, begin, sets);
+              for (ScanPath path : builtScanPaths()) {
+                if (!runsScanPath(path)) continue;
+                BatchMasks found;
+                windowKernel(path, sets)(from, count, begin, sets, found);
+                EXPECT_EQ(difference(found, expected), "")
+                    << scanPathName(path) << ", offset " << offset << ", " << count
+                    << " windows, start " << way << ", " << anywhere.size() << " anywhere";
+              }
             }
           }
         }

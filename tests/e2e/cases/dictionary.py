@@ -196,6 +196,41 @@ AFFIX_FAULTS = [(3, "wrong affix count", "SFX Aa Y 2"), (5, "wrong affix count",
                 (17, "nul byte", "ab\x00c")]
 
 
+def flag_runs_across_windows():
+    """A .dic whose flags cross the 64-byte windows and a 4 KiB batch, with each fault
+    just past a boundary, and good entries that look like faults there; and its faults."""
+    lines, faults = [], []
+
+    def at():  # where the next line starts, after the count line's 5 bytes
+        return 5 + sum(len(line) + 1 for line in lines)
+
+    def pad_to(offset):  # good entries up to `offset`
+        while offset - at() > 40:
+            lines.append(b"p/" + b"A" * 30)
+        if offset - at() >= 3:
+            lines.append(b"p" * (offset - at() - 1))
+
+    def add(line, bad=None):
+        lines.append(line)
+        if bad is not None:
+            faults.append((len(lines) + 1, line))
+
+    pad_to(4096 - 100)
+    add(b"x/" + b"A" * 99 + b"b", bad=True)    # the bad flag in the next batch
+    pad_to(64 * 70 - 2)
+    add(b"y/", bad=True)                        # its LF opens a window
+    pad_to(64 * 72 - 4)
+    add(b"z/AA q", bad=True)                    # a blank among the flags opens a window
+    pad_to(64 * 74 - 4)
+    add(b"w/AA po:x")                           # a blank before a field does too
+    add(b"c/A\r")                              # CR LF ends it
+    add(b"a\\/b/A")                           # an escaped slash is the word's
+    add(b"r/" + b"A" * 150 + b"b", bad=True)    # a run longer than two windows
+    add(b"s/AA\tst:x")                         # a tab ends the flags
+    text = b"%04d\n" % len(lines) + b"\n".join(lines) + b"\n"
+    return text, faults
+
+
 def dictionary_cases():
     aff = b"SET UTF-8\nFLAG long\n"
     dic = ("4\nabide/AaBb\nabide/BbAa\n\tcomment @\nmain/Aa po:noun\nmain/Aa po:verb\n\n"
@@ -309,6 +344,12 @@ def dictionary_cases():
                             "lines": dic.count("\n")}),
                {f"{kind}.aff": aff, f"{kind}.dic": dic.encode()}, native=True, check_json=True)
           for kind, (aff, dic, found) in FLAG_PAIRS.items()],
+        Case("dictionary: G finds each bad flag where its entry crosses the scan's blocks",
+             ["--dic", "--format=lines", "-G", "a.dic"],
+             b"".join(b"a.dic:%d: bad flag: %s\n" % (line, text[:60])
+                      for line, text in flag_runs_across_windows()[1]),
+             {"a.dic": flag_runs_across_windows()[0], "a.aff": b"SET UTF-8\nSFX A Y 1\n"},
+             native=True),
         Case("dictionary: D reads a blank among the flags as one of them, as G does",
              ["--dic", "-D", "a.dic"], report(b"a.dic", 4, entry8(3, b"x/B A", "duplicate")),
              {"a.dic": b"3\nx/A B\nx/B A\nx/A po:n\n", "a.aff": b"SET UTF-8\n"}),
