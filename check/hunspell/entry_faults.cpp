@@ -81,8 +81,22 @@ EntryParts entryPartsOf(const char* text, std::size_t length, std::size_t word) 
 void findBytesOutsideFlags(const AffixFlags& affix, bool (&outside)[256]) {
   for (int byte = 0; byte < 256; ++byte)
     outside[byte] = !affix.defines(static_cast<unsigned>(byte));
-  outside[static_cast<unsigned char>(' ')] = true;
+  outside[static_cast<unsigned char>(' ')] = outside[static_cast<unsigned char>('\r')] = true;
   outside[static_cast<unsigned char>('\t')] = outside[static_cast<unsigned char>('\n')] = false;
+}
+
+void findFieldCodeClasses(std::uint8_t (&firsts)[2][16], std::uint8_t (&seconds)[2][16]) {
+  // Each first letter is a class of its own: there are fewer than eight.
+  char classes[8] = {};
+  int count = 0;
+  for (const char* code : fieldCodes) {
+    int found = 0;
+    while (found < count && classes[found] != code[0]) ++found;
+    if (found == count) classes[count++] = code[0];
+    auto bit = static_cast<std::uint8_t>(1u << found);
+    firsts[(code[0] >> 4) - 6][code[0] & 15] = bit;
+    seconds[(code[1] >> 4) - 6][code[1] & 15] |= bit;
+  }
 }
 
 bool findBadFlag(const char* text, const EntryParts& parts, FlagKind kind, const AffixFlags& affix,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "affix_file.h"
 
@@ -22,10 +23,16 @@ struct EntrySpan {
 };
 
 // Where flags are one byte each and no AF table names them: the bytes that make an
-// entry's flags bad when they stand among them. Those the .aff does not define, and the
-// blank, which is one of them unless a field follows it; not the LF and the tab, which
-// end them.
+// entry's flags bad when they stand among them. Those the .aff does not define, the CR,
+// which no .aff can, and the blank, which is one of them unless a field follows it; not
+// the LF and the tab, which end them.
 void findBytesOutsideFlags(const AffixFlags& affix, bool (&outside)[256]);
+
+// hunspell's codes of morphological fields as classes of their letters: two lower-case
+// letters are a code when the entries of the first in `firsts` and of the second in
+// `seconds` share a bit. Each table is by the letter's high nibble, 6 or 7, and its low
+// nibble.
+void findFieldCodeClasses(std::uint8_t (&firsts)[2][16], std::uint8_t (&seconds)[2][16]);
 
 // The first of the entry's flags that is bad: malformed for `kind`, an AF alias outside
 // the table, defined nowhere; the empty span after a slash with no flags. False when

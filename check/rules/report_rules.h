@@ -31,6 +31,9 @@ enum RuleFlag : unsigned {
   // A dictionary's rule of flags: where they are one byte each, the kernel finds the
   // entries whose flags the .aff does not define, in place of the byte it needs.
   readsFlagRuns = 1u << 11,
+  // A dictionary's rule of fields: where no AM table names them, the kernel finds the
+  // entries with a word after a blank or a tab that is no field, in place of the byte.
+  readsFieldStarts = 1u << 12,
 };
 
 using ByteClass = bool (*)(unsigned char byte);
@@ -317,7 +320,8 @@ inline constexpr RuleRow ruleTable[] = {
     // Fields follow a tab or a blank, so only a line with one can hold them.
     rule('P', "bad field", "with --dic, an entry's morphological field is malformed or empty")
         .wholeFile(makeBadField)
-        .needing(isBlank),
+        .needing(isBlank)
+        .with(readsFieldStarts),
     rule('O', "out of order", "the line sorts before the entry above it, in --order's order")
         .wholeFile(makeOutOfOrder)
         .with(findsItsLines),

@@ -94,12 +94,7 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     for (unsigned char first : {'\t', '\n', '\r'}) starts[first] = true;
     sets_.starts = makeByteSet(starts);
   }
-  if (takesFlagRuns()) {
-    bool outside[256];
-    findBytesOutsideFlags(*settings.affix, outside);
-    sets_.flagRuns = true;
-    sets_.outsideFlags = makeByteSet(outside);
-  }
+  takeEntryTests();
   sets_.anywhere = findNeededBytes();
   sets_.endsAtMark = endsTextAtMark(encoding_);
   kernel_ = windowKernel(scanPath, sets_);
@@ -126,19 +121,28 @@ bool RulePlan::addsCandidateTests(const RuleRow& row) {
   return true;
 }
 
-bool RulePlan::takesFlagRuns() {
+void RulePlan::takeEntryTests() {
   const AffixFlags* affix = settings_.affix;
-  // The kernel's flag runs are a kind of test of their own, and read bytes, not numbers.
-  if (!settings_.dictionary || affix == nullptr || affix->hasFlagAliases ||
-      settings_.flags != FlagKind::oneByte || sets_.testsBeyondSets())
-    return false;
-  RuleSet found = 0;
+  // The kernel's tests of entries are a kind of their own.
+  if (!settings_.dictionary || affix == nullptr || sets_.testsBeyondSets()) return;
+  // They read flags as bytes, not numbers, and fields as written, not AM numbers.
+  bool flagBytes = settings_.flags == FlagKind::oneByte && !affix->hasFlagAliases;
   for (RuleSet rules = needing_; rules != 0; rules &= rules - 1) {
-    if (ruleTable[lowestBit(rules)].has(readsFlagRuns)) found |= rules & -rules;
+    const RuleRow& row = ruleTable[lowestBit(rules)];
+    bool flags = row.has(readsFlagRuns) && flagBytes;
+    bool fields = row.has(readsFieldStarts) && !affix->hasFieldAliases;
+    if (!flags && !fields) continue;
+    // Their candidates stand for the bytes that the rule needs.
+    pairing_ |= rules & -rules;
+    sets_.flagRuns = sets_.flagRuns || flags;
+    sets_.fieldStarts = sets_.fieldStarts || fields;
   }
-  // Their candidates stand for the bytes that they need.
-  pairing_ |= found;
-  return found != 0;
+  if (sets_.flagRuns) {
+    bool outside[256];
+    findBytesOutsideFlags(*affix, outside);
+    sets_.outsideFlags = makeByteSet(outside);
+  }
+  if (sets_.fieldStarts) findFieldCodeClasses(sets_.codeFirsts, sets_.codeSeconds);
 }
 
 ByteSet RulePlan::findNeededBytes() {

@@ -170,9 +170,10 @@ class RulePlan {
   std::uint64_t secondBytesHeld(unsigned char lead) const;
   // The bytes that the switched-on chunk rules need somewhere in a line.
   ByteSet findNeededBytes();
-  // True when the kernel's flag runs can find the candidates of the dictionary's rules
-  // of flags: those rules then need no byte, and count among the pairing ones.
-  bool takesFlagRuns();
+  // Where the kernel's tests of entries can find the candidates of the dictionary's
+  // rules of flags and fields, asks for them: those rules then need no byte, and count
+  // among the pairing ones.
+  void takeEntryTests();
   // Adds the rule's vector tests of its candidates to the scan; false where it has none
   // here, or no room is left for them.
   bool addsCandidateTests(const RuleRow& row);

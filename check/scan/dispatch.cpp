@@ -128,8 +128,8 @@ namespace {
 
 // The candidate tests that a kernel needs: none, the one kind asked for, or all.
 Candidates candidatesOf(const ScanSets& sets) {
-  // The plan asks for the flag runs only with no other test beyond the sets.
-  if (sets.flagRuns) return Candidates::flagRuns;
+  // The plan asks for the tests of entries only with no other test beyond the sets.
+  if (sets.flagRuns || sets.fieldStarts) return Candidates::entries;
   int kinds = (sets.startPairs.any ? 1 : 0) + (sets.pairCount > 0 ? 1 : 0) +
               (sets.illFormedUtf8 ? 1 : 0) + (sets.completeUtf8 ? 1 : 0) +
               (sets.changesLeadGroup ? 1 : 0);

@@ -23,9 +23,9 @@ constexpr int comparedMembers(SetTest test) {
 // alone (the pairs that start lines, the pairs anywhere, two mirrored pairs, UTF-8's
 // validation, whole UTF-8 sequences), or all of them. The fewer, the fewer registers
 // and tests its loop needs.
-// The flag runs of a dictionary are a kind of their own, never among all: only --dic
-// asks for them, with none of the others.
-enum class Candidates { none, startPairs, pairs, mirroredPairs, utf8, completeUtf8, all, flagRuns };
+// The flag runs and fields of a dictionary's entries are a kind of their own, never
+// among all: only --dic asks for them, with none of the others.
+enum class Candidates { none, startPairs, pairs, mirroredPairs, utf8, completeUtf8, all, entries };
 
 // A path's file is built in the five parts of its kernel instances that kernel.inc
 // names (QUIBRA_KERNEL_PART 1 to 5), so that the compiler builds them side by side; or,
@@ -159,31 +159,30 @@ class MaskAssembler {
 };
 
 // The flag runs of a window, from its masks of "/" and of stops: bit i where the last
-// "/" or stop before byte i is a "/", and the stops just after a "/", which are
-// candidates whatever they are. `state` is where the bytes before leave the runs, and
-// becomes where this window leaves them.
+// "/" or stop before byte i is a "/"; and the bytes just after a "/", where a stop
+// makes an empty run. `state` is where the bytes before leave the runs, and becomes
+// where this window leaves them.
 struct FlagRunMasks {
   std::uint64_t runs;
-  std::uint64_t emptyRuns;
+  std::uint64_t afterSlashes;
 };
 __attribute__((always_inline)) inline FlagRunMasks flagRunsOf(std::uint64_t slashes,
                                                               std::uint64_t stops,
                                                               FlagRunState& state) {
   std::uint64_t carried = state.inRun ? 1 : 0;
-  // A run opens after each "/"; where a stop stands there, the run is empty.
-  std::uint64_t after = (slashes << 1) | carried;
-  std::uint64_t opens = after & ~stops;
+  // A run opens after each "/", where no stop stands.
+  std::uint64_t opens = ((slashes << 1) | carried) & ~stops;
   // Adding each run's first bit carries it up through the bytes that are no stop and
   // no "/" that opens nothing, to the stop or "/" that ends the run: the bits that the
   // sum changed. Several opens in one run only change more of the same bits.
   std::uint64_t passes = ~(slashes | stops) | opens;
   std::uint64_t runs = (passes ^ (passes + opens)) | opens | (stops & carried);
-  std::uint64_t emptyRuns = ((slashes << 1) | (state.afterSlash ? 1 : 0)) & stops;
+  std::uint64_t afterSlashes = (slashes << 1) | (state.afterSlash ? 1 : 0);
   // The last "/" or stop decides, and of two disjoint masks the higher top bit is the
   // greater number.
   if ((slashes | stops) != 0) state.inRun = slashes > stops;
   state.afterSlash = (slashes >> 63) != 0;
-  return FlagRunMasks{runs, emptyRuns};
+  return FlagRunMasks{runs, afterSlashes};
 }
 
 // Chooses a kernel template's instance by its two set tests.

@@ -88,15 +88,29 @@ struct ScanSets {
   // A dictionary's flags: a byte of `outsideFlags` in a flag run makes a line a
   // candidate, and so does a stop (an LF, a tab or a blank) just after a "/". A byte is
   // in a run when the last "/" or stop before it is a "/"; before a batch, BatchStart
-  // says where the bytes stand.
+  // says where the bytes stand. The CR of a CR LF, which ends the entry's text, counts
+  // as a stop after a "/" and as no byte in a run; a CR in a batch's last byte is taken
+  // to stand alone. A blank that a field's start follows, two bytes that are no stop and
+  // a colon, ends the run and is no candidate. `outsideFlags` must hold the CR and the
+  // blank. The bytes past a batch read as 0 here and below.
   bool flagRuns = false;
   ByteSet outsideFlags = {};
+  // A dictionary's fields: a blank or a tab just before a byte that is no stop makes a
+  // line a candidate, unless a field of a known code starts there: two lower-case
+  // letters that are a code, a colon, and a byte that is neither a stop nor a CR, all
+  // within the batch. The
+  // letters are a code when the entry of the first in `codeFirsts` and that of the second
+  // in `codeSeconds` share a bit; each table is by the letter's high nibble, 6 or 7,
+  // and its low nibble.
+  bool fieldStarts = false;
+  alignas(16) std::uint8_t codeFirsts[2][16] = {};
+  alignas(16) std::uint8_t codeSeconds[2][16] = {};
   bool endsAtMark = true;  // a 0x1A ends the scan; otherwise it is a byte like any other
 
   // True when a test beyond the byte sets is asked for, which a leaner kernel leaves out.
   bool testsBeyondSets() const {
     return pairCount > 0 || illFormedUtf8 || completeUtf8 || changesLeadGroup || startPairs.any ||
-           flagRuns;
+           flagRuns || fieldStarts;
   }
 };
 

@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "check/hunspell/entry_faults.h"
 #include "check/scan/scan.h"
 
 namespace {
+
+// hunspell's codes of morphological fields, which a dictionary's fields must start with.
+constexpr const char* fieldCodes[] = {"st", "ph", "al", "po", "ds", "is",
+                                      "ts", "sp", "pa", "ip", "dp", "tp"};
 
 // The masks as their definition says, one byte at a time, up to the first 0x1A.
 BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
@@ -40,12 +45,29 @@ BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
             place == 0 || sets.pairs[pair].first.has[static_cast<unsigned char>(bytes[place - 1])];
         if (after && sets.pairs[pair].second.has[byte]) found.anywhere |= bit, member = true;
       }
+      // The bytes after this one; past the batch, 0.
+      auto next = [&](std::size_t ahead) {
+        std::size_t from = place + ahead;
+        return from < count * windowSize ? static_cast<unsigned char>(bytes[from]) : 0;
+      };
+      auto isStop = [](unsigned char of) { return of == '\n' || of == '\t' || of == ' '; };
+      bool stop = isStop(byte);
       if (sets.flagRuns) {
-        bool stop = byte == '\n' || byte == '\t' || byte == ' ';
-        bool bad = (run.inRun && sets.outsideFlags.has[byte]) || (stop && run.afterSlash);
+        bool endsText = byte == '\r' && next(1) == '\n';
+        bool beforeField = byte == ' ' && !isStop(next(1)) && !isStop(next(2)) && next(3) == ':';
+        bool bad = (run.inRun && sets.outsideFlags.has[byte] && !endsText && !beforeField) ||
+                   ((stop || endsText) && run.afterSlash);
         if (bad) found.anywhere |= bit, member = true;
         if (byte == '/' || stop) run.inRun = byte == '/';
         run.afterSlash = byte == '/';
+      }
+      if (sets.fieldStarts && (byte == ' ' || byte == '\t') && !isStop(next(1))) {
+        bool known = false;
+        for (const char* code : fieldCodes)
+          known = known || (next(1) == code[0] && next(2) == code[1]);
+        bool reachesPast = place + 4 >= count * windowSize;
+        if (!known || next(3) != ':' || isStop(next(4)) || next(4) == '\r' || reachesPast)
+          found.anywhere |= bit, member = true;
       }
       if (byte == '\n') found.lineFeeds |= bit, ++masks.lineFeedCount;
       loud = loud || member;
@@ -146,29 +168,39 @@ TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
   }
 }
 
-// A dictionary's flag runs: "/", stops and flags in short entries, and entries that
-// cross windows and batches, with every way a batch can start in a run.
-TEST(Kernels, FindTheFlagRunsOfTheByteModelOnEveryPath) {
+// A dictionary's flag runs and fields: "/", stops, flags and fields in short entries,
+// and entries that cross windows and batches, with every way a batch can start in a run.
+TEST(Kernels, FindTheFlagRunsAndFieldsOfTheByteModelOnEveryPath) {
   std::mt19937 random(7);
-  const std::string alphabets[] = {"ab//AB \t\n\nAAB", std::string(300, 'A') + "/\n \tbB/ ",
-                                   "AB/B/A\nx\t "};
+  // Single bytes, or the pieces of entries with fields, drawn at random.
+  const std::vector<std::string> alphabets[] = {
+      {"a", "b", "/", "/", "A", "B", " ", "\t", "\n", "\n", "A", "A", "B", "\r\n", "\r"},
+      {std::string(300, 'A'), "/", "\n", " ", "\t", "b", "B", "/ "},
+      {"A", "B", "/", "\n", "x", "\t", " ", "\r\n", "/\r\n"},
+      {"A/B", " po:x", " st:", "\tsa:y", "\r\n", "ab:", " ph:", "\n", ":", " ds: ", "xy:z", " \t",
+       "/", " po:x\r\n", "\tst:\r", " is:\n", "\tpo:y", "w"}};
   bool outside[256];
   for (bool& byte : outside) byte = true;
-  for (unsigned char flag : {'A', 'B', '/', '\n', '\t'}) outside[flag] = false;
+  for (unsigned char flag : {'A', 'B', '/', '\n', '\t', ':', 'p', 'o'}) outside[flag] = false;
   std::vector<int> many;
   for (int byte = 0x80; byte < 0x100; byte += 5) many.push_back(byte);
   const std::vector<std::vector<int>> anywheres = {{}, {' ', '\t'}, many};
   const std::vector<std::vector<int>> starts = {{'\n', '\r', '\t'}, many};
-  for (const std::string& alphabet : alphabets) {
-    std::string bytes(batchWindows * windowSize + windowSize, '\0');
-    for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
+  for (const std::vector<std::string>& pieces : alphabets) {
+    std::string bytes;
+    while (bytes.size() < batchWindows * windowSize + windowSize)
+      bytes += pieces[random() % pieces.size()];
     for (const auto& anywhere : anywheres) {
       for (const auto& start : starts) {
         ScanSets sets;
         sets.starts = setOf(start);
         sets.anywhere = setOf(anywhere);
-        sets.flagRuns = true;
+        // The flag runs alone, the fields alone, and both.
+        int kinds = 1 + static_cast<int>(random() % 3);
+        sets.flagRuns = (kinds & 1) != 0;
         sets.outsideFlags = makeByteSet(outside);
+        sets.fieldStarts = (kinds & 2) != 0;
+        findFieldCodeClasses(sets.codeFirsts, sets.codeSeconds);
         for (std::size_t offset = 0; offset < windowSize; offset += 13) {
           for (std::size_t count : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
             for (int way = 0; way < 8; ++way) {
