@@ -67,6 +67,17 @@ def ratios():
                   times["D"], times["sort"], 0.25))
     found.append(("10M distinct", "-D, against our count", "-D/count (distinct)",
                   times["D"], times["quibra"], 4.0))
+    # The hunspell dictionaries, G and P against --dic's count, and their affix files.
+    names = os.path.join(work, "hunspell.txt")
+    if os.path.exists(names):
+        with open(names) as handle:
+            for name in handle.read().split():
+                times = medians(f"hunspell-{name}.json")
+                found.append((name, "--dic -GP, against --dic", f"-GP/--dic ({name})",
+                              times["GP"], times["dic"], 1.2))
+        times = medians("affix.json")
+        found.append(("every .aff", "--aff, against reading them twice", "--aff/cat twice",
+                      times["aff"], times["cat"], 1.0))
     times = medians("many.json")
     found.append(("20,000 files", "-C over 20,000 files of 1 KB, against wc -l",
                   "20,000 files/wc", times["C"], times["wc"], 0.4))

@@ -9,7 +9,8 @@
 #   WRITE=0 bench/run.sh         print the table only, leave bench/README.md alone
 #
 # Needs (Debian packages): hyperfine ripgrep mawk time gnuplot-nox hunspell-ru python3,
-# binutils (strip), and cmake with a C++ compiler.
+# binutils (strip), and cmake with a C++ compiler. Every other hunspell-* dictionary
+# installed is timed too, with --dic -GP.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -128,6 +129,23 @@ for path in $paths; do
                   -n "$path X" "env QUIBRA_SCAN_PATH=$path $quibra -X real.txt")
 done
 timed -N -w 1 -r 3 --export-json paths.json "${path_commands[@]}"
+echo "== timing the hunspell dictionaries installed, and their affix files"
+# Each .dic with its .aff beside it: G and P against the count that --dic does alone.
+dictionaries=()
+for dic in /usr/share/hunspell/*.dic; do
+  [ -r "${dic%.dic}.aff" ] && dictionaries+=("$dic")
+done
+cat "${dictionaries[@]}" /usr/share/hunspell/*.aff > /dev/null
+for dic in "${dictionaries[@]}"; do
+  name="$(basename "$dic" .dic)"
+  timed -N -w 3 -r $((runs * 4)) --export-json "hunspell-$name.json" \
+    -n "dic" "$quibra --dic $dic" -n "GP" "$quibra --dic -GP $dic"
+done
+printf '%s\n' "${dictionaries[@]}" | xargs -n1 basename | sed 's/\.dic$//' > hunspell.txt
+# Every affix file checked, against reading them twice.
+timed -w 3 -r $((runs * 4)) --export-json affix.json \
+  -n "aff" "$quibra --aff '/usr/share/hunspell/*.aff'" \
+  -n "cat" "cat /usr/share/hunspell/*.aff /usr/share/hunspell/*.aff"
 echo "== timing 20,000 small files"
 timed -w 2 -r "$runs" --export-json many.json \
   -n "C" "$quibra -C 'many/*'" -n "wc" "wc -l many/*"
