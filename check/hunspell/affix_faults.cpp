@@ -37,7 +37,8 @@ struct Words {
            std::memcmp(text[word], known, length[word]) == 0;
   }
   bool same(int word, const std::string& known) const {
-    return word < count ? known.compare(0, std::string::npos, text[word], length[word]) == 0
+    return word < count ? known.size() == length[word] &&
+                              std::memcmp(known.data(), text[word], length[word]) == 0
                         : known.empty();
   }
   std::string string(int word) const {
@@ -105,7 +106,7 @@ bool charactersOf(const char* text, std::size_t length, bool utf8, std::uint32_t
   for (std::size_t at = 0; at < length; ++count) {
     if (count == capacity) return false;
     unsigned char byte = static_cast<unsigned char>(text[at]);
-    int taken = utf8 ? wellFormedLength(text + at, length - at) : 1;
+    int taken = utf8 && byte >= 0x80 ? wellFormedLength(text + at, length - at) : 1;
     into[count] = taken == 1 ? byte : taken > 1 ? codePointOf(text + at, taken) : 0x110000u + byte;
     at += static_cast<std::size_t>(taken > 0 ? taken : 1);
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "check/core/bytes.h"
 #include "check/text/byte_classes.h"
 #include "check/text/utf8.h"
 
@@ -42,6 +43,23 @@ class FlagCollector {
   }
   // The line's words are all taken: the rest of it tells nothing.
   bool isDone() const { return done_; }
+  // Nothing of the line is taken yet.
+  bool atLineStart() const { return word_ == 0 && lengths_[0] == 0 && !cut_[0]; }
+  // Takes a whole line's words at once, as take() would one byte at a time: the first
+  // two, which are all that define() reads.
+  void takeWords(const char* text, std::size_t length) {
+    std::size_t at = 0;
+    for (int word = 0; word < 2; ++word) {
+      while (at < length && isBlank(static_cast<unsigned char>(text[at]))) ++at;
+      std::size_t end = at;
+      while (end < length && !isBlank(static_cast<unsigned char>(text[end]))) ++end;
+      std::size_t kept = end - at < longestWord ? end - at : longestWord;
+      std::memcpy(text_[word], text + at, kept);
+      lengths_[word] = kept;
+      cut_[word] = end - at > longestWord;
+      at = end;
+    }
+  }
 
  private:
   static constexpr int words = 2 + 1;
@@ -145,6 +163,33 @@ class AffixScanner {
   bool skipsRestOfLine() const {
     return skipsMark_ == 0 && state_ == State::rest && collector_.isDone();
   }
+  // A line may be taken whole: none of it is taken, and no byte order mark may come.
+  bool atLineStart() const {
+    return skipsMark_ == 0 && state_ == State::keyword && keywordLength_ == 0 &&
+           collector_.atLineStart();
+  }
+  // Takes a line that holds no NUL, without its end, as take() would byte by byte.
+  void takeLine(const char* text, std::size_t length) {
+    collector_.takeWords(text, length);
+    // The keyword starts the line; its value is the next word.
+    std::size_t keyword = 0;
+    while (keyword < length && !isBlank(static_cast<unsigned char>(text[keyword]))) ++keyword;
+    if (keyword >= 3 && std::memcmp(text, "SET", 3) == 0 && !facts_.hasSet) {
+      keywordIs_ = Keyword::set;
+    } else if (keyword >= 4 && std::memcmp(text, "FLAG", 4) == 0 && !flagSeen_) {
+      keywordIs_ = Keyword::flag;
+    }
+    if (keywordIs_ != Keyword::none) {
+      std::size_t at = keyword;
+      while (at < length && isBlank(static_cast<unsigned char>(text[at]))) ++at;
+      std::size_t end = at;
+      while (end < length && !isBlank(static_cast<unsigned char>(text[end]))) ++end;
+      valueLength_ = end - at < AffixFacts::longestName ? end - at : AffixFacts::longestName;
+      std::memcpy(value_, text + at, valueLength_);
+      valueCut_ = end - at > AffixFacts::longestName;
+    }
+    endLine();
+  }
 
  private:
   enum class State { keyword, beforeValue, value, rest };
@@ -209,6 +254,17 @@ class AffixScanner {
   int skipsMark_ = 3;  // a UTF-8 byte order mark may open the file
 };
 
+// The first LF, CR or NUL from `from` on, or `end`: eight bytes at a time.
+const char* findLineStop(const char* from, const char* end) {
+  for (; end - from >= 8; from += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from, 8);
+    if (holdsByte(word, '\n') || holdsByte(word, '\r') || holdsByte(word, '\0')) break;
+  }
+  while (from < end && *from != '\n' && *from != '\r' && *from != '\0') ++from;
+  return from;
+}
+
 }  // namespace
 
 AffixFacts readAffixFacts(ByteSource& source) {
@@ -230,6 +286,16 @@ AffixFacts readAffixFacts(ByteSource& source) {
       break;
     }
     for (long at = 0; at < got && !facts.holdsNul; ++at) {
+      // A line that ends in the block is taken whole; one cut by the block's end, one
+      // with a NUL and the byte order mark go a byte at a time.
+      if (scanner.atLineStart()) {
+        const char* stop = findLineStop(block + at, block + got);
+        if (stop != block + got && *stop != '\0') {
+          scanner.takeLine(block + at, static_cast<std::size_t>(stop - (block + at)));
+          at = stop - block;  // its end is taken with it
+          continue;
+        }
+      }
       // Most of a rule line is past the words that tell anything: passed over.
       if (scanner.skipsRestOfLine()) {
         while (at < got && block[at] != '\n' && block[at] != '\r' && block[at] != '\0') ++at;
