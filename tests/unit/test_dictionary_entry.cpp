@@ -9,6 +9,7 @@
 #include "check/hunspell/affix_file.h"
 #include "check/hunspell/dictionary_entry.h"
 #include "check/hunspell/entry_faults.h"
+#include "memory_source.h"
 
 namespace {
 
@@ -16,8 +17,16 @@ TEST(DictionaryEntry, TheCountIsTheNumberBeforeABlankTabOrTheEnd) {
   const struct {
     const char* line;
     std::int64_t count;
-  } cases[] = {{"146269", 146269}, {"170812\t1", 170812}, {"160502 # Produced By", 160502},
-               {"\xEF\xBB\xBF" "42", 42}, {"", -1}, {"12a", -1}, {" 12", -1}, {"x", -1},
+  } cases[] = {{"146269", 146269},
+               {"170812\t1", 170812},
+               {"160502 # Produced By", 160502},
+               {"\xEF\xBB\xBF"
+                "42",
+                42},
+               {"", -1},
+               {"12a", -1},
+               {" 12", -1},
+               {"x", -1},
                {"99999999999999999999999", -1}};
   for (const auto& one : cases)
     EXPECT_EQ(countOnLine(one.line, std::strlen(one.line)), one.count) << one.line;
@@ -27,9 +36,14 @@ TEST(DictionaryEntry, TheWordEndsAtAFlagATabOrAField) {
   const struct {
     const char* line;
     const char* word;
-  } cases[] = {{"abide/GSD", "abide"}, {"/etc", "/etc"}, {"and\\/or/X", "and\\/or"},
-               {"word\tst:x", "word"}, {"New York po:noun", "New York"},
-               {"a b", "a b"}, {"a st:", "a"}, {"plain", "plain"}};
+  } cases[] = {{"abide/GSD", "abide"},
+               {"/etc", "/etc"},
+               {"and\\/or/X", "and\\/or"},
+               {"word\tst:x", "word"},
+               {"New York po:noun", "New York"},
+               {"a b", "a b"},
+               {"a st:", "a"},
+               {"plain", "plain"}};
   for (const auto& one : cases)
     EXPECT_EQ(std::string(one.line, wordLengthOf(one.line, std::strlen(one.line))), one.word);
 }
@@ -64,7 +78,8 @@ TEST(DictionaryEntry, EntriesAreTheSameWhateverTheOrderOfFlagsAndFields) {
       {"a/", "a", FlagKind::oneByte, true},
   };
   for (const auto& one : cases)
-    EXPECT_EQ(keyOf(one.a, one.flags) == keyOf(one.b, one.flags), one.same) << one.a << " " << one.b;
+    EXPECT_EQ(keyOf(one.a, one.flags) == keyOf(one.b, one.flags), one.same)
+        << one.a << " " << one.b;
 }
 
 // An entry that says it is its own key is: its key is its text.
@@ -73,7 +88,7 @@ TEST(DictionaryEntry, AnEntryThatIsItsOwnKeyWritesItselfAsItsKey) {
     const char* line;
     FlagKind flags;
     bool own;
-  } cases[] = {{"plain", FlagKind::oneByte, true},    {"abide/DGS", FlagKind::oneByte, true},
+  } cases[] = {{"plain", FlagKind::oneByte, true},      {"abide/DGS", FlagKind::oneByte, true},
                {"abide/GSD", FlagKind::oneByte, false}, {"abide/DD", FlagKind::oneByte, false},
                {"x/AaBb", FlagKind::twoBytes, true},    {"x/BbAa", FlagKind::twoBytes, false},
                {"x/Aa b", FlagKind::twoBytes, false},   {"x/A po:n", FlagKind::oneByte, false},
@@ -117,6 +132,49 @@ TEST(AffixFile, ReadingStopsAtTheFirstNulAndAtASizeNoAffixFileReaches) {
   EXPECT_LE(letters.given, AffixFacts::largestSize + 4096);
 }
 
+// A line that a read ends in is taken whole, one that a read cuts a byte at a time:
+// both ways read the same facts, whatever the reads' sizes.
+TEST(AffixFile, ReadsTheSameFactsWhereverTheReadsCutTheLines) {
+  const std::string long300(300, 'w');
+  const std::string texts[] = {
+      "SET UTF-8\nFLAG long\nSFX Aa Y 1\nSFX Aa 0 s .\nKEEPCASE Kk\r\nAF 2\nAF Aa\nAF Bb\n",
+      "\xEF\xBB\xBFSETX ISO8859-1 more\nFLAGS num\nSFX 12 Y 0\n  PFX 3 N 0\nCOMPOUNDRULE 2\n"
+      "COMPOUNDRULE (1)(7)*\nCOMPOUNDRULE (9)?\nAM 1\nAM po:x\nSET UTF-8\nFLAG long\n",
+      "# a name too long\nSET " + long300 + "\n",
+      "\xEF\xBBSET " + long300 + "\nSFX " + long300 + " Y 1\nNOSUGGEST \tZ\r\rFLAG UTF-8\n",
+      "\nSFX A Y 1\nSET  KOI8-R\nSFX B\tY 1\nSFX C Y 1\x00\nSFX D Y 1\n",
+      "SFX x Y 1\nSET"};
+  auto facts = [](const std::string& text, std::vector<std::size_t> pieces) {
+    MemorySource source(text, std::move(pieces));
+    return readAffixFacts(source);
+  };
+  for (const std::string& text : texts) {
+    AffixFacts whole = facts(text, {});
+    for (std::vector<std::size_t> pieces :
+         {std::vector<std::size_t>{1}, {7}, {2, 13}, {text.size() / 2 + 1}}) {
+      AffixFacts cut = facts(text, pieces);
+      std::string shown = text.substr(0, 20) + ", reads of " + std::to_string(pieces[0]);
+      EXPECT_EQ(cut.hasSet, whole.hasSet) << shown;
+      EXPECT_STREQ(cut.setName, whole.setName) << shown;
+      EXPECT_EQ(cut.setNameCut, whole.setNameCut) << shown;
+      EXPECT_EQ(cut.flags, whole.flags) << shown;
+      EXPECT_EQ(cut.holdsNul, whole.holdsNul) << shown;
+      EXPECT_EQ(cut.defined.defined, whole.defined.defined) << shown;
+      EXPECT_EQ(cut.defined.flagAliases, whole.defined.flagAliases) << shown;
+      EXPECT_EQ(cut.defined.fieldAliases, whole.defined.fieldAliases) << shown;
+    }
+  }
+  // And what they read is hunspell's reading.
+  AffixFacts first = facts(texts[0], {});
+  EXPECT_STREQ(first.setName, "UTF-8");
+  EXPECT_EQ(first.flags, FlagKind::twoBytes);
+  EXPECT_EQ(first.defined.flagAliases, 2);
+  AffixFacts marked = facts(texts[1], {});
+  EXPECT_STREQ(marked.setName, "ISO8859-1");
+  EXPECT_EQ(marked.flags, FlagKind::number);
+  EXPECT_EQ(marked.defined.defined, (std::vector<std::uint32_t>{1, 3, 7, 9, 12}));
+}
+
 TEST(AffixFile, SetNamesHunspellSpells) {
   const struct {
     const char* name;
@@ -146,10 +204,14 @@ TEST(EntryFaults, FlagsEndAtATabOrABlankBeforeAField) {
     const char* line;
     const char* flags;
     const char* fields;
-  } cases[] = {{"abide/GSD", "GSD", ""},          {"main/Aa po:noun", "Aa", " po:noun"},
-               {"x/AB\tst:y", "AB", "\tst:y"},     {"buena/B tarde/B", "B tarde/B", ""},
-               {"New York po:noun", "", " po:noun"}, {"and\\/or/X", "X", ""},
-               {"slash/", "", ""},                {"word\tfree text", "", "\tfree text"}};
+  } cases[] = {{"abide/GSD", "GSD", ""},
+               {"main/Aa po:noun", "Aa", " po:noun"},
+               {"x/AB\tst:y", "AB", "\tst:y"},
+               {"buena/B tarde/B", "B tarde/B", ""},
+               {"New York po:noun", "", " po:noun"},
+               {"and\\/or/X", "X", ""},
+               {"slash/", "", ""},
+               {"word\tfree text", "", "\tfree text"}};
   for (const auto& one : cases) {
     std::size_t length = std::strlen(one.line);
     EntryParts parts = entryPartsOf(one.line, length, wordLengthOf(one.line, length));
