@@ -78,9 +78,12 @@ EntryParts entryPartsOf(const char* text, std::size_t length, std::size_t word) 
   return parts;
 }
 
-void findBytesOutsideFlags(const AffixFlags& affix, bool (&outside)[256]) {
-  for (int byte = 0; byte < 256; ++byte)
-    outside[byte] = !affix.defines(static_cast<unsigned>(byte));
+void findBytesOutsideFlags(const AffixFlags& affix, FlagKind kind, bool (&outside)[256]) {
+  for (int byte = 0; byte < 256; ++byte) {
+    bool numeral = (byte >= '0' && byte <= '9') || byte == ',';
+    outside[byte] =
+        kind == FlagKind::number ? !numeral : !affix.defines(static_cast<unsigned>(byte));
+  }
   outside[static_cast<unsigned char>(' ')] = outside[static_cast<unsigned char>('\r')] = true;
   outside[static_cast<unsigned char>('\t')] = outside[static_cast<unsigned char>('\n')] = false;
 }

@@ -22,11 +22,12 @@ struct EntrySpan {
   std::size_t at, length;
 };
 
-// Where flags are one byte each and no AF table names them: the bytes that make an
-// entry's flags bad when they stand among them. Those the .aff does not define, the CR,
-// which no .aff can, and the blank, which is one of them unless a field follows it; not
-// the LF and the tab, which end them.
-void findBytesOutsideFlags(const AffixFlags& affix, bool (&outside)[256]);
+// Where flags are one byte each or numbers, and no AF table names them: the bytes that
+// make an entry's flags bad when they stand among them. Those the .aff does not define,
+// or under FLAG num all but the digits and the comma; the CR, which no .aff can define,
+// and the blank, which is one of them unless a field follows it; not the LF and the tab,
+// which end them.
+void findBytesOutsideFlags(const AffixFlags& affix, FlagKind kind, bool (&outside)[256]);
 
 // hunspell's codes of morphological fields as classes of their letters: two lower-case
 // letters are a code when the entries of the first in `firsts` and of the second in

@@ -28,8 +28,8 @@ enum RuleFlag : unsigned {
   readsWord = 1u << 8,       // in a hunspell dictionary, reads an entry's word alone
   judgesAtEnd = 1u << 9,     // a whole-file rule that judges no line, only the file's end
   findsItsLines = 1u << 10,  // a whole-file rule that finds the lines it may hold for
-  // A dictionary's rule of flags: where they are one byte each, the kernel finds the
-  // entries whose flags the .aff does not define, in place of the byte it needs.
+  // A dictionary's rule of flags: where they are one byte each or numbers, the kernel
+  // finds the entries whose flags the .aff does not define, in place of the byte it needs.
   readsFlagRuns = 1u << 11,
   // A dictionary's rule of fields: where no AM table names them, the kernel finds the
   // entries with a word after a blank or a tab that is no field, in place of the byte.

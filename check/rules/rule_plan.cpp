@@ -125,8 +125,11 @@ void RulePlan::takeEntryTests() {
   const AffixFlags* affix = settings_.affix;
   // The kernel's tests of entries are a kind of their own.
   if (!settings_.dictionary || affix == nullptr || sets_.testsBeyondSets()) return;
-  // They read flags as bytes, not numbers, and fields as written, not AM numbers.
-  bool flagBytes = settings_.flags == FlagKind::oneByte && !affix->hasFlagAliases;
+  // They read flags as bytes or numbers, not AF numbers, and fields as written, not AM
+  // numbers.
+  FlagKind kind = settings_.flags;
+  bool flagBytes =
+      (kind == FlagKind::oneByte || kind == FlagKind::number) && !affix->hasFlagAliases;
   for (RuleSet rules = needing_; rules != 0; rules &= rules - 1) {
     const RuleRow& row = ruleTable[lowestBit(rules)];
     bool flags = row.has(readsFlagRuns) && flagBytes;
@@ -139,8 +142,9 @@ void RulePlan::takeEntryTests() {
   }
   if (sets_.flagRuns) {
     bool outside[256];
-    findBytesOutsideFlags(*affix, outside);
+    findBytesOutsideFlags(*affix, kind, outside);
     sets_.outsideFlags = makeByteSet(outside);
+    if (kind == FlagKind::number) sets_.numbers = affix->below.data();
   }
   if (sets_.fieldStarts) findFieldCodeClasses(sets_.codeFirsts, sets_.codeSeconds);
 }

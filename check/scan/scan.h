@@ -95,6 +95,12 @@ struct ScanSets {
   // blank. The bytes past a batch read as 0 here and below.
   bool flagRuns = false;
   ByteSet outsideFlags = {};
+  // With FLAG num, the flags of the runs are numbers: a run's number, its digits from one
+  // after no digit, makes a line a candidate unless it has 1 to 5 digits and its bit in
+  // `numbers` (65,536 of them) is set; so does a comma with no digit just before or
+  // after it, in a run. `outsideFlags` then holds every byte but the digits and the
+  // comma. Null: the flags are bytes.
+  const std::uint64_t* numbers = nullptr;
   // A dictionary's fields: a blank or a tab just before a byte that is no stop makes a
   // line a candidate, unless a field of a known code starts there: two lower-case
   // letters that are a code, a colon, and a byte that is neither a stop nor a CR, all
@@ -115,10 +121,11 @@ struct ScanSets {
 };
 
 // Where the bytes before a batch leave the flag runs: the last "/" or stop before it is
-// a "/", and the byte just before it is one.
+// a "/", and the byte just before it is one, or a digit in a run.
 struct FlagRunState {
   bool inRun = false;
   bool afterSlash = false;
+  bool afterDigit = false;  // the byte before is a digit in a run
 };
 
 // The masks of one window; bit i stands for its byte i.

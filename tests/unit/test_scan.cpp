@@ -51,13 +51,30 @@ BatchMasks plainMasks(const char* bytes, std::size_t count, BatchStart start,
         return from < count * windowSize ? static_cast<unsigned char>(bytes[from]) : 0;
       };
       auto isStop = [](unsigned char of) { return of == '\n' || of == '\t' || of == ' '; };
+      auto isDigit = [](unsigned char of) { return of >= '0' && of <= '9'; };
+      // Under FLAG num, in a run: a number that does not end within the batch after one
+      // to five digits, or is not one of `numbers`; a comma not between two digits.
+      auto isBadNumeral = [&](std::size_t at, bool afterDigit) {
+        unsigned char here = static_cast<unsigned char>(bytes[at]);
+        if (here == ',') return !afterDigit || !isDigit(next(1));
+        if (!isDigit(here) || afterDigit) return false;
+        std::uint32_t value = 0;
+        std::size_t digits = 0;
+        for (; at + digits < count * windowSize && isDigit(next(digits)); ++digits)
+          value = value * 10 + (next(digits) - '0');
+        bool ends = at + digits < count * windowSize;
+        return !ends || digits > 5 || value > 65535 ||
+               ((sets.numbers[value / 64] >> (value % 64)) & 1) == 0;
+      };
       bool stop = isStop(byte);
       if (sets.flagRuns) {
         bool endsText = byte == '\r' && next(1) == '\n';
         bool beforeField = byte == ' ' && !isStop(next(1)) && !isStop(next(2)) && next(3) == ':';
         bool bad = (run.inRun && sets.outsideFlags.has[byte] && !endsText && !beforeField) ||
                    ((stop || endsText) && run.afterSlash);
+        if (sets.numbers != nullptr && run.inRun) bad = bad || isBadNumeral(place, run.afterDigit);
         if (bad) found.anywhere |= bit, member = true;
+        run.afterDigit = run.inRun && isDigit(byte);
         if (byte == '/' || stop) run.inRun = byte == '/';
         run.afterSlash = byte == '/';
       }
@@ -178,7 +195,8 @@ TEST(Kernels, FindTheFlagRunsAndFieldsOfTheByteModelOnEveryPath) {
       {std::string(300, 'A'), "/", "\n", " ", "\t", "b", "B", "/ "},
       {"A", "B", "/", "\n", "x", "\t", " ", "\r\n", "/\r\n"},
       {"A/B", " po:x", " st:", "\tsa:y", "\r\n", "ab:", " ph:", "\n", ":", " ds: ", "xy:z", " \t",
-       "/", " po:x\r\n", "\tst:\r", " is:\n", "\tpo:y", "w"}};
+       "/", " po:x\r\n", "\tst:\r", " is:\n", "\tpo:y", "w"},
+      {}};  // FLAG num's numerals
   bool outside[256];
   for (bool& byte : outside) byte = true;
   for (unsigned char flag : {'A', 'B', '/', '\n', '\t', ':', 'p', 'o'}) outside[flag] = false;
@@ -186,10 +204,29 @@ TEST(Kernels, FindTheFlagRunsAndFieldsOfTheByteModelOnEveryPath) {
   for (int byte = 0x80; byte < 0x100; byte += 5) many.push_back(byte);
   const std::vector<std::vector<int>> anywheres = {{}, {' ', '\t'}, many};
   const std::vector<std::vector<int>> starts = {{'\n', '\r', '\t'}, many};
-  for (const std::vector<std::string>& pieces : alphabets) {
+  // FLAG num: 1, 7, 12, 123 and 65535 defined.
+  std::vector<std::uint64_t> numbers(65536 / 64, 0);
+  for (std::uint32_t number : {1u, 7u, 12u, 123u, 65535u})
+    numbers[number / 64] |= std::uint64_t{1} << (number % 64);
+  bool outsideNumerals[256];
+  for (int byte = 0; byte < 256; ++byte)
+    outsideNumerals[byte] =
+        !((byte >= '0' && byte <= '9') || byte == ',' || byte == '\n' || byte == '\t');
+  const std::vector<std::string> numerals = {
+      "w/", "1", "12",    "123456", ",", ",,",   "/",   "\n",      "\t",   " ",
+      "7",  "0", "65535", "99999",  "a", "\r\n", "123", "x/1,7\n", " po:x"};
+  int alphabet = 0;
+  for (const std::vector<std::string>& given : alphabets) {
+    // The last alphabet is read a second time as FLAG num's.
+    bool asNumbers = alphabet++ == 4;
+    const std::vector<std::string>& pieces = asNumbers ? numerals : given;
     std::string bytes;
     while (bytes.size() < batchWindows * windowSize + windowSize)
       bytes += pieces[random() % pieces.size()];
+    // A comma that ends every window: its next digit lies past the batch that the window
+    // may end.
+    for (std::size_t end = windowSize; asNumbers && end < bytes.size(); end += windowSize)
+      bytes.replace(end - 3, 4, "/1,2");
     for (const auto& anywhere : anywheres) {
       for (const auto& start : starts) {
         ScanSets sets;
@@ -198,7 +235,8 @@ TEST(Kernels, FindTheFlagRunsAndFieldsOfTheByteModelOnEveryPath) {
         // The flag runs alone, the fields alone, and both.
         int kinds = 1 + static_cast<int>(random() % 3);
         sets.flagRuns = (kinds & 1) != 0;
-        sets.outsideFlags = makeByteSet(outside);
+        sets.outsideFlags = makeByteSet(asNumbers ? outsideNumerals : outside);
+        sets.numbers = asNumbers ? numbers.data() : nullptr;
         sets.fieldStarts = (kinds & 2) != 0;
         findFieldCodeClasses(sets.codeFirsts, sets.codeSeconds);
         for (std::size_t offset = 0; offset < windowSize; offset += 13) {
