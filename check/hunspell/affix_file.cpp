@@ -70,9 +70,18 @@ class FlagCollector {
     return !cut_[0] && lengths_[0] > 0 && text_[0][0] == keyword[0] &&
            lengths_[0] == std::strlen(keyword) && std::memcmp(text_[0], keyword, lengths_[0]) == 0;
   }
+  // Most flags are under 0x10000: a bit each answers for them at once, and keeps the
+  // list from holding each of them once a line that names it.
   void defineFlag(const char* text, std::size_t length) {
     std::uint32_t unit;
-    if (firstFlagUnit(text, length, facts_.flags, unit)) facts_.defined.defined.push_back(unit);
+    if (!firstFlagUnit(text, length, facts_.flags, unit)) return;
+    AffixFlags& flags = facts_.defined;
+    if (unit < 0x10000) {
+      std::uint64_t bit = std::uint64_t{1} << (unit % 64);
+      if ((flags.below[unit / 64] & bit) != 0) return;
+      flags.below[unit / 64] |= bit;
+    }
+    flags.defined.push_back(unit);
   }
   void define();
   void defineRuleFlags(const char* text, std::size_t length);
@@ -270,6 +279,7 @@ const char* findLineStop(const char* from, const char* end) {
 AffixFacts readAffixFacts(ByteSource& source) {
   AffixFacts facts;
   facts.opened = true;
+  facts.defined.below.assign(0x10000 / 64, 0);
   AffixScanner scanner(facts);
   char block[4096];
   long long total = 0;
@@ -308,12 +318,6 @@ AffixFacts readAffixFacts(ByteSource& source) {
   std::vector<std::uint32_t>& defined = facts.defined.defined;
   std::sort(defined.begin(), defined.end());
   defined.erase(std::unique(defined.begin(), defined.end()), defined.end());
-  // Most flags are under 0x10000: a bit each answers for them at once.
-  std::vector<std::uint64_t>& below = facts.defined.below;
-  below.assign(0x10000 / 64, 0);
-  for (std::uint32_t unit : defined) {
-    if (unit < 0x10000) below[unit / 64] |= std::uint64_t{1} << (unit % 64);
-  }
   return facts;
 }
 
