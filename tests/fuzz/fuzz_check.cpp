@@ -32,6 +32,29 @@ void require(bool condition, const char* what) {
   }
 }
 
+// The flags that a small .aff defines in each FLAG kind, which G and P read a
+// dictionary's entries against: classes of letters, numbers and a keyword's value.
+const AffixFlags& affixOfKind(FlagKind kind) {
+  static const AffixFacts facts[] = {
+      [] {
+        MemorySource aff("SFX A Y 0\nPFX b Y 0\nKEEPCASE /\nCOMPOUNDRULE 1\nCOMPOUNDRULE x*\n");
+        return readAffixFacts(aff);
+      }(),
+      [] {
+        MemorySource aff("FLAG long\nSFX Aa Y 0\nNOSUGGEST zz\n");
+        return readAffixFacts(aff);
+      }(),
+      [] {
+        MemorySource aff("FLAG num\nSFX 1 Y 0\nSFX 12 Y 0\nKEEPCASE 65535\n");
+        return readAffixFacts(aff);
+      }(),
+      [] {
+        MemorySource aff("FLAG UTF-8\nSFX A Y 0\nSFX \xC5\xBE Y 0\n");
+        return readAffixFacts(aff);
+      }()};
+  return facts[static_cast<int>(kind) % 4].defined;
+}
+
 // The first bytes choose the options (each picks one character of `selectable`) until
 // a byte >= 0xF0, whose low bits seed the read sizes; the rest is the file.
 struct FuzzInput {
@@ -60,6 +83,7 @@ FuzzInput decode(const std::uint8_t* data, std::size_t size) {
     if (option == '^' && at + 1 < size) {
       input.settings.dictionary = true;
       input.settings.flags = static_cast<FlagKind>(data[++at] % 4);
+      input.settings.affix = &affixOfKind(input.settings.flags);
       continue;
     }
     word += option;
