@@ -87,11 +87,14 @@ def ratios():
 def table(found):
     lines = ["| dictionary | job | ours (s) | against (s) | ratio | target | met |",
              "|---|---|---|---|---|---|---|"]
+    def seconds(value):  # the rows of a few milliseconds keep four figures
+        return f"{value:.3f}" if value >= 0.1 else f"{value:.5f}"
+
     for dictionary, job, _, ours, theirs, target in found:
         ratio = ours / theirs
         met = "" if target is None else ("yes" if ratio <= target else "NO")
         shown = "" if target is None else f"<= {target}"
-        lines.append(f"| {dictionary} | {job} | {ours:.3f} | {theirs:.3f} | {ratio:.3f} "
+        lines.append(f"| {dictionary} | {job} | {seconds(ours)} | {seconds(theirs)} | {ratio:.3f} "
                      f"| {shown} | {met} |")
     paths = os.path.join(work, "paths.json")
     if os.path.exists(paths):
