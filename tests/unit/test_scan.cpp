@@ -121,6 +121,20 @@ std::string difference(const BatchMasks& found, const BatchMasks& expected) {
   return "";
 }
 
+// The first path whose kernel's masks differ from the model's, and how; "" where none.
+std::string pathThatDiffers(const char* from, std::size_t count, BatchStart start,
+                            const ScanSets& sets) {
+  BatchMasks expected = plainMasks(from, count, start, sets);
+  for (ScanPath path : builtScanPaths()) {
+    if (!runsScanPath(path)) continue;
+    BatchMasks found;
+    windowKernel(path, sets)(from, count, start, sets, found);
+    std::string how = difference(found, expected);
+    if (!how.empty()) return std::string(scanPathName(path)) + ": " + how;
+  }
+  return "";
+}
+
 ByteSet setOf(const std::vector<int>& members) {
   bool has[256] = {};
   for (int member : members) has[member] = true;
@@ -166,18 +180,10 @@ TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
              {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{64}}) {
           for (BatchStart start : {BatchStart{false, false}, BatchStart{true, false},
                                    BatchStart{false, true}, BatchStart{true, true}}) {
-            const char* from = bytes.data() + offset;
-            BatchMasks expected = plainMasks(from, count, start, sets);
-            for (ScanPath path : builtScanPaths()) {
-              if (!runsScanPath(path)) continue;
-              BatchMasks found;
-              windowKernel(path, sets)(from, count, start, sets, found);
-              EXPECT_EQ(difference(found, expected), "")
-                  << scanPathName(path) << ", offset " << offset << ", " << count << " windows, "
-                  << starts.size() << "/" << anywhere.size() << " members, " << sets.pairCount
-                  << " pairs, ends at a mark " << sets.endsAtMark << ", start "
-                  << start.afterLineFeed << start.openLoud;
-            }
+            EXPECT_EQ(pathThatDiffers(bytes.data() + offset, count, start, sets), "")
+                << "offset " << offset << ", " << count << " windows, " << starts.size() << "/"
+                << anywhere.size() << " members, " << sets.pairCount << " pairs, ends at a mark "
+                << sets.endsAtMark << ", start " << start.afterLineFeed << start.openLoud;
           }
         }
       }
@@ -241,19 +247,12 @@ TEST(Kernels, FindTheFlagRunsAndFieldsOfTheByteModelOnEveryPath) {
         findFieldCodeClasses(sets.codeFirsts, sets.codeSeconds);
         for (std::size_t offset = 0; offset < windowSize; offset += 13) {
           for (std::size_t count : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
-            for (int way = 0; way < 8; ++way) {
-              FlagRunState run{(way & 1) != 0, (way & 2) != 0};
+            for (int way = 0; way < 16; ++way) {
+              FlagRunState run{(way & 1) != 0, (way & 2) != 0, (way & 8) != 0};
               BatchStart begin{(way & 4) != 0, false, run};
-              const char* from = bytes.data() + offset;
-              BatchMasks expected = plainMasks(from, count, begin, sets);
-              for (ScanPath path : builtScanPaths()) {
-                if (!runsScanPath(path)) continue;
-                BatchMasks found;
-                windowKernel(path, sets)(from, count, begin, sets, found);
-                EXPECT_EQ(difference(found, expected), "")
-                    << scanPathName(path) << ", offset " << offset << ", " << count
-                    << " windows, start " << way << ", " << anywhere.size() << " anywhere";
-              }
+              EXPECT_EQ(pathThatDiffers(bytes.data() + offset, count, begin, sets), "")
+                  << "offset " << offset << ", " << count << " windows, start " << way << ", "
+                  << anywhere.size() << " anywhere";
             }
           }
         }
