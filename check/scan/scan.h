@@ -104,10 +104,9 @@ struct ScanSets {
   // A dictionary's fields: a blank or a tab just before a byte that is no stop makes a
   // line a candidate, unless a field of a known code starts there: two lower-case
   // letters that are a code, a colon, and a byte that is neither a stop nor a CR, all
-  // within the batch. The
-  // letters are a code when the entry of the first in `codeFirsts` and that of the second
-  // in `codeSeconds` share a bit; each table is by the letter's high nibble, 6 or 7,
-  // and its low nibble.
+  // within the batch. The letters are a code when the entry of the first in `codeFirsts`
+  // and that of the second in `codeSeconds` share a bit; each table is by the letter's
+  // high nibble, 6 or 7, and its low nibble.
   bool fieldStarts = false;
   alignas(16) std::uint8_t codeFirsts[2][16] = {};
   alignas(16) std::uint8_t codeSeconds[2][16] = {};
