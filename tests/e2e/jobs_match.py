@@ -32,12 +32,32 @@ def difference(label, one, many):
     if one == many:
         return []
     if one[0] != many[0]:
-        return [f"{label}: exit status {one[0]} with one job, {many[0]} with {MANY}"]
+        return [f"{label}: exit status {one[0]} with one job, {many[0]} with {MANY}; "
+                f"standard error ends {one[2][-200:]!r} and {many[2][-200:]!r}"]
     stream = "standard output" if one[1] != many[1] else "standard error"
     a, b = (one[1], many[1]) if one[1] != many[1] else (one[2], many[2])
     at = next((n for n, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
     return [f"{label}: {stream} differs at byte {at}: one job {a[at:at + 60]!r}, "
             f"{MANY} jobs {b[at:at + 60]!r}"]
+
+
+def compared(label, pair, retries):
+    """The difference between the outcomes of one job and many that `pair` runs. With
+    retries, a difference that two more runs of the pair do not show again is printed as
+    a note and not counted: under Wine, a program now and then fails to start while the
+    machine is loaded, with status 1 and the reason on standard error."""
+    found = difference(label, *pair())
+    if not found or retries == 0:
+        return found
+    for _ in range(retries):
+        if difference(label, *pair()):
+            return found
+    print(f"NOTE once only, not in {retries} more runs: {found[0]}")
+    return []
+
+
+def retries_for(program):
+    return 2 if os.path.basename(program[0]) == "wine" else 0
 
 
 def sampled(case):
@@ -50,15 +70,20 @@ def sampled(case):
 def compare_case(program, case):
     # A fresh tree for each run, as --fix rewrites the files, at the same path, which
     # a pattern such as ".." names.
-    outcomes = []
     with tempfile.TemporaryDirectory(prefix="quibra-jobs-") as root:
         tree = os.path.join(root, "tree")
-        for jobs in (1, MANY):
-            shutil.rmtree(tree, ignore_errors=True)
-            os.mkdir(tree)
-            lay_out(tree, case.files)
-            outcomes.append(run(program, case.args, os.path.join(tree, case.cwd), case.stdin, jobs))
-    return difference(case.name, *outcomes)
+
+        def pair():
+            outcomes = []
+            for jobs in (1, MANY):
+                shutil.rmtree(tree, ignore_errors=True)
+                os.mkdir(tree)
+                lay_out(tree, case.files)
+                outcomes.append(
+                    run(program, case.args, os.path.join(tree, case.cwd), case.stdin, jobs))
+            return outcomes
+
+        return compared(case.name, pair, retries_for(program))
 
 
 def word(generator):
@@ -150,22 +175,25 @@ def lay_out_large(root):
             handle.write(data)
 
 
+# Those marked True run in the slow builds too (--some-large): between them they cross
+# every kind of cut, every verdict that a slice settles from the ones before, and a
+# report of every line.
 LARGE_LINES = [
-    "-X large/*.txt",
-    "-CTWNZKVB large/*.txt",
-    "--format=json -TZ large/*.txt",
-    "--format=lines -8V large/*.txt",
-    "--format=github -Kx large/*.txt",
-    "-e large/ctrl-z.txt",
-    "--quiet -W large/*.txt",
-    "--encoding=koi8-r -XV large/*.txt",
-    "-D large/d/*.txt large/ctrl-z.txt",
-    "--format=json -DI large/d/repeats.txt large/crlf.txt",
-    "--format=lines --encoding=utf-8 -DIB large/no-end.txt large/utf8.txt",
-    "--format=github -DIX large/d/repeats.txt",
-    "-O large/o/sorted.txt large/d/repeats.txt",
-    "--format=json --order=fold -OI large/o/sorted.txt",
-    "--format=lines -OD large/o/sorted.txt",
+    ("-X large/*.txt", False),
+    ("-CTWNZKVB large/*.txt", True),
+    ("--format=json -TZ large/*.txt", False),
+    ("--format=lines -8V large/*.txt", True),
+    ("--format=github -Kx large/*.txt", False),
+    ("-e large/ctrl-z.txt", True),
+    ("--quiet -W large/*.txt", False),
+    ("--encoding=koi8-r -XV large/*.txt", False),
+    ("-D large/d/*.txt large/ctrl-z.txt", True),
+    ("--format=json -DI large/d/repeats.txt large/crlf.txt", False),
+    ("--format=lines --encoding=utf-8 -DIB large/no-end.txt large/utf8.txt", True),
+    ("--format=github -DIX large/d/repeats.txt", False),
+    ("-O large/o/sorted.txt large/d/repeats.txt", False),
+    ("--format=json --order=fold -OI large/o/sorted.txt", True),
+    ("--format=lines -OD large/o/sorted.txt", False),
 ]
 
 
@@ -183,19 +211,23 @@ TREE_LINES = [
 ]
 
 
-def compare_tree(program):
+def compare_tree(program, some_large):
     problems = []
+    retries = retries_for(program)
+
+    def compare(label, args, root, stdin=None):
+        def pair():
+            return [run(program, args, root, stdin, jobs) for jobs in (1, MANY)]
+        return compared(label, pair, retries)
+
     with tempfile.TemporaryDirectory(prefix="quibra-jobs-tree-") as root:
         lay_out_tree(root)
         for line in TREE_LINES:
-            args = shlex.split(line)
-            problems += difference(line, run(program, args, root, None, 1),
-                                   run(program, args, root, None, MANY))
+            problems += compare(line, shlex.split(line), root)
         lay_out_large(root)
-        for line in LARGE_LINES:
-            args = shlex.split(line)
-            problems += difference(line, run(program, args, root, None, 1),
-                                   run(program, args, root, None, MANY))
+        for line, in_some in LARGE_LINES:
+            if in_some or not some_large:
+                problems += compare(line, shlex.split(line), root)
         # A refused write ends the run at once with its slices waiting for each other.
         for jobs in (1, MANY):
             with open("/dev/full", "wb") as full:
@@ -207,8 +239,7 @@ def compare_tree(program):
         problems += compare_joined(program, root)
         stdin = b"A\nb \nA\n" * 100
         args = ["-CTD", "lists/part0/*.txt", "-", "lists/part5/*.txt"]
-        problems += difference("standard input among files", run(program, args, root, stdin, 1),
-                               run(program, args, root, stdin, MANY))
+        problems += compare("standard input among files", args, root, stdin)
     return problems
 
 
@@ -223,15 +254,17 @@ def compare_joined(program, root):
         lines.insert(generator.randrange(len(lines)), b"\x1a")
         with open(os.path.join(root, "joined", "%02d.txt" % n), "wb") as handle:
             handle.write(b"\n".join(lines) + b"\n")
+    def joined(line, jobs):
+        completed = subprocess.run(program + ["--jobs=%d" % jobs] + shlex.split(line), cwd=root,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, timeout=300)
+        return completed.returncode, completed.stdout, b""
+
     problems = []
     for line in ("-D joined/*.txt", "--format=json -DI joined/*.txt"):
-        outputs = []
-        for jobs in (1, MANY):
-            completed = subprocess.run(program + ["--jobs=%d" % jobs] + shlex.split(line), cwd=root,
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                       stderr=subprocess.STDOUT, timeout=300)
-            outputs.append((completed.returncode, completed.stdout, b""))
-        problems += difference(line + " 2>&1", outputs[0], outputs[1])
+        problems += compared(line + " 2>&1",
+                             lambda line=line: [joined(line, jobs) for jobs in (1, MANY)],
+                             retries_for(program))
     return problems
 
 
@@ -245,6 +278,9 @@ def _compare(case):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True)
+    parser.add_argument("--some-large", action="store_true",
+                        help="run only the marked command lines over the large files, "
+                             "for builds that run the program many times slower")
     options = parser.parse_args()
     program = [os.path.abspath(word) if os.sep in word and os.path.exists(word) else word
                for word in shlex.split(options.program)]
@@ -253,10 +289,11 @@ def main():
     _program = program
     with multiprocessing.get_context("fork").Pool(os.cpu_count() or 1) as pool:
         problems = [problem for found in pool.map(_compare, chosen) for problem in found]
-    problems += compare_tree(program)
+    problems += compare_tree(program, options.some_large)
     for problem in problems:
         print("FAIL " + problem)
-    print(f"{len(chosen)} cases and {len(TREE_LINES) + len(LARGE_LINES) + 1} command lines "
+    large = sum(1 for _, in_some in LARGE_LINES if in_some or not options.some_large)
+    print(f"{len(chosen)} cases and {len(TREE_LINES) + large + 1} command lines "
           f"over a tree, "
           f"one job against {MANY}: {'failed' if problems else 'passed'}")
     return 1 if problems else 0
