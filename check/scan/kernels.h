@@ -225,49 +225,48 @@ WindowKernel kernelForStarts(SetTest starts) {
   return Kernel<SetTest::threeTables, SetTest::none>::scan;
 }
 
-// A set's test by table, which serves every set: none stays none, and the compares,
-// whose instances the kernels with every candidate test do without, look up instead.
+// A set's test by table, which serves every set: none stays none, and every other set
+// takes the three tables, whose instance reads at run time whether two suffice.
 constexpr SetTest tableTestOf(SetTest test) {
-  return test == SetTest::none || test == SetTest::twoTables ? test : SetTest::threeTables;
+  return test == SetTest::none ? test : SetTest::threeTables;
 }
 
-// The instance for a set anywhere whose test is `First` or one of the tables: only those
-// three are built for the start set's test S.
-template <template <SetTest, SetTest> class Kernel, SetTest S, SetTest First>
-WindowKernel kernelAmongTables(SetTest anywhere) {
-  if (anywhere == First) return Kernel<S, First>::scan;
-  if (anywhere == SetTest::twoTables) return Kernel<S, SetTest::twoTables>::scan;
+// The instance among those that test their sets by the three tables: only two are built
+// for the start set's test S.
+template <template <SetTest, SetTest> class Kernel, SetTest S>
+WindowKernel kernelForTableAnywhere(SetTest anywhere) {
+  if (anywhere == SetTest::none) return Kernel<S, SetTest::none>::scan;
   return Kernel<S, SetTest::threeTables>::scan;
 }
 
-// The instance among those that test their sets by table.
+// The same with the two tables too, for a set that they suffice for: where a common
+// rule's instance gains the look-up that the third table costs in each window.
 template <template <SetTest, SetTest> class Kernel, SetTest S>
-WindowKernel kernelForTableAnywhere(SetTest anywhere) {
-  return kernelAmongTables<Kernel, S, SetTest::none>(tableTestOf(anywhere));
+WindowKernel kernelForTablesAnywhere(SetTest anywhere) {
+  if (anywhere == SetTest::twoTables) return Kernel<S, SetTest::twoTables>::scan;
+  return kernelForTableAnywhere<Kernel, S>(anywhere);
 }
 
-// The same by the start set's table test alone, with no set anywhere.
+// The same by the start set's table tests alone, the two tables among them, with no set
+// anywhere.
 template <template <SetTest, SetTest> class Kernel>
-WindowKernel kernelForTableStarts(SetTest starts) {
-  switch (tableTestOf(starts)) {
-    case SetTest::none:
-      return Kernel<SetTest::none, SetTest::none>::scan;
-    case SetTest::twoTables:
-      return Kernel<SetTest::twoTables, SetTest::none>::scan;
-    default:
-      return Kernel<SetTest::threeTables, SetTest::none>::scan;
-  }
+WindowKernel kernelForTablesStarts(SetTest starts) {
+  if (starts == SetTest::none) return Kernel<SetTest::none, SetTest::none>::scan;
+  if (starts == SetTest::twoTables) return Kernel<SetTest::twoTables, SetTest::none>::scan;
+  return Kernel<SetTest::threeTables, SetTest::none>::scan;
 }
 
 // A set's test where the other set is tested too: three compares serve every set of
-// one to three members.
+// one to three members. The start set keeps its tables' test; a set anywhere, most
+// often of few members, takes the three tables.
 constexpr SetTest pairedTestOf(SetTest test) {
   return comparesMembers(test) ? SetTest::compareThree : test;
 }
 
 template <template <SetTest, SetTest> class Kernel, SetTest S>
 WindowKernel kernelForPairedAnywhere(SetTest anywhere) {
-  return kernelAmongTables<Kernel, S, SetTest::compareThree>(pairedTestOf(anywhere));
+  if (comparesMembers(anywhere)) return Kernel<S, SetTest::compareThree>::scan;
+  return Kernel<S, SetTest::threeTables>::scan;
 }
 
 // Every test of either set where the other is empty; three compares or the tables where
