@@ -3,8 +3,8 @@
 
 Arguments: the folder of the JSON files, the bench folder, whether to write
 bench/README.md and bench/results.png (1 or 0), peak memory on the big and on the
-small file in KiB, the date, the machine and the commit, and the peak memory of -D on
-10 million distinct lines with its bound, in KiB.
+small file in KiB, the date, the machine and the commit, the peak memory of -D on 10
+million distinct lines with its bound, in KiB, and the pairs of runs of each row.
 """
 import json
 import os
@@ -13,41 +13,21 @@ import subprocess
 import sys
 
 work, bench, write, big_kib, small_kib, day, machine, commit = sys.argv[1:9]
-distinct_kib, distinct_bound_kib = sys.argv[9:11]
+distinct_kib, distinct_bound_kib, pairs = sys.argv[9:12]
+GROUPS = {"sparse": "sparse, against our count", "dense": "dense, against -e",
+          "peer": "peers"}
 
-# (job, its name in the chart, JSON file, ours, theirs, target)
-ROWS = [
-    ("count only, against wc -l", "count/wc", "count", "quibra", "wc", 0.85),
-    ("count only, against dd bs=128K", "count/dd", "count", "quibra", "dd", 1.12),
-    ("dd, the floor, against wc -l", "dd/wc", "count", "dd", "wc", None),
-    ("-W, nothing reported, against our count", "-W/count", "first", "W", "quibra", 1.1),
-    ("-C, a few % reported, against our count", "-C/count", "first", "C", "quibra", 1.4),
-    ("-@C on the CP866 copy, against our count", "-@C/count", "dos", "@C", "quibra", 1.4),
-    ("-8C on the UTF-8 copy, against our count", "-8C/count", "utf8", "8C", "quibra", 1.8),
-    ("-8W on the UTF-8 copy, against our count", "-8W/count", "utf8", "8W", "quibra", 1.1),
-    ("-8V on the UTF-8 copy, against our count", "-8V/count", "utf8", "8V", "quibra", 1.3),
-    ("-8X on the UTF-8 copy, against our count", "-8X/count", "utf8", "8X", "quibra", 1.8),
-    ("-V, against our count", "-V/count", "faults", "V", "quibra", 1.3),
-    ("-T, against our count", "-T/count", "faults", "T", "quibra", 1.15),
-    ("-Z, against our count", "-Z/count", "faults", "Z", "quibra", 1.15),
-    ("-K, against our count", "-K/count", "faults", "K", "quibra", 1.15),
-    ("-N on an LF file, against our count", "-N/count", "faults", "N", "quibra", 1.15),
-    ("-X, against our count", "-X/count", "faults", "X", "quibra", 1.5),
-    ("-x, against our count", "-x/count", "faults", "x", "quibra", 1.5),
-    ("-B, against our count", "-B/count", "faults", "B", "quibra", 1.05),
-    ("-F, against our count", "-F/count", "whole", "F", "quibra", 1.15),
-    ("-I on an LF file, against our count", "-I/count", "whole", "I", "quibra", 1.15),
-    ("-D, against -e (on the real list every line after its first copy repeats)", "-D/-e",
-     "whole", "D", "e", 1.2),
-    ("-C, against ripgrep", "-C/rg", "rg", "C", "rg", 0.10),
-    ("-e, every line reported, against mawk", "-e/mawk", "every", "e", "mawk", 0.04),
-    ("-e --format=lines, against -e", "lines/-e", "formats", "lines", "e", 1.3),
-    ("-e --format=json, against -e", "json/-e", "formats", "json", "e", 1.3),
-    ("-e --format=github, against -e", "github/-e", "formats", "github", "e", 1.3),
-    ("-MS, against grep -n -e @ (to a pipe)", "-MS/grep", "markers", "MS", "grep", 0.25),
-    ("-W into a pipe, against our count into a pipe", "-W/count pipe", "pipe", "W", "quibra", 1.1),
-    ("-C into a pipe, against our count into a pipe", "-C/count pipe", "pipe", "C", "quibra", 1.4),
-]
+
+def rows():
+    """bench/rows.txt: (group, job, target or None) of each row, in order."""
+    found = []
+    with open(os.path.join(bench, "rows.txt")) as handle:
+        for line in handle:
+            if line.startswith("#") or not line.strip():
+                continue
+            group, job, target = (field.strip() for field in line.split("|")[:3])
+            found.append((group, job, None if target == "-" else float(target)))
+    return found
 
 
 def medians(name):
@@ -55,47 +35,53 @@ def medians(name):
         return {r["command"]: statistics.median(r["times"]) for r in json.load(handle)["results"]}
 
 
+def paired(index):
+    """The row's median times over its pairs, the median of the pairs' ratios, and the
+    least and the greatest of those ratios; pair 0 warmed up."""
+    ours, against, ratios = [], [], []
+    for pair in range(1, int(pairs) + 1):
+        times = medians(f"row-{index}.{pair}.json")
+        ours.append(times["ours"])
+        against.append(times["against"])
+        ratios.append(times["ours"] / times["against"])
+    return (statistics.median(ours), statistics.median(against), statistics.median(ratios),
+            min(ratios), max(ratios))
+
+
 def ratios():
     found = []
-    for dictionary in ("generated", "real"):
-        for job, short, name, ours, theirs, target in ROWS:
-            times = medians(f"{dictionary}-{name}.json")
-            found.append((dictionary, job, f"{short} ({dictionary})", times[ours], times[theirs],
-                          target))
-    times = medians("distinct.json")
-    found.append(("10M distinct", "-D, against LC_ALL=C sort | uniq -d", "-D/sort (distinct)",
-                  times["D"], times["sort"], 0.25))
-    found.append(("10M distinct", "-D, against our count", "-D/count (distinct)",
-                  times["D"], times["quibra"], 4.0))
-    # The hunspell dictionaries, G and P against --dic's count, and their affix files.
+    for index, (group, job, target) in enumerate(rows()):
+        ours, against, ratio, least, most = paired(index)
+        found.append((GROUPS[group], job, f"{job[:28]}", ours, against, ratio,
+                      f"{least:.2f}–{most:.2f}", target))
+    # The hunspell dictionaries, G and P against --dic's count, and their affix files:
+    # medians of each command's runs.
     names = os.path.join(work, "hunspell.txt")
     if os.path.exists(names):
         with open(names) as handle:
             for name in handle.read().split():
                 times = medians(f"hunspell-{name}.json")
                 found.append((name, "--dic -GP, against --dic", f"-GP/--dic ({name})",
-                              times["GP"], times["dic"], 1.2))
+                              times["GP"], times["dic"], times["GP"] / times["dic"], "", 1.2))
         times = medians("affix.json")
         found.append(("every .aff", "--aff, against reading them twice", "--aff/cat twice",
-                      times["aff"], times["cat"], 1.0))
-    times = medians("many.json")
-    found.append(("20,000 files", "-C over 20,000 files of 1 KB, against wc -l",
-                  "20,000 files/wc", times["C"], times["wc"], 0.4))
+                      times["aff"], times["cat"], times["aff"] / times["cat"], "", 1.0))
     return found
 
 
 def table(found):
-    lines = ["| dictionary | job | ours (s) | against (s) | ratio | target | met |",
-             "|---|---|---|---|---|---|---|"]
+    lines = [f"| rows | job | ours (s) | against (s) | ratio, median of {pairs} pairs | "
+             "least–greatest | target | met |",
+             "|---|---|---|---|---|---|---|---|"]
+
     def seconds(value):  # the rows of a few milliseconds keep four figures
         return f"{value:.3f}" if value >= 0.1 else f"{value:.5f}"
 
-    for dictionary, job, _, ours, theirs, target in found:
-        ratio = ours / theirs
+    for group, job, _, ours, theirs, ratio, spread, target in found:
         met = "" if target is None else ("yes" if ratio <= target else "NO")
         shown = "" if target is None else f"<= {target}"
-        lines.append(f"| {dictionary} | {job} | {seconds(ours)} | {seconds(theirs)} | {ratio:.3f} "
-                     f"| {shown} | {met} |")
+        lines.append(f"| {group} | {job} | {seconds(ours)} | {seconds(theirs)} | {ratio:.3f} "
+                     f"| {spread} | {shown} | {met} |")
     paths = os.path.join(work, "paths.json")
     if os.path.exists(paths):
         # Every scan path that this processor runs, on the real list: the same bytes, in
@@ -113,7 +99,7 @@ def table(found):
     big, small = int(big_kib), int(small_kib)
     fits = big <= 4096 and small <= 4096 and abs(big - small) <= 256
     lines.append("")
-    lines.append(f"Peak memory: {big} KiB on the 590 MB word list, {small} KiB on a 1 KB file "
+    lines.append(f"Peak memory: {big} KiB on the bench list, {small} KiB on a 1 KB file "
                  f"(target: at most 4096 KiB, at most 256 KiB apart): {'yes' if fits else 'NO'}.")
     kept, bound = int(distinct_kib), int(distinct_bound_kib)
     lines.append(f"Peak memory of -D on 10 million distinct lines: {kept} KiB (target: at most "
@@ -145,8 +131,8 @@ def table(found):
 def chart(found, path):
     data = os.path.join(work, "chart.dat")
     with open(data, "w") as handle:
-        for index, (_, _, label, ours, theirs, target) in enumerate(found):
-            handle.write(f'{index} "{label}" {ours / theirs:.4f} {target or 0}\n')
+        for index, (_, _, label, _, _, ratio, _, target) in enumerate(found):
+            handle.write(f'{index} "{label}" {ratio:.4f} {target or 0}\n')
     script = f"""
 set terminal pngcairo size 1100,900 font ",10" noenhanced
 set output "{path}"

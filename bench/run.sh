@@ -1,31 +1,38 @@
 #!/usr/bin/env bash
-# Times quibra.com side by side with the line tools a user would run instead, and with
-# its own count-only run, on two dictionaries: one generated with a fixed seed and a real
-# Russian word list. Prints the table and rewrites the results in bench/README.md, with
-# a chart of the same figures in bench/results.png.
+# Times quibra.com against its own count-only run, against -e in the same format, and
+# against the line tools a user would run instead, row by row as bench/rows.txt lists
+# them, in pairs of runs that alternate; then the hunspell dictionaries installed, the
+# scan paths, the peak memory, D's memory over distinct lists, and a clean build. Prints
+# the table and rewrites the results in bench/README.md, with a chart of the same
+# figures in bench/results.png.
 #
-#   bench/run.sh                 both dictionaries
-#   RUNS=10 bench/run.sh         more timed runs of each fast command (default 5)
+#   bench/run.sh                 every row, 11 pairs each
+#   PAIRS=21 bench/run.sh        more pairs of runs a row
+#   RUNS=10 bench/run.sh         more timed runs of each hunspell dictionary (default 5, four times)
+#   COPY_SIZE=590000000 ...      bytes of each repeated list (default 300 MB)
 #   WRITE=0 bench/run.sh         print the table only, leave bench/README.md alone
 #
-# Needs (Debian packages): hyperfine ripgrep mawk time gnuplot-nox hunspell-ru python3,
-# binutils (strip), and cmake with a C++ compiler. Every other hunspell-* dictionary
-# installed is timed too, with --dic -GP.
+# Needs (Debian packages): hyperfine ripgrep mawk time gnuplot-nox hunspell-ru wnorwegian
+# python3, binutils (strip), and cmake with a C++ compiler. Every other hunspell-*
+# dictionary installed is timed too, with --dic -GP.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 runs="${RUNS:-5}"
+pairs="${PAIRS:-11}"
 write="${WRITE:-1}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/quibra-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 words=/usr/share/hunspell/ru_RU.dic
+bokmaal=/usr/share/dict/bokmaal
 
 # Every tool is looked for before anything is timed, so that a missing one costs no run.
 for tool in hyperfine rg mawk /usr/bin/time cmake gnuplot iconv dd python3 grep wc split strip; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (see bench/README.md)" >&2; exit 1; }
 done
 [ -r "$words" ] || { echo "missing: $words (Debian package hunspell-ru)" >&2; exit 1; }
+[ -r "$bokmaal" ] || { echo "missing: $bokmaal (Debian package wnorwegian)" >&2; exit 1; }
 
 echo "== building (Release) into $root/build-bench"
 cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DQUIBRA_TESTS=OFF >/dev/null
@@ -33,13 +40,10 @@ cmake --build "$root/build-bench" -j"$(nproc)" --target quibra make_dictionary >
 quibra="$root/build-bench/quibra.com"
 
 . "$here/repeat.sh"
-copy_size=590000000  # bytes of each repeated list
+copy_size="${COPY_SIZE:-300000000}"  # bytes of each repeated list
 
 cd "$work"
 echo "== preparing the dictionaries"
-"$root/build-bench/make_dictionary" generated.txt
-iconv -c -f cp1251 -t cp866 generated.txt > generated.866 || true
-iconv -c -f cp1251 -t utf-8 generated.txt > generated.utf8 || true
 # The real list: hunspell's Russian word list, UTF-8, as a Windows-1251 and a CP866
 # dictionary. The few characters the code pages lack are dropped.
 iconv -c -f utf-8 -t cp1251 "$words" > words.1251 || true
@@ -47,77 +51,66 @@ iconv -c -f utf-8 -t cp866 "$words" > words.866 || true
 repeat_to_size words.1251 real.txt "$copy_size"
 repeat_to_size words.866 real.866 "$copy_size"
 repeat_to_size "$words" real.utf8 "$copy_size"
+# Debian's bokmaal (ISO-8859-1), one script only, repeated to about 309 MB.
+repeat_to_size "$bokmaal" bokmaal.txt 309000000
+# 50 MB of the Windows-1251 list with its line ends made blanks: one line.
+head -c 50000000 real.txt | tr '\n' ' ' > line.txt
+"$root/build-bench/make_dictionary" generated.txt
 mkdir many
 head -c $((20000 * 1024)) generated.txt | split -b 1024 -a 5 -d - many/f
 head -c 1024 generated.txt > small.txt
-for file in generated.txt real.txt; do
+rm generated.txt
+"$root/build-bench/make_dictionary" distinct.txt 10000000 1 distinct
+cp "$here/report_e.awk" .
+for file in real.txt bokmaal.txt distinct.txt; do
   echo "   $file: $(stat -c %s $file) bytes, $(wc -l < $file) lines"
 done
 
 echo "== checking that the awk reference prints the same bytes as quibra.com -e"
-for file in generated.txt real.txt; do
-  if ! cmp -s <("$quibra" -e $file) <(mawk -f "$here/report_e.awk" $file); then
-    echo "   DIFFERENT on $file: the -e comparison does not print the same report" >&2
-  fi
-done
+if ! cmp -s <("$quibra" -e real.txt) <(mawk -f report_e.awk real.txt); then
+  echo "   DIFFERENT on real.txt: the -e comparison does not print the same report" >&2
+fi
 
 # hyperfine, its chatter kept in a log that is shown when a command fails.
 timed() {
   hyperfine "$@" >>"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log" >&2; exit 1; }
 }
 
-# One dictionary: $1 the name in the table, $2 the Windows-1251 file, $3 the CP866 one,
-# $4 the UTF-8 one.
-time_dictionary() {
-  local name="$1" file="$2" dos="$3" utf8="$4"
-  cat "$file" "$dos" "$utf8" > /dev/null  # warm the page cache
-  timed -N -w 2 -r "$runs" --export-json "$name-count.json" \
-    -n "quibra" "$quibra $file" -n "wc" "wc -l $file" \
-    -n "dd" "dd if=$file of=/dev/null bs=128K"
-  timed -N -w 2 -r "$runs" --export-json "$name-first.json" \
-    -n "quibra" "$quibra $file" -n "W" "$quibra -W $file" -n "C" "$quibra -C $file" \
-   
-  timed -N -w 2 -r "$runs" --export-json "$name-dos.json" \
-    -n "quibra" "$quibra $dos" -n "@C" "$quibra -@C $dos"
-  timed -N -w 2 -r "$runs" --export-json "$name-utf8.json" \
-    -n "quibra" "$quibra $utf8" -n "8C" "$quibra -8C $utf8" -n "8W" "$quibra -8W $utf8" \
-    -n "8V" "$quibra -8V $utf8" -n "8X" "$quibra -8X $utf8"
-  timed -N -w 2 -r "$runs" --export-json "$name-faults.json" \
-    -n "quibra" "$quibra $file" -n "V" "$quibra -V $file" -n "T" "$quibra -T $file" \
-    -n "Z" "$quibra -Z $file" -n "K" "$quibra -K $file" -n "N" "$quibra -N $file" \
-    -n "X" "$quibra -X $file" -n "x" "$quibra -x $file" -n "B" "$quibra -B $file"
-  timed -N -w 1 -r 2 --export-json "$name-whole.json" \
-    -n "quibra" "$quibra $file" -n "F" "$quibra -F $file" -n "I" "$quibra -I $file" \
-    -n "e" "$quibra -e $file" -n "D" "$quibra -D $file"
-  timed -N -w 1 -r 2 --export-json "$name-formats.json" \
-    -n "e" "$quibra -e $file" -n "lines" "$quibra --format=lines -e $file" \
-    -n "json" "$quibra --format=json -e $file" \
-    -n "github" "$quibra --format=github -e $file"
-  # The report into a pipe, as a script reads it.
-  timed -w 2 -r "$runs" --output=pipe --export-json "$name-pipe.json" \
-    -n "quibra" "$quibra $file" -n "W" "$quibra -W $file" -n "C" "$quibra -C $file"
-  timed -w 2 -r "$runs" --export-json "$name-rg.json" \
-    -n "C" "$quibra -C $file" \
-    -n "rg" "LC_ALL=C rg -n -a --no-unicode '^[A-Z\\xC0-\\xDF\\xA8]' $file"
-  timed -N -w 1 -r 2 --export-json "$name-every.json" \
-    -n "e" "$quibra -e $file" -n "mawk" "mawk -f $here/report_e.awk $file"
-  # GNU grep stops at the first match when its output is /dev/null, so this pair
-  # writes into a pipe, quibra.com too.
-  # grep exits with 1 on a list without "@", which is no failure here.
-  timed -w 2 -r "$runs" -i --output=pipe --export-json "$name-markers.json" \
-    -n "MS" "$quibra -MS $file" -n "grep" "LC_ALL=C grep -n -a -e @ $file"
+# One row of bench/rows.txt: pair 0 warms up, then each pair is one run of each
+# command, which one runs first alternating, so that a load that drifts moves both
+# alike. Each pair's times go to row-N.P.json.
+time_row() {
+  local index="$1" options="$2" ours="$3" against="$4" flags=(-N -r 1) pair
+  [[ " $options " == *" pipe "* ]] && flags+=(--output=pipe)
+  [[ " $options " == *" fails "* ]] && flags+=(-i)
+  for ((pair = 0; pair <= pairs; pair++)); do
+    if ((pair % 2 == 0)); then
+      timed "${flags[@]}" --export-json "row-$index.$pair.json" -n ours "$ours" -n against "$against"
+    else
+      timed "${flags[@]}" --export-json "row-$index.$pair.json" -n against "$against" -n ours "$ours"
+    fi
+  done
 }
 
-echo "== timing the generated dictionary"
-time_dictionary generated generated.txt generated.866 generated.utf8
-echo "== timing the real word list"
-time_dictionary real real.txt real.866 real.utf8
-echo "== timing D on 10 million distinct lines"
-"$root/build-bench/make_dictionary" distinct.txt 10000000 1 distinct
-cat distinct.txt > /dev/null
-timed -N -w 1 -r 3 --export-json distinct.json \
-  -n "quibra" "$quibra distinct.txt" -n "D" "$quibra -D distinct.txt" \
-  -n "sort" "sh -c 'LC_ALL=C sort distinct.txt | uniq -d'"
+# Q in a row's commands is quibra.com with one job.
+expand() {
+  local command="${1# }"
+  command="${command% }"
+  [[ "$command" == "Q "* ]] && command="$quibra --jobs=1 ${command#Q }"
+  printf '%s' "$command"
+}
+
+echo "== timing the rows of bench/rows.txt, $pairs pairs each"
+cat real.txt real.866 real.utf8 bokmaal.txt line.txt distinct.txt > /dev/null
+index=0
+while IFS= read -r line; do
+  case "$line" in '#'* | '') continue ;; esac
+  IFS='|' read -r _ job _ options ours against <<<"$line"
+  echo "   ${job# }"
+  time_row "$index" "$options" "$(expand "$ours")" "$(expand "$against")"
+  index=$((index + 1))
+done < "$here/rows.txt"
+
 echo "== timing each scan path that this processor runs, on the real list"
 # The names come from the program's own table: the message for a name that is none lists them.
 # That run ends with -1, which the pipe must not take for a failure of the script.
@@ -125,8 +118,8 @@ paths="$({ QUIBRA_SCAN_PATH=none "$quibra" 2>&1 >/dev/null || true; } |
   sed -n 's/.*runs (\(.*\))$/\1/p' | tr -d ,)"
 path_commands=()
 for path in $paths; do
-  path_commands+=(-n "$path C" "env QUIBRA_SCAN_PATH=$path $quibra -C real.txt"
-                  -n "$path X" "env QUIBRA_SCAN_PATH=$path $quibra -X real.txt")
+  path_commands+=(-n "$path C" "env QUIBRA_SCAN_PATH=$path $quibra --jobs=1 -C real.txt"
+                  -n "$path X" "env QUIBRA_SCAN_PATH=$path $quibra --jobs=1 -X real.txt")
 done
 timed -N -w 1 -r 3 --export-json paths.json "${path_commands[@]}"
 echo "== timing the hunspell dictionaries installed, and their affix files"
@@ -146,10 +139,6 @@ printf '%s\n' "${dictionaries[@]}" | xargs -n1 basename | sed 's/\.dic$//' > hun
 timed -w 3 -r $((runs * 4)) --export-json affix.json \
   -n "aff" "$quibra --aff '/usr/share/hunspell/*.aff'" \
   -n "cat" "cat /usr/share/hunspell/*.aff /usr/share/hunspell/*.aff"
-echo "== timing 20,000 small files"
-timed -w 2 -r "$runs" --export-json many.json \
-  -n "C" "$quibra -C 'many/*'" -n "wc" "wc -l many/*"
-
 # Peak resident memory in KiB, the least of five runs: where the kernel maps pages of
 # the program's own code around each fault varies from run to run by up to ~300 KiB.
 peak() {
@@ -185,4 +174,4 @@ rm -rf "$fresh"
 machine="$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 commit="$(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD -- . ':!bench' || echo +)"
 python3 "$here/report.py" "$work" "$here" "$write" "$big_kib" "$small_kib" \
-  "$(date +%Y-%m-%d)" "$machine" "$commit" "$distinct_kib" "$distinct_bound_kib"
+  "$(date +%Y-%m-%d)" "$machine" "$commit" "$distinct_kib" "$distinct_bound_kib" "$pairs"
