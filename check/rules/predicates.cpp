@@ -241,6 +241,7 @@ bool isOneScript(const ScriptSet& scripts) {
 // In a decoded single-byte encoding whose letters and marks are each of one script, of
 // two at most: a word that mixes them has a letter of one beside a letter of the other,
 // or beside a part of the word of every script, which therefore counts on both sides.
+// Of one script, no pair is needed.
 bool findDecodedMixPairs(InputEncoding encoding, CandidateTests& pairs) {
   const WordPart* parts = wordPartsOf(encoding);
   int sets[2] = {everyScript, everyScript};
@@ -250,6 +251,9 @@ bool findDecodedMixPairs(InputEncoding encoding, CandidateTests& pairs) {
     if (sets[1] != everyScript || !isOneScript(scriptSets[set])) return false;
     (sets[0] == everyScript ? sets[0] : sets[1]) = set;
   }
+  // The letters of one script alone, as in ISO-8859-1, mix with none: no line is a
+  // candidate.
+  if (sets[1] == everyScript) return true;
   bool one[256], other[256];
   for (int byte = 0; byte < 256; ++byte) {
     const WordPart& part = parts[byte];

@@ -46,7 +46,8 @@ struct CandidateTests {
 // The candidates of a mix, a letter of one script beside one of another, either way
 // round: in UTF-8 an ASCII letter beside a byte from 0x80 up, two-byte characters of
 // different scripts side by side, and the lead bytes whose characters are of several
-// scripts or longer; false for a single-byte encoding of three scripts.
+// scripts or longer; none for a single-byte encoding of one script, and false for one of
+// three scripts.
 bool findMixPairs(InputEncoding encoding, CandidateTests& pairs);
 // The candidates of wrong encoding: in UTF-8 an ill-formed sequence; in an encoding of
 // one byte a character, the UTF-8 form of a character beyond ASCII, a whole sequence.
