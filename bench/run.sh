@@ -144,8 +144,8 @@ timed -w 3 -r $((runs * 4)) --export-json affix.json \
 peak() {
   for _ in 1 2 3 4 5; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done | sort -n | head -1
 }
-big_kib="$(peak "$quibra" -C real.txt)"
-small_kib="$(peak "$quibra" -C small.txt)"
+big_kib="$(peak "$quibra" --jobs=1 -C real.txt)"
+small_kib="$(peak "$quibra" --jobs=1 -C small.txt)"
 # D keeps every distinct line: its bound is the file's size, 32 bytes a line and 4 MiB.
 distinct_kib="$(peak "$quibra" -D distinct.txt)"
 distinct_bound_kib=$(( ($(stat -c %s distinct.txt) + 32 * $(wc -l < distinct.txt)) / 1024 + 4096 ))

@@ -254,6 +254,7 @@ def compare_joined(program, root):
         lines.insert(generator.randrange(len(lines)), b"\x1a")
         with open(os.path.join(root, "joined", "%02d.txt" % n), "wb") as handle:
             handle.write(b"\n".join(lines) + b"\n")
+
     def joined(line, jobs):
         completed = subprocess.run(program + ["--jobs=%d" % jobs] + shlex.split(line), cwd=root,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
