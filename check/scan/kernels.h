@@ -225,14 +225,9 @@ WindowKernel kernelForStarts(SetTest starts) {
   return Kernel<SetTest::threeTables, SetTest::none>::scan;
 }
 
-// A set's test by table, which serves every set: none stays none, and every other set
-// takes the three tables, whose instance reads at run time whether two suffice.
-constexpr SetTest tableTestOf(SetTest test) {
-  return test == SetTest::none ? test : SetTest::threeTables;
-}
-
-// The instance among those that test their sets by the three tables: only two are built
-// for the start set's test S.
+// The instance among those that test their sets by the three tables, which serve every
+// set and read at run time whether two suffice: only two are built for the start set's
+// test S.
 template <template <SetTest, SetTest> class Kernel, SetTest S>
 WindowKernel kernelForTableAnywhere(SetTest anywhere) {
   if (anywhere == SetTest::none) return Kernel<S, SetTest::none>::scan;
@@ -257,8 +252,8 @@ WindowKernel kernelForTablesStarts(SetTest starts) {
 }
 
 // A set's test where the other set is tested too: three compares serve every set of
-// one to three members. The start set keeps its tables' test; a set anywhere, most
-// often of few members, takes the three tables.
+// one to three members. The start set keeps the test of its tables; the set anywhere
+// takes the three tables.
 constexpr SetTest pairedTestOf(SetTest test) {
   return comparesMembers(test) ? SetTest::compareThree : test;
 }
