@@ -7,7 +7,7 @@
 #define TOML_HEADER_ONLY 1
 #define TOML_EXCEPTIONS 0
 // Numbers read by <charconv>, and no writer of TOML: toml++ then needs no stream, whose
-// locale would link in a fifth of the program.
+// locale would link in nearly a third of the program.
 #define TOML_ENABLE_FORMATTERS 0
 #define TOML_FLOAT_CHARCONV 1
 #define TOML_INT_CHARCONV 1
