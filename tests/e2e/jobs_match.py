@@ -33,6 +33,7 @@ def difference(label, one, many):
         return []
     if one[0] != many[0]:
         return [f"{label}: exit status {one[0]} with one job, {many[0]} with {MANY}; "
+                f"standard output starts {one[1][:120]!r} and {many[1][:120]!r}, "
                 f"standard error ends {one[2][-200:]!r} and {many[2][-200:]!r}"]
     stream = "standard output" if one[1] != many[1] else "standard error"
     a, b = (one[1], many[1]) if one[1] != many[1] else (one[2], many[2])
@@ -45,7 +46,8 @@ def compared(label, pair, retries):
     """The difference between the outcomes of one job and many that `pair` runs. With
     retries, a difference that two more runs of the pair do not show again is printed as
     a note and not counted: under Wine, a program now and then fails to start while the
-    machine is loaded, with status 1 and the reason on standard error."""
+    machine is loaded, with status 1 and "Application could not be started" on standard
+    output."""
     found = difference(label, *pair())
     if not found or retries == 0:
         return found
