@@ -14,6 +14,19 @@ bool endsLine(unsigned char byte) {
   return byte == '\n' || byte == '\r';
 }
 
+// Where a word of a line starts and ends.
+struct WordSpan {
+  std::size_t at, end;
+};
+
+// The word from `from` on, past the blanks before it; empty at the line's end.
+WordSpan wordFrom(const char* text, std::size_t length, std::size_t from) {
+  while (from < length && isBlank(static_cast<unsigned char>(text[from]))) ++from;
+  std::size_t end = from;
+  while (end < length && !isBlank(static_cast<unsigned char>(text[end]))) ++end;
+  return WordSpan{from, end};
+}
+
 // Collects a line's first two words after its keyword, each up to a bound, and takes in
 // the flags they define when the line ends.
 class FlagCollector {
@@ -50,14 +63,12 @@ class FlagCollector {
   void takeWords(const char* text, std::size_t length) {
     std::size_t at = 0;
     for (int word = 0; word < 2; ++word) {
-      while (at < length && isBlank(static_cast<unsigned char>(text[at]))) ++at;
-      std::size_t end = at;
-      while (end < length && !isBlank(static_cast<unsigned char>(text[end]))) ++end;
-      std::size_t kept = end - at < longestWord ? end - at : longestWord;
-      std::memcpy(text_[word], text + at, kept);
-      lengths_[word] = kept;
-      cut_[word] = end - at > longestWord;
-      at = end;
+      WordSpan span = wordFrom(text, length, at);
+      std::size_t size = span.end - span.at;
+      lengths_[word] = size < longestWord ? size : longestWord;
+      std::memcpy(text_[word], text + span.at, lengths_[word]);
+      cut_[word] = size > longestWord;
+      at = span.end;
     }
   }
 
@@ -180,22 +191,20 @@ class AffixScanner {
   // Takes a line that holds no NUL, without its end, as take() would byte by byte.
   void takeLine(const char* text, std::size_t length) {
     collector_.takeWords(text, length);
-    // The keyword starts the line; its value is the next word.
-    std::size_t keyword = 0;
-    while (keyword < length && !isBlank(static_cast<unsigned char>(text[keyword]))) ++keyword;
+    // The keyword starts the line (a blank before it makes it none); its value is the
+    // next word.
+    std::size_t keyword = wordFrom(text, length, 0).end;
     if (keyword >= 3 && std::memcmp(text, "SET", 3) == 0 && !facts_.hasSet) {
       keywordIs_ = Keyword::set;
     } else if (keyword >= 4 && std::memcmp(text, "FLAG", 4) == 0 && !flagSeen_) {
       keywordIs_ = Keyword::flag;
     }
     if (keywordIs_ != Keyword::none) {
-      std::size_t at = keyword;
-      while (at < length && isBlank(static_cast<unsigned char>(text[at]))) ++at;
-      std::size_t end = at;
-      while (end < length && !isBlank(static_cast<unsigned char>(text[end]))) ++end;
-      valueLength_ = end - at < AffixFacts::longestName ? end - at : AffixFacts::longestName;
-      std::memcpy(value_, text + at, valueLength_);
-      valueCut_ = end - at > AffixFacts::longestName;
+      WordSpan value = wordFrom(text, length, keyword);
+      std::size_t size = value.end - value.at;
+      valueLength_ = size < AffixFacts::longestName ? size : AffixFacts::longestName;
+      std::memcpy(value_, text + value.at, valueLength_);
+      valueCut_ = size > AffixFacts::longestName;
     }
     endLine();
   }
@@ -308,7 +317,7 @@ AffixFacts readAffixFacts(ByteSource& source) {
       }
       // Most of a rule line is past the words that tell anything: passed over.
       if (scanner.skipsRestOfLine()) {
-        while (at < got && block[at] != '\n' && block[at] != '\r' && block[at] != '\0') ++at;
+        at = findLineStop(block + at, block + got) - block;
         if (at == got) break;
       }
       scanner.take(static_cast<unsigned char>(block[at]));
