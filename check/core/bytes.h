@@ -77,6 +77,26 @@ inline bool holdsByte(std::uint64_t word, unsigned char byte) {
   return ((differs - 0x0101010101010101u) & ~differs & 0x8080808080808080u) != 0;
 }
 
+// The bytes of `word` that are zero, each as its high bit; exact up to the first one,
+// which is all that the callers read.
+inline std::uint64_t zeroBytes(std::uint64_t word) {
+  return (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+}
+
+// The first byte from `at` on that is a blank or a tab, or `count`: eight bytes a turn
+// (the machines are little-endian, so the lowest bit found is the first byte).
+inline std::size_t findBlank(const char* bytes, std::size_t count, std::size_t at) {
+  for (; count - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    std::uint64_t found =
+        zeroBytes(word ^ 0x2020202020202020u) | zeroBytes(word ^ 0x0909090909090909u);
+    if (found != 0) return at + static_cast<std::size_t>(lowestBit(found)) / 8;
+  }
+  while (at < count && bytes[at] != ' ' && bytes[at] != '\t') ++at;
+  return at;
+}
+
 // The number of bytes before the first NUL among the first `count`, or `count`.
 inline std::size_t lengthBeforeNul(const char* bytes, std::size_t count) {
   // Eight bytes at a time, a word with a zero byte in it shows in its high bits.

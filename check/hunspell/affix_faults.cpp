@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "check/core/bytes.h"
 #include "check/text/byte_classes.h"
 #include "check/text/input_code_pages.h"
 #include "check/text/utf8.h"
@@ -16,11 +17,24 @@ void AffixFaults::add(std::int64_t line, AffixFault fault) {
   byLine_[at] |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(fault));
 }
 
-void AffixFaults::finish() {}
+void AffixFaults::finish() {
+  for (std::size_t line = 0; line < byLine_.size(); ++line) {
+    for (int fault = 0; fault < affixFaultCount; ++fault) {
+      if ((byLine_[line] >> fault & 1) != 0)
+        lines_[fault].push_back(static_cast<std::int64_t>(line));
+    }
+  }
+}
 
 bool AffixFaults::holds(std::int64_t line, AffixFault fault) const {
   std::size_t at = static_cast<std::size_t>(line);
   return at < byLine_.size() && (byLine_[at] >> static_cast<unsigned>(fault) & 1) != 0;
+}
+
+std::int64_t AffixFaults::nextLine(std::int64_t from, AffixFault fault) const {
+  const std::vector<std::int64_t>& lines = lines_[static_cast<int>(fault)];
+  auto found = std::lower_bound(lines.begin(), lines.end(), from);
+  return found != lines.end() ? *found : 0;
 }
 
 namespace {
@@ -53,8 +67,7 @@ Words wordsOf(const char* line, std::size_t length) {
       ++at;
       continue;
     }
-    std::size_t end = at;
-    while (end < length && !isBlank(static_cast<unsigned char>(line[end]))) ++end;
+    std::size_t end = findBlank(line, length, at);
     words.text[words.count] = line + at;
     words.length[words.count++] = end - at;
     at = end;

@@ -26,9 +26,12 @@ class AffixFaults {
   void add(std::int64_t line, AffixFault fault);
   void finish();  // after the last add
   bool holds(std::int64_t line, AffixFault fault) const;
+  // The first line numbered `from` or later with the fault, or 0.
+  std::int64_t nextLine(std::int64_t from, AffixFault fault) const;
 
  private:
-  std::vector<std::uint8_t> byLine_;  // each line's faults as bits, by its number
+  std::vector<std::uint8_t> byLine_;                  // each line's faults as bits, by its number
+  std::vector<std::int64_t> lines_[affixFaultCount];  // each fault's lines, in order
 };
 
 // The faults of the .aff's bytes, which `facts` were read from.

@@ -22,9 +22,7 @@ struct WordSpan {
 // The word from `from` on, past the blanks before it; empty at the line's end.
 WordSpan wordFrom(const char* text, std::size_t length, std::size_t from) {
   while (from < length && isBlank(static_cast<unsigned char>(text[from]))) ++from;
-  std::size_t end = from;
-  while (end < length && !isBlank(static_cast<unsigned char>(text[end]))) ++end;
-  return WordSpan{from, end};
+  return WordSpan{from, findBlank(text, length, from)};
 }
 
 // Collects a line's first two words after its keyword, each up to a bound, and takes in

@@ -10,6 +10,10 @@ Verdict AffixCheck::judges(const JudgedLine& line, EntryFacts&) {
   return faults_->holds(line.number, fault_) ? Verdict::holds : Verdict::passes;
 }
 
+std::int64_t AffixCheck::knownLineFrom(std::int64_t number) {
+  return faults_ != nullptr ? faults_->nextLine(number, fault_) : 0;
+}
+
 namespace {
 
 template <AffixFault fault>

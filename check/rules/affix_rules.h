@@ -10,6 +10,7 @@ class AffixCheck : public FileRule {
   AffixCheck(const FileFacts& facts, AffixFault fault)
       : faults_(facts.affixFaults), fault_(fault) {}
   Verdict judges(const JudgedLine& line, EntryFacts& facts) override;
+  std::int64_t knownLineFrom(std::int64_t number) override;
 
  private:
   const AffixFaults* faults_;

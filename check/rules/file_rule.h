@@ -92,6 +92,10 @@ class FileRule {
   // lines before as passed. Where its row says it finds its lines, and it is the only
   // rule on, the walk asks it so, and judges only the lines it names.
   virtual const char* findsNext(const char*, const char* end, std::int64_t) { return end; }
+  // A rule that knows before the walk, by number, the lines it may hold for: the first
+  // of them numbered `number` or later, or 0 for none. Where every rule on knows its
+  // lines so, the walk judges only the lines they name and counts the rest.
+  virtual std::int64_t knownLineFrom(std::int64_t) { return 0; }
 
   // A dictionary's first line whose numeric flags are no numbers, or 0.
   virtual std::int64_t badFlagLine() const { return 0; }

@@ -35,6 +35,15 @@ RuleSet FileRules::judgeEnd(const FileEnd& end, EntryFacts& facts) {
   return held;
 }
 
+std::int64_t FileRules::knownLineFrom(std::int64_t number) const {
+  std::int64_t first = 0;
+  for (int at = 0; at < lineRules_; ++at) {
+    std::int64_t line = rules_[at]->knownLineFrom(number);
+    if (line != 0 && (first == 0 || line < first)) first = line;
+  }
+  return first;
+}
+
 std::int64_t FileRules::badFlagLine() const {
   for (int at = 0; at < count_; ++at) {
     if (std::int64_t line = rules_[at]->badFlagLine()) return line;

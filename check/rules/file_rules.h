@@ -28,6 +28,8 @@ class FileRules {
   RuleSet judgeEnd(const FileEnd& end, EntryFacts& facts);
   // True once a rule's memory ran out: the file's check ends.
   bool outOfMemory() const { return outOfMemory_; }
+  // The first line numbered `number` or later that a rule knows it may hold for, or 0.
+  std::int64_t knownLineFrom(std::int64_t number) const;
   // The first rule that judges lines, or null.
   FileRule* firstLineRule() const { return lineRules_ > 0 ? rules_[0] : nullptr; }
   // The table that the lines ahead are told to, or null.

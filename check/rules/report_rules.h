@@ -34,6 +34,7 @@ enum RuleFlag : unsigned {
   // A dictionary's rule of fields: where no AM table names them, the kernel finds the
   // entries with a word after a blank or a tab that is no field, in place of the byte.
   readsFieldStarts = 1u << 12,
+  knowsItsLines = 1u << 13,  // a whole-file rule that knows its lines by number before the walk
 };
 
 using ByteClass = bool (*)(unsigned char byte);
@@ -333,18 +334,24 @@ inline constexpr RuleRow ruleTable[] = {
         .with(judgesAtEnd),
     // No letters either: --aff switches them on, for the faults of an .aff itself.
     rule(0, "wrong affix count", "an SFX or PFX header's count is not its rule lines'")
-        .wholeFile(makeWrongAffixCount),
+        .wholeFile(makeWrongAffixCount)
+        .with(knowsItsLines),
     rule(0, "flag defined twice", "a second header for an affix class")
-        .wholeFile(makeFlagDefinedTwice),
+        .wholeFile(makeFlagDefinedTwice)
+        .with(knowsItsLines),
     rule(0, "bad condition", "a condition that does not parse, or that its strip cannot meet")
-        .wholeFile(makeBadCondition),
+        .wholeFile(makeBadCondition)
+        .with(knowsItsLines),
     rule(0, "bad affix flag", "a malformed flag, or a continuation class defined nowhere")
-        .wholeFile(makeBadAffixFlag),
+        .wholeFile(makeBadAffixFlag)
+        .with(knowsItsLines),
     rule(0, "wrong table count", "a table's header count is not its lines'")
-        .wholeFile(makeWrongTableCount),
+        .wholeFile(makeWrongTableCount)
+        .with(knowsItsLines),
     rule(0, "bad value", "a value that is no number, or no SET or FLAG known")
-        .wholeFile(makeBadValue),
-    rule(0, "nul byte", "the line holds a NUL byte").wholeFile(makeNulByte),
+        .wholeFile(makeBadValue)
+        .with(knowsItsLines),
+    rule(0, "nul byte", "the line holds a NUL byte").wholeFile(makeNulByte).with(knowsItsLines),
     // Last, so that its label comes last: it is printed for every chunk that fills the
     // buffer, whether $ is on or not; $ only makes such a chunk reported.
     rule('$', "exceed size", "the line is longer than the 64 KB line buffer")

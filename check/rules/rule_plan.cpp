@@ -293,6 +293,14 @@ bool RulePlan::oneRuleFindsItsLines() const {
   return ruleTable[lowestBit(switchedOn_)].has(findsItsLines);
 }
 
+bool RulePlan::rulesKnowTheirLines() const {
+  if (switchedOn_ == 0) return false;
+  for (RuleSet rules = switchedOn_; rules != 0; rules &= rules - 1) {
+    if (!ruleTable[lowestBit(rules)].has(knowsItsLines)) return false;
+  }
+  return true;
+}
+
 RuleSet RulePlan::wholeFileRules() const {
   RuleSet rules = 0;
   for (int rule = 0; rule < ruleCount; ++rule) {

@@ -59,6 +59,8 @@ class RulePlan {
   // True when the only rule on is a whole-file rule that finds its lines in the spans
   // of a text that is no dictionary: the walk then judges only the lines it names.
   bool oneRuleFindsItsLines() const;
+  // True when every rule on knows by number the lines it may hold for.
+  bool rulesKnowTheirLines() const;
   // True when a whole-file rule judges the lines: every chunk must then pass its test
   // in order, but where the rule holds only for a line with a byte of its class.
   bool remembersFile() const { return memoryRules_ != 0; }

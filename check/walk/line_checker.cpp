@@ -2,6 +2,7 @@
 // source, the checks of its text, and the hints after it.
 #include "line_checker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -470,8 +471,11 @@ FileResult checkStandardInput(const RulePlan& plan, ReportPrinter& printer,
 namespace {
 
 // Reads all of the source into `bytes`, up to the size no affix file reaches; the
-// failure's reason, or null.
-const char* readWhole(FileSource& source, std::string& bytes) {
+// failure's reason, or null. A known size is taken at once, so that the text is never
+// moved as it grows.
+const char* readWhole(FileSource& source, std::int64_t size, std::string& bytes) {
+  if (size > 0)
+    bytes.reserve(static_cast<std::size_t>(std::min<std::int64_t>(size, AffixFacts::largestSize)));
   char block[64 * 1024];
   for (;;) {
     long got = source.read(block, sizeof block);
@@ -524,7 +528,7 @@ FileResult checkAffixFile(const char* name, const char* path, const RulePlan& pl
   }
   FileSource source(descriptor, file.out, false);
   std::string bytes;
-  const char* fault = readWhole(source, bytes);
+  const char* fault = readWhole(source, platform::factsOfOpenFile(descriptor).size, bytes);
   if (path != nullptr) platform::closeFile(descriptor);
   BytesSource whole(bytes.data(), bytes.size());
   AffixFacts facts = readAffixFacts(whole);

@@ -271,6 +271,7 @@ void LineWalk::checkCandidate(const char* lineEnd) {
 // Every line may be reported: each is checked.
 void LineWalk::checkEveryLine(const char* end) {
   if (plan_.oneRuleFindsItsLines()) return checkFoundLines(end);
+  if (plan_.rulesKnowTheirLines()) return checkKnownLines(end);
   if (plan_.remembersFile()) return checkEveryLineAhead(end);
   while (const char* lineFeed = findByte(lineStart_, end, '\n')) checkLine(lineFeed + 1);
 }
@@ -287,6 +288,21 @@ void LineWalk::checkFoundLines(const char* end) {
     if (found == end) break;
     checkLine(findByte(found, end, '\n') + 1);
   }
+}
+
+// Only the lines that the rules on know by number can be reported: the walk steps over
+// the lines before each, one line end at a time, as there are few lines between.
+void LineWalk::checkKnownLines(const char* end) {
+  if (afterPiece_) checkLine(findByte(lineStart_, end, '\n') + 1);
+  while (lineStart_ < end && !fileRules_.outOfMemory()) {
+    std::int64_t next = fileRules_.knownLineFrom(lines_ + 1);
+    if (next == 0) break;
+    for (; lines_ + 1 < next && lineStart_ < end; ++lines_)
+      lineStart_ = findByte(lineStart_, end, '\n') + 1;
+    if (lineStart_ == end) return;
+    checkLine(findByte(lineStart_, end, '\n') + 1);
+  }
+  countLinesUpTo(end);
 }
 
 // The same, with the ends of the next few lines found ahead and their lines told to the

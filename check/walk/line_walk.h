@@ -75,6 +75,7 @@ class LineWalk {
   void checkEveryLine(const char* end);
   void checkEveryLineAhead(const char* end);
   void checkFoundLines(const char* end);
+  void checkKnownLines(const char* end);
   void checkLinesWithAt(const char* end);
   void checkLine(const char* lineEnd);
   void countLinesUpTo(const char* position);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "check/core/bytes.h"
 #include "check/rules/predicates.h"
 
 namespace {
@@ -136,6 +137,23 @@ TEST(ChunkPredicates, ControlByteIsFoundAtEveryPlace) {
       EXPECT_EQ(hasControlByte(chunkOf(line, true), InputEncoding::Classic1251),
                 isControlByte(static_cast<unsigned char>(byte)))
           << "byte 0x" << std::hex << byte << " at " << std::dec << place;
+    }
+  }
+}
+
+// The eight-bytes-a-turn search for a word's end stops at the first blank or tab at
+// every place, whatever byte value stands before it, and never reads past the count.
+TEST(ChunkPredicates, BlankIsFoundAtEveryPlace) {
+  for (int byte = 0; byte < 256; ++byte) {
+    bool ends = byte == ' ' || byte == '\t';
+    for (std::size_t place = 0; place < 20; ++place) {
+      std::string text = std::string(place, 'a') + static_cast<char>(byte) + "b c";
+      std::size_t expected = ends ? place : place + 2;
+      EXPECT_EQ(findBlank(text.data(), text.size(), 0), expected)
+          << "byte 0x" << std::hex << byte << " at " << std::dec << place;
+      // Cut before the byte, the text has no blank: the search ends at the count.
+      EXPECT_EQ(findBlank(text.data(), place, 0), place);
+      EXPECT_EQ(findBlank(text.data(), text.size(), place + 1), place + 2);
     }
   }
 }

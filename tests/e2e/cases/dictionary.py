@@ -365,6 +365,15 @@ def dictionary_cases():
                       for line, label, text in AFFIX_FAULTS)
              + json_line({"type": "total", "path": "t.aff", "lines": AFFIX.count(b"\n")}),
              {"t.aff": AFFIX}, native=True, check_json=True),
+        Case("affix: --aff steps from one faulty line to the next over long lines, CR LF "
+             "and a last line with no line end",
+             ["--aff", "--format=lines", "t.aff"],
+             b"t.aff:3: bad value: COMPOUNDMIN x\nt.aff:4: wrong table count: REP 1\n"
+             b"t.aff:6: nul byte, exceed size: #" + b"e" * 59 + b"\n"
+             b"t.aff:7: wrong affix count: SFX A Y 2\nt.aff:8: bad condition: SFX A 0 s [a\n",
+             {"t.aff": b"SET UTF-8\r\n# " + b"c" * 140000 + b"\r\nCOMPOUNDMIN x\r\nREP 1\r\n# "
+              + b"d" * 70000 + b"\n#" + b"e" * 140000 + b"\x00\nSFX A Y 2\nSFX A 0 s [a"},
+             native=True),
         *[Case(f"affix: a bad affix flag under FLAG {kind}", ["--aff", "--format=lines", "t.aff"],
                b"".join(b"t.aff:%d: bad affix flag: %s\n" % (line, text) for line, text in found),
                {"t.aff": aff}, native=True)
