@@ -45,10 +45,8 @@ struct Words {
   const char* text[kept];
   std::size_t length[kept];
   int count = 0;
-  bool is(int word, const char* known) const {
-    // The first byte rules out most keywords before their length is counted.
-    return word < count && text[word][0] == known[0] && length[word] == std::strlen(known) &&
-           std::memcmp(text[word], known, length[word]) == 0;
+  bool is(int word, AffixKeyword known) const {
+    return word < count && known.isWord(text[word], length[word]);
   }
   bool same(int word, const std::string& known) const {
     return word < count ? known.size() == length[word] &&
@@ -82,15 +80,15 @@ std::int64_t numberOf(const char* text, std::size_t length) {
   return value;
 }
 
-constexpr const char* tableKeywords[] = {
+constexpr AffixKeyword tableKeywords[] = {
     "REP",   "MAP", "ICONV", "OCONV",        "BREAK",
     "PHONE", "AF",  "AM",    "COMPOUNDRULE", "CHECKCOMPOUNDPATTERN"};
-constexpr const char* numberKeywords[] = {"COMPOUNDMIN", "COMPOUNDWORDMAX", "MAXNGRAMSUGS",
-                                          "MAXDIFF", "MAXCPDSUGS"};
+constexpr AffixKeyword numberKeywords[] = {"COMPOUNDMIN", "COMPOUNDWORDMAX", "MAXNGRAMSUGS",
+                                           "MAXDIFF", "MAXCPDSUGS"};
 
 template <std::size_t size>
-bool isOneOf(const Words& words, const char* const (&known)[size]) {
-  for (const char* keyword : known) {
+bool isOneOf(const Words& words, const AffixKeyword (&known)[size]) {
+  for (const AffixKeyword& keyword : known) {
     if (words.is(0, keyword)) return true;
   }
   return false;
@@ -119,7 +117,19 @@ bool charactersOf(const char* text, std::size_t length, bool utf8, std::uint32_t
   for (std::size_t at = 0; at < length; ++count) {
     if (count == capacity) return false;
     unsigned char byte = static_cast<unsigned char>(text[at]);
-    int taken = utf8 && byte >= 0x80 ? wellFormedLength(text + at, length - at) : 1;
+    if (byte < 0x80 || !utf8) {
+      into[count] = byte;
+      ++at;
+      continue;
+    }
+    // Most letters beyond ASCII take two bytes: read in place.
+    unsigned char next = at + 1 < length ? static_cast<unsigned char>(text[at + 1]) : 0;
+    if (byte >= 0xC2 && byte <= 0xDF && (next & 0xC0) == 0x80) {
+      into[count] = (byte & 0x1Fu) << 6 | (next & 0x3Fu);
+      at += 2;
+      continue;
+    }
+    int taken = wellFormedLength(text + at, length - at);
     into[count] = taken == 1 ? byte : taken > 1 ? codePointOf(text + at, taken) : 0x110000u + byte;
     at += static_cast<std::size_t>(taken > 0 ? taken : 1);
   }
@@ -174,11 +184,51 @@ bool parseCondition(const std::uint32_t* characters, std::size_t count, Conditio
   return true;
 }
 
+// All of the text is whole characters: any byte in a code page, well-formed sequences
+// in UTF-8.
+bool isWholeCharacters(const char* text, std::size_t length, bool utf8) {
+  for (std::size_t at = 0; utf8 && at < length;) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    int taken = wellFormedLength(text + at, length - at);
+    if (taken == 0) return false;
+    at += static_cast<std::size_t>(taken);
+  }
+  return true;
+}
+
+// A condition of plain characters, the most common kind, and short enough to be taken
+// whole: it meets the strip where one of the two ends the other (a suffix) or starts it
+// (a prefix). Since whole characters part a text in one way only, that is so byte by
+// byte exactly where it is so character by character.
+bool isPlainCondition(const char* text, std::size_t length) {
+  if (length > Condition::most) return false;
+  for (std::size_t at = 0; at < length; ++at) {
+    if (text[at] == '[' || text[at] == ']' || text[at] == '.') return false;
+  }
+  return true;
+}
+
+bool plainStripMeetsCondition(const Words& words, bool suffix) {
+  std::size_t stripLength = words.length[2], conditionLength = words.length[4];
+  std::size_t overlap = std::min(stripLength, conditionLength);
+  const char* strip = words.text[2] + (suffix ? stripLength - overlap : 0);
+  const char* condition = words.text[4] + (suffix ? conditionLength - overlap : 0);
+  return std::memcmp(strip, condition, overlap) == 0;
+}
+
 // The strip characters can meet the condition: where the two overlap, at the word's end
 // for a suffix and at its start for a prefix, each character stands in its part. A
 // condition longer than the bound is taken as met.
 bool stripMeetsCondition(const Words& words, bool suffix, bool utf8) {
   if (words.count < 5 || words.is(4, ".")) return true;
+  if (isPlainCondition(words.text[4], words.length[4]) && words.length[2] <= Condition::most &&
+      isWholeCharacters(words.text[4], words.length[4], utf8) &&
+      isWholeCharacters(words.text[2], words.length[2], utf8)) {
+    return words.is(2, "0") || plainStripMeetsCondition(words, suffix);
+  }
   std::uint32_t characters[Condition::most];
   std::size_t count = 0;
   if (!charactersOf(words.text[4], words.length[4], utf8, characters, Condition::most, count))

@@ -74,10 +74,8 @@ class FlagCollector {
   static constexpr int words = 2 + 1;
   static constexpr std::size_t longestWord = 255;
 
-  bool keywordIs(const char* keyword) const {
-    // The first byte rules out most keywords before their length is counted.
-    return !cut_[0] && lengths_[0] > 0 && text_[0][0] == keyword[0] &&
-           lengths_[0] == std::strlen(keyword) && std::memcmp(text_[0], keyword, lengths_[0]) == 0;
+  bool keywordIs(AffixKeyword keyword) const {
+    return !cut_[0] && keyword.isWord(text_[0], lengths_[0]);
   }
   // Most flags are under 0x10000: a bit each answers for them at once, and keeps the
   // list from holding each of them once a line that names it.
@@ -275,7 +273,9 @@ const char* findLineStop(const char* from, const char* end) {
   for (; end - from >= 8; from += 8) {
     std::uint64_t word;
     std::memcpy(&word, from, 8);
-    if (holdsByte(word, '\n') || holdsByte(word, '\r') || holdsByte(word, '\0')) break;
+    std::uint64_t found = zeroBytes(word ^ 0x0A0A0A0A0A0A0A0Au) |
+                          zeroBytes(word ^ 0x0D0D0D0D0D0D0D0Du) | zeroBytes(word);
+    if (found != 0) return from + lowestBit(found) / 8;
   }
   while (from < end && *from != '\n' && *from != '\r' && *from != '\0') ++from;
   return from;
@@ -331,7 +331,7 @@ AffixFacts readAffixFacts(ByteSource& source) {
 namespace {
 
 // The keywords whose value is a flag that entries may carry.
-constexpr const char* flagKeywords[] = {
+constexpr AffixKeyword flagKeywords[] = {
     "COMPOUNDFLAG",       "COMPOUNDBEGIN", "COMPOUNDMIDDLE", "COMPOUNDEND", "COMPOUNDPERMITFLAG",
     "COMPOUNDFORBIDFLAG", "COMPOUNDROOT",  "ONLYINCOMPOUND", "NEEDAFFIX",   "PSEUDOROOT",
     "CIRCUMFIX",          "FORBIDDENWORD", "KEEPCASE",       "NOSUGGEST",   "LEMMA_PRESENT",
@@ -341,11 +341,8 @@ constexpr const char* flagKeywords[] = {
 }  // namespace
 
 bool isFlagKeyword(const char* text, std::size_t length) {
-  for (const char* keyword : flagKeywords) {
-    // The first byte rules out most keywords before their length is counted.
-    if (length > 0 && text[0] == keyword[0] && length == std::strlen(keyword) &&
-        std::memcmp(text, keyword, length) == 0)
-      return true;
+  for (const AffixKeyword& keyword : flagKeywords) {
+    if (keyword.isWord(text, length)) return true;
   }
   return false;
 }

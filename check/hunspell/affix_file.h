@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "check/core/types.h"
@@ -42,6 +43,18 @@ struct AffixFacts {
   FlagKind flags = FlagKind::oneByte;
   int readError = 0;  // the error number of an open or a read that failed, or 0
   AffixFlags defined;
+};
+
+// A keyword of an .aff with its length, so that a word is told apart by its length and
+// first byte before its bytes are compared.
+struct AffixKeyword {
+  template <std::size_t size>
+  constexpr AffixKeyword(const char (&literal)[size]) : text(literal), length(size - 1) {}
+  bool isWord(const char* word, std::size_t wordLength) const {
+    return wordLength == length && word[0] == text[0] && std::memcmp(word, text, length) == 0;
+  }
+  const char* text;
+  std::size_t length;
 };
 
 // A keyword whose value is a flag that entries may carry (COMPOUNDFLAG, KEEPCASE...).

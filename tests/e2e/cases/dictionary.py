@@ -374,6 +374,14 @@ def dictionary_cases():
              {"t.aff": b"SET UTF-8\r\n# " + b"c" * 140000 + b"\r\nCOMPOUNDMIN x\r\nREP 1\r\n# "
               + b"d" * 70000 + b"\n#" + b"e" * 140000 + b"\x00\nSFX A Y 2\nSFX A 0 s [a"},
              native=True),
+        Case("affix: a condition of plain characters meets its strip where one ends or starts "
+             "the other, character by character", ["--aff", "--format=lines", "p.aff"],
+             "p.aff:4: bad condition: SFX A ao á mo\np.aff:6: bad condition: SFX A á e na\n"
+             "p.aff:9: bad condition: PFX B ab x b\np.aff:10: bad condition: PFX B \ufffd x á\n"
+             .encode(),
+             {"p.aff": "SET UTF-8\nSFX A Y 4\nSFX A e ing de\nSFX A ao á mo\nSFX A á e ná\n"
+              "SFX A á e na\nPFX B Y 3\nPFX B ab x abc\nPFX B ab x b\n".encode()
+              + b"PFX B \xc3 x \xc3\xa1\n"}, native=True),
         *[Case(f"affix: a bad affix flag under FLAG {kind}", ["--aff", "--format=lines", "t.aff"],
                b"".join(b"t.aff:%d: bad affix flag: %s\n" % (line, text) for line, text in found),
                {"t.aff": aff}, native=True)
