@@ -253,8 +253,8 @@ bool stripMeetsCondition(const Words& words, bool suffix, bool utf8) {
 // Reads an .aff line by line; each line's faults go to `faults`.
 class FaultFinder {
  public:
-  FaultFinder(const AffixFacts& facts, AffixFaults& faults)
-      : facts_(facts), faults_(faults), utf8_(isUtf8Set(facts)) {}
+  FaultFinder(const AffixFacts& facts, AffixFaults& faults, bool holdsNul)
+      : facts_(facts), faults_(faults), utf8_(isUtf8Set(facts)), holdsNul_(holdsNul) {}
 
   void line(std::int64_t number, const char* text, std::size_t length);
   void end();
@@ -275,6 +275,7 @@ class FaultFinder {
   const AffixFacts& facts_;
   AffixFaults& faults_;
   bool utf8_;
+  bool holdsNul_;                     // the file holds a NUL: each line is searched for it
   std::vector<std::string> headers_;  // the classes defined so far, sorted
   // The class whose rule lines are being counted.
   std::string classKeyword_, classFlag_;
@@ -285,7 +286,8 @@ class FaultFinder {
 };
 
 void FaultFinder::line(std::int64_t number, const char* text, std::size_t length) {
-  if (std::memchr(text, '\0', length) != nullptr) faults_.add(number, AffixFault::nulByte);
+  if (holdsNul_ && std::memchr(text, '\0', length) != nullptr)
+    faults_.add(number, AffixFault::nulByte);
   Words words = wordsOf(text, length);
   // Comments and empty lines stand anywhere, even inside a class or a table.
   if (words.count == 0 || words.text[0][0] == '#') return;
@@ -389,7 +391,7 @@ void FaultFinder::end() {
 
 AffixFaults findAffixFaults(const char* bytes, std::size_t length, const AffixFacts& facts) {
   AffixFaults faults;
-  FaultFinder finder(facts, faults);
+  FaultFinder finder(facts, faults, std::memchr(bytes, '\0', length) != nullptr);
   std::size_t at = length >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
   for (std::int64_t number = 1; at < length; ++number) {
     const char* start = bytes + at;

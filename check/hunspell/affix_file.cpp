@@ -44,7 +44,8 @@ class FlagCollector {
     }
   }
   void endLine() {
-    define();
+    // A word cut at the bound is no keyword, and defines nothing.
+    define(text_[0], cut_[0] ? 0 : lengths_[0], text_[1], cut_[1] ? 0 : lengths_[1]);
     for (int word = 0; word < words; ++word) {
       lengths_[word] = 0;
       cut_[word] = false;
@@ -56,27 +57,23 @@ class FlagCollector {
   bool isDone() const { return done_; }
   // Nothing of the line is taken yet.
   bool atLineStart() const { return word_ == 0 && lengths_[0] == 0 && !cut_[0]; }
-  // Takes a whole line's words at once, as take() would one byte at a time: the first
-  // two, which are all that define() reads.
-  void takeWords(const char* text, std::size_t length) {
-    std::size_t at = 0;
-    for (int word = 0; word < 2; ++word) {
-      WordSpan span = wordFrom(text, length, at);
+  // Takes in what a whole line defines, as take() and endLine() would one byte at a
+  // time, from its first two words where they stand; returns the first one's end.
+  std::size_t takeWords(const char* text, std::size_t length) {
+    WordSpan keyword = wordFrom(text, length, 0);
+    WordSpan value = wordFrom(text, length, keyword.end);
+    auto kept = [](WordSpan span) {
       std::size_t size = span.end - span.at;
-      lengths_[word] = size < longestWord ? size : longestWord;
-      std::memcpy(text_[word], text + span.at, lengths_[word]);
-      cut_[word] = size > longestWord;
-      at = span.end;
-    }
+      return size > longestWord ? 0 : size;
+    };
+    define(text + keyword.at, kept(keyword), text + value.at, kept(value));
+    return keyword.end;
   }
 
  private:
   static constexpr int words = 2 + 1;
   static constexpr std::size_t longestWord = 255;
 
-  bool keywordIs(AffixKeyword keyword) const {
-    return !cut_[0] && keyword.isWord(text_[0], lengths_[0]);
-  }
   // Most flags are under 0x10000: a bit each answers for them at once, and keeps the
   // list from holding each of them once a line that names it.
   void defineFlag(const char* text, std::size_t length) {
@@ -90,7 +87,8 @@ class FlagCollector {
     }
     flags.defined.push_back(unit);
   }
-  void define();
+  void define(const char* keyword, std::size_t keywordLength, const char* value,
+              std::size_t length);
   void defineRuleFlags(const char* text, std::size_t length);
   // An alias table: its first line is the header with the count, the others its rows.
   static void countAlias(bool& seen, std::int64_t& rows) {
@@ -107,13 +105,16 @@ class FlagCollector {
   bool compoundRuleHeader_ = false;
 };
 
-void FlagCollector::define() {
-  const char* value = text_[1];
-  std::size_t length = cut_[1] ? 0 : lengths_[1];
+// Takes in what a line whose first two words are the keyword and the value defines.
+void FlagCollector::define(const char* keyword, std::size_t keywordLength, const char* value,
+                           std::size_t length) {
   if (length == 0) return;
   AffixFlags& flags = facts_.defined;
+  auto keywordIs = [keyword, keywordLength](AffixKeyword known) {
+    return known.isWord(keyword, keywordLength);
+  };
   if (keywordIs("SFX") || keywordIs("PFX")) return defineFlag(value, length);
-  if (!cut_[0] && isFlagKeyword(text_[0], lengths_[0])) return defineFlag(value, length);
+  if (isFlagKeyword(keyword, keywordLength)) return defineFlag(value, length);
   if (keywordIs("AF")) return countAlias(flags.hasFlagAliases, flags.flagAliases);
   if (keywordIs("AM")) return countAlias(flags.hasFieldAliases, flags.fieldAliases);
   if (keywordIs("COMPOUNDRULE")) {
@@ -186,10 +187,9 @@ class AffixScanner {
   }
   // Takes a line that holds no NUL, without its end, as take() would byte by byte.
   void takeLine(const char* text, std::size_t length) {
-    collector_.takeWords(text, length);
     // The keyword starts the line (a blank before it makes it none); its value is the
     // next word.
-    std::size_t keyword = wordFrom(text, length, 0).end;
+    std::size_t keyword = collector_.takeWords(text, length);
     if (keyword >= 3 && std::memcmp(text, "SET", 3) == 0 && !facts_.hasSet) {
       keywordIs_ = Keyword::set;
     } else if (keyword >= 4 && std::memcmp(text, "FLAG", 4) == 0 && !flagSeen_) {
@@ -341,6 +341,8 @@ constexpr AffixKeyword flagKeywords[] = {
 }  // namespace
 
 bool isFlagKeyword(const char* text, std::size_t length) {
+  // The lines of rules and tables, most of a file, have shorter keywords than any of them.
+  if (length < 4) return false;
   for (const AffixKeyword& keyword : flagKeywords) {
     if (keyword.isWord(text, length)) return true;
   }
