@@ -39,9 +39,9 @@ std::int64_t AffixFaults::nextLine(std::int64_t from, AffixFault fault) const {
 
 namespace {
 
-// The words of one line, the first few of them.
+// The words of one line, the first few of them: a rule's five are all that is read.
 struct Words {
-  static constexpr int kept = 6;
+  static constexpr int kept = 5;
   const char* text[kept];
   std::size_t length[kept];
   int count = 0;

@@ -302,11 +302,19 @@ AffixFacts readAffixFacts(ByteSource& source) {
       facts.tooLarge = true;
       break;
     }
+    // In a block with no CR and no NUL, the usual one, a line stops at its LF alone.
+    bool plain = std::memchr(block, '\r', static_cast<std::size_t>(got)) == nullptr &&
+                 std::memchr(block, '\0', static_cast<std::size_t>(got)) == nullptr;
+    auto lineStop = [plain, &block, got](long from) {
+      if (!plain) return findLineStop(block + from, block + got);
+      const void* lineFeed = std::memchr(block + from, '\n', static_cast<std::size_t>(got - from));
+      return lineFeed != nullptr ? static_cast<const char*>(lineFeed) : block + got;
+    };
     for (long at = 0; at < got && !facts.holdsNul; ++at) {
       // A line that ends in the block is taken whole; one cut by the block's end, one
       // with a NUL and the byte order mark go a byte at a time.
       if (scanner.atLineStart()) {
-        const char* stop = findLineStop(block + at, block + got);
+        const char* stop = lineStop(at);
         if (stop != block + got && *stop != '\0') {
           scanner.takeLine(block + at, static_cast<std::size_t>(stop - (block + at)));
           at = stop - block;  // its end is taken with it
@@ -315,7 +323,7 @@ AffixFacts readAffixFacts(ByteSource& source) {
       }
       // Most of a rule line is past the words that tell anything: passed over.
       if (scanner.skipsRestOfLine()) {
-        at = findLineStop(block + at, block + got) - block;
+        at = lineStop(at) - block;
         if (at == got) break;
       }
       scanner.take(static_cast<unsigned char>(block[at]));
