@@ -58,9 +58,9 @@ struct Words {
   }
 };
 
-Words wordsOf(const char* line, std::size_t length) {
+Words wordsOf(const char* line, std::size_t length, int most = Words::kept) {
   Words words;
-  for (std::size_t at = 0; at < length && words.count < Words::kept;) {
+  for (std::size_t at = 0; at < length && words.count < most;) {
     if (isBlank(static_cast<unsigned char>(line[at]))) {
       ++at;
       continue;
@@ -288,6 +288,12 @@ class FaultFinder {
 void FaultFinder::line(std::int64_t number, const char* text, std::size_t length) {
   if (holdsNul_ && std::memchr(text, '\0', length) != nullptr)
     faults_.add(number, AffixFault::nulByte);
+  // A table's rows, most of some files, are only counted.
+  if (!tableKeyword_.empty() && wordsOf(text, length, 1).same(0, tableKeyword_)) {
+    closeClass();
+    ++tableSeen_;
+    return;
+  }
   Words words = wordsOf(text, length);
   // Comments and empty lines stand anywhere, even inside a class or a table.
   if (words.count == 0 || words.text[0][0] == '#') return;

@@ -61,6 +61,7 @@ class FlagCollector {
   // time, from its first two words where they stand; returns the first one's end.
   std::size_t takeWords(const char* text, std::size_t length) {
     WordSpan keyword = wordFrom(text, length, 0);
+    if (!mayDefine(text + keyword.at, keyword.end - keyword.at)) return keyword.end;
     WordSpan value = wordFrom(text, length, keyword.end);
     auto kept = [](WordSpan span) {
       std::size_t size = span.end - span.at;
@@ -89,6 +90,13 @@ class FlagCollector {
   }
   void define(const char* keyword, std::size_t keywordLength, const char* value,
               std::size_t length);
+  // The keywords of what define() takes in have two bytes (AF, AM) or more; a table's
+  // rows of three (REP, MAP...) all but SFX and PFX.
+  static bool mayDefine(const char* keyword, std::size_t length) {
+    return length == 2 || length > 3 ||
+           (length == 3 && (AffixKeyword("SFX").isWord(keyword, length) ||
+                            AffixKeyword("PFX").isWord(keyword, length)));
+  }
   void defineRuleFlags(const char* text, std::size_t length);
   // An alias table: its first line is the header with the count, the others its rows.
   static void countAlias(bool& seen, std::int64_t& rows) {
