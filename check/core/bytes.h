@@ -70,17 +70,15 @@ inline std::uint64_t loadTail(const char* bytes, std::size_t count, std::size_t 
   return word;
 }
 
-// True when one of the eight bytes of `word` is `byte`: a word with a zero byte in it
-// shows in its high bits.
-inline bool holdsByte(std::uint64_t word, unsigned char byte) {
-  std::uint64_t differs = word ^ (0x0101010101010101u * byte);
-  return ((differs - 0x0101010101010101u) & ~differs & 0x8080808080808080u) != 0;
-}
-
 // The bytes of `word` that are zero, each as its high bit; exact up to the first one,
 // which is all that the callers read.
 inline std::uint64_t zeroBytes(std::uint64_t word) {
   return (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+}
+
+// True when one of the eight bytes of `word` is `byte`.
+inline bool holdsByte(std::uint64_t word, unsigned char byte) {
+  return zeroBytes(word ^ (0x0101010101010101u * byte)) != 0;
 }
 
 // The first byte from `at` on that is a blank or a tab, or `count`: eight bytes a turn
@@ -99,14 +97,14 @@ inline std::size_t findBlank(const char* bytes, std::size_t count, std::size_t a
 
 // The number of bytes before the first NUL among the first `count`, or `count`.
 inline std::size_t lengthBeforeNul(const char* bytes, std::size_t count) {
-  // Eight bytes at a time, a word with a zero byte in it shows in its high bits.
+  // Eight bytes at a time.
   bool clean = true;
   if (count >= 8) {
     for (std::size_t at = 0;; at += 8) {
       if (at > count - 8) at = count - 8;
       std::uint64_t word;
       std::memcpy(&word, bytes + at, 8);
-      clean = clean && ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) == 0;
+      clean = clean && zeroBytes(word) == 0;
       if (at == count - 8) break;
     }
   } else {
