@@ -169,6 +169,19 @@ void checkEntries(const std::string& text, std::int64_t total, InputEncoding enc
   }
 }
 
+// The line numbers of a report's entries, in order.
+std::vector<std::int64_t> entryLines(const std::string& text) {
+  const std::string labelLead = "\r\n           + ";
+  std::vector<std::int64_t> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t next = text.find("\r\n", at + 2);
+    if (text.compare(at, labelLead.size(), labelLead) != 0)
+      lines.push_back(std::strtoll(text.c_str() + at + 2, nullptr, 10));
+    at = next == std::string::npos ? text.size() : next;
+  }
+  return lines;
+}
+
 // The same bytes as a .aff: whatever they hold, the facts are bounded and terminated.
 void checkAffixReader(const std::string& file) {
   MemorySource source(file, {7, 4096, 1});
@@ -178,6 +191,28 @@ void checkAffixReader(const std::string& file) {
   // And as --aff reads an .aff whole: every line's faults, whatever its bytes.
   AffixFaults faults = findAffixFaults(file.data(), file.size(), facts);
   require(!faults.holds(0, AffixFault::nulByte), "no fault stands before line 1");
+  // The walk goes from one line with a fault to the next, in any read sizes: it reports
+  // each of them once, and no other line.
+  RulePlan plan =
+      RulePlan(CheckSettings{}, widestScanPath()).forAffix(InputEncoding::Utf8, &faults);
+  MemorySource text(file, {7, 65535, 1});
+  std::vector<char> block(readBlockSize);
+  std::string report;
+  FileOutcome count{0, 0};
+  {
+    ReportOutput out(appendTo, &report);
+    count = checkText(text, block.data(), plan, out);
+  }
+  std::vector<std::int64_t> faulty;
+  for (std::int64_t line = 1; line <= count.lines; ++line) {
+    for (int fault = 0; fault < affixFaultCount; ++fault) {
+      if (faults.holds(line, static_cast<AffixFault>(fault))) {
+        faulty.push_back(line);
+        break;
+      }
+    }
+  }
+  require(entryLines(report) == faulty, "--aff reports the lines with a fault, each once");
 }
 
 // The same bytes as a list's sample of lines: whatever they hold, the guess is one of
