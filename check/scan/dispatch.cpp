@@ -134,6 +134,8 @@ Candidates candidatesOf(const ScanSets& sets) {
               (sets.illFormedUtf8 ? 1 : 0) + (sets.completeUtf8 ? 1 : 0) +
               (sets.changesLeadGroup ? 1 : 0);
   if (kinds == 0) return Candidates::none;
+  if (kinds == 2 && sets.changesLeadGroup && sets.pairCount > 0 && sets.mirroredPairs)
+    return Candidates::scriptChanges;
   if (kinds > 1 || sets.changesLeadGroup) return Candidates::all;
   if (sets.startPairs.any) return Candidates::startPairs;
   if (sets.pairCount > 0) return sets.mirroredPairs ? Candidates::mirroredPairs : Candidates::pairs;

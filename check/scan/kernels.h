@@ -25,7 +25,19 @@ constexpr int comparedMembers(SetTest test) {
 // and tests its loop needs.
 // The flag runs and fields of a dictionary's entries are a kind of their own, never
 // among all: only --dic asks for them, with none of the others.
-enum class Candidates { none, startPairs, pairs, mirroredPairs, utf8, completeUtf8, all, entries };
+// scriptChanges: mirrored pairs and the changes of a UTF-8 lead's group, which X and x
+// ask for in UTF-8.
+enum class Candidates {
+  none,
+  startPairs,
+  pairs,
+  mirroredPairs,
+  utf8,
+  completeUtf8,
+  scriptChanges,
+  all,
+  entries
+};
 
 // A path's file is built in the five parts of its kernel instances that kernel.inc
 // names (QUIBRA_KERNEL_PART 1 to 5), so that the compiler builds them side by side; or,
@@ -232,14 +244,6 @@ template <template <SetTest, SetTest> class Kernel, SetTest S>
 WindowKernel kernelForTableAnywhere(SetTest anywhere) {
   if (anywhere == SetTest::none) return Kernel<S, SetTest::none>::scan;
   return Kernel<S, SetTest::threeTables>::scan;
-}
-
-// The same with the two tables too, for a set that they suffice for: where a common
-// rule's instance gains the look-up that the third table costs in each window.
-template <template <SetTest, SetTest> class Kernel, SetTest S>
-WindowKernel kernelForTablesAnywhere(SetTest anywhere) {
-  if (anywhere == SetTest::twoTables) return Kernel<S, SetTest::twoTables>::scan;
-  return kernelForTableAnywhere<Kernel, S>(anywhere);
 }
 
 // The same by the start set's table tests alone, the two tables among them, with no set
