@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "check/core/bytes.h"
+#include "check/scan/scan.h"
 #include "check/text/unicode.h"
 #include "check/text/utf8.h"
 
@@ -48,9 +49,11 @@ std::uint64_t controlBytes(std::uint64_t word) {
 }  // namespace
 
 bool hasControlByte(const Chunk& chunk, InputEncoding) {
-  // Sixteen bytes a turn, with one test of the two words; a long line is read whole.
   const char* text = chunk.text;
   std::size_t count = chunk.textLength, at = 0;
+  // A long chunk, a piece of a long line mostly, goes a window at a time on the scan's
+  // path; a short one sixteen bytes a turn, with one test of the two words.
+  if (count >= windowSize) return holdsControlByte(text, count);
   for (; count - at >= 16; at += 16) {
     std::uint64_t first, second;
     std::memcpy(&first, text + at, 8);

@@ -158,12 +158,20 @@ ReadScanner readScanner(ScanPath path) {
   return implementationOf(path).reader;
 }
 
+ControlFinder controlFinder(ScanPath path) {
+  return implementationOf(path).controls;
+}
+
 std::size_t countByte(const char* bytes, std::size_t count, char byte) {
   return chosenImplementation().counter(bytes, count, byte);
 }
 
 ReadText scanRead(const char* bytes, std::size_t count) {
   return chosenImplementation().reader(bytes, count);
+}
+
+bool holdsControlByte(const char* bytes, std::size_t count) {
+  return chosenImplementation().controls(bytes, count);
 }
 
 const char* findLastByte(const char* bytes, std::size_t count, char byte) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "check/text/byte_classes.h"
 #include "scan.h"
 
 // How a kernel tests a set's bytes: not at all, by comparing one to three members, or
@@ -57,6 +58,7 @@ struct ScanImplementation {
   WindowKernel (*kernel)(SetTest starts, SetTest anywhere, Candidates candidates);
   ByteCounter counter;
   ReadScanner reader;
+  ControlFinder controls;
 };
 
 extern const ScanImplementation portableScans;

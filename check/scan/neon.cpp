@@ -123,8 +123,9 @@ bool runsHere() {
 
 }  // namespace neon
 
-const ScanImplementation neonScans = {ScanPath::neon, "neon",          neon::runsHere,
-                                      neon::kernel,   neon::countByte, neon::scanRead};
+const ScanImplementation neonScans = {ScanPath::neon,        "neon",          neon::runsHere,
+                                      neon::kernel,          neon::countByte, neon::scanRead,
+                                      neon::holdsControlByte};
 #endif
 
 #endif  // QUIBRA_NEON

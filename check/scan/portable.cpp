@@ -48,6 +48,12 @@ struct Layer {
     for (std::size_t i = 0; i < windowSize; ++i) joined |= a.byte[i];
     return joined != 0;
   }
+  static Bytes subtractSaturated(const Bytes& a, std::uint8_t value) {
+    Bytes made;
+    for (std::size_t i = 0; i < windowSize; ++i)
+      made.byte[i] = static_cast<std::uint8_t>(a.byte[i] > value ? a.byte[i] - value : 0);
+    return made;
+  }
   static Bytes addOnes(const Bytes& tallies, const Bytes& flags) {
     Bytes added;
     for (std::size_t i = 0; i < windowSize; ++i) {
@@ -75,7 +81,7 @@ bool runsHere() {
 
 }  // namespace portable
 
-const ScanImplementation portableScans = {ScanPath::portable,  "portable",
-                                          portable::runsHere,  portable::kernel,
-                                          portable::countByte, portable::scanRead};
+const ScanImplementation portableScans = {
+    ScanPath::portable,  "portable",         portable::runsHere,        portable::kernel,
+    portable::countByte, portable::scanRead, portable::holdsControlByte};
 #endif

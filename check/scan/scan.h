@@ -175,6 +175,8 @@ struct ReadText {
 };
 // One pass over a read: where a 0x1A ends the text, and its LFs until there.
 using ReadScanner = ReadText (*)(const char* bytes, std::size_t count);
+// True when the range holds a control byte, as isControlByte() tells them.
+using ControlFinder = bool (*)(const char* bytes, std::size_t count);
 
 // The instruction sets that a kernel may use, the widest last.
 enum class ScanPath { portable, sse2, ssse3, avx2, neon };
@@ -205,6 +207,7 @@ const char* scanPathNames();
 WindowKernel windowKernel(ScanPath path, const ScanSets& sets);
 ByteCounter byteCounter(ScanPath path);
 ReadScanner readScanner(ScanPath path);
+ControlFinder controlFinder(ScanPath path);
 
 // Number of `byte` in the range, on the widest path.
 std::size_t countByte(const char* bytes, std::size_t count, char byte);
@@ -212,3 +215,6 @@ std::size_t countByte(const char* bytes, std::size_t count, char byte);
 const char* findLastByte(const char* bytes, std::size_t count, char byte);
 // The text of a read on the widest path.
 ReadText scanRead(const char* bytes, std::size_t count);
+// A control byte in the range, on the widest path: for long ranges, such as the pieces
+// of a long line.
+bool holdsControlByte(const char* bytes, std::size_t count);

@@ -28,8 +28,9 @@ bool runsHere() {
 
 }  // namespace sse2
 
-const ScanImplementation sse2Scans = {ScanPath::sse2, "sse2",          sse2::runsHere,
-                                      sse2::kernel,   sse2::countByte, sse2::scanRead};
+const ScanImplementation sse2Scans = {ScanPath::sse2,        "sse2",          sse2::runsHere,
+                                      sse2::kernel,          sse2::countByte, sse2::scanRead,
+                                      sse2::holdsControlByte};
 #endif
 
 #endif  // QUIBRA_X86_VECTORS

@@ -24,12 +24,6 @@ struct Layer : Sse2Layer {
     for (int i = 0; i < 4; ++i) made.part[i] = _mm_xor_si128(a.part[i], b.part[i]);
     return made;
   }
-  static Bytes subtractSaturated(const Bytes& a, std::uint8_t value) {
-    const __m128i all = _mm_set1_epi8(static_cast<char>(value));
-    Bytes made;
-    for (int i = 0; i < 4; ++i) made.part[i] = _mm_subs_epu8(a.part[i], all);
-    return made;
-  }
   static Bytes flipTop(const Bytes& a) { return exclusive(a, splat(0x80)); }
   static Bytes highNibbles(const Bytes& a) {
     const __m128i low = _mm_set1_epi8(0x0F);
@@ -61,8 +55,9 @@ bool runsHere() {
 
 }  // namespace ssse3
 
-const ScanImplementation ssse3Scans = {ScanPath::ssse3, "ssse3",          ssse3::runsHere,
-                                       ssse3::kernel,   ssse3::countByte, ssse3::scanRead};
+const ScanImplementation ssse3Scans = {ScanPath::ssse3,        "ssse3",          ssse3::runsHere,
+                                       ssse3::kernel,          ssse3::countByte, ssse3::scanRead,
+                                       ssse3::holdsControlByte};
 #endif
 
 #endif  // QUIBRA_X86_VECTORS

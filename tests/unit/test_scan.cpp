@@ -8,6 +8,7 @@
 
 #include "check/hunspell/entry_faults.h"
 #include "check/scan/scan.h"
+#include "check/text/byte_classes.h"
 
 namespace {
 
@@ -319,6 +320,28 @@ TEST(ByteScan, EveryPathCountsEveryOccurrenceAtAnyAlignment) {
     }
   }
   EXPECT_EQ(countByte(bytes.data(), bytes.size(), '\n'), 10000u);
+}
+
+// Each path finds a control byte wherever it stands in a long range, in a window or in
+// the bytes after the last one, and every byte value is one exactly as the class says.
+TEST(ByteScan, EveryPathFindsAControlByteAtEveryPlace) {
+  for (ScanPath path : builtScanPaths()) {
+    if (!runsScanPath(path)) continue;
+    for (int byte = 0; byte < 256; ++byte) {
+      for (std::size_t place : {0, 1, 31, 63, 64, 100, 127, 128, 150}) {
+        // High bytes and blanks around it, which are no control bytes; a short end puts
+        // the byte after the last whole window where it stands past 64.
+        for (const std::string& end : {std::string(" \x80 ~"), std::string(70, ' ')}) {
+          std::string bytes = std::string(place, '\xE0') + static_cast<char>(byte) + end;
+          bool expected = isControlByte(static_cast<unsigned char>(byte));
+          EXPECT_EQ(controlFinder(path)(bytes.data(), bytes.size()), expected)
+              << scanPathName(path) << ", byte 0x" << std::hex << byte << " at " << std::dec
+              << place << " of " << bytes.size();
+          EXPECT_FALSE(controlFinder(path)(bytes.data(), place)) << scanPathName(path);
+        }
+      }
+    }
+  }
 }
 
 TEST(ByteScan, FindsTheLastByteAtAnyAlignmentAndLength) {
