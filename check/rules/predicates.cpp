@@ -388,6 +388,8 @@ std::uint64_t englishLetters(std::uint64_t word) {
 // False where no English letter stands next to a byte above 0x7F, which every Russian
 // letter of a classic code page is: then no word mixes the two. Eight bytes at a time.
 bool mayMixClassicScripts(const char* text, std::size_t count) {
+  // A long chunk, a piece of a long line mostly, a window at a time on the scan's path.
+  if (count >= windowSize) return holdsLetterBesideHighByte(text, count);
   if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) return true;
   constexpr std::uint64_t highs = 0x8080808080808080u;
   std::uint64_t lettersBefore = 0, highsBefore = 0, pairs = 0;

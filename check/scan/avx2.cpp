@@ -101,9 +101,9 @@ bool runsHere() {
 
 }  // namespace avx2
 
-const ScanImplementation avx2Scans = {ScanPath::avx2,        "avx2",          avx2::runsHere,
-                                      avx2::kernel,          avx2::countByte, avx2::scanRead,
-                                      avx2::holdsControlByte};
+const ScanImplementation avx2Scans = {
+    ScanPath::avx2,  "avx2",         avx2::runsHere,         avx2::kernel,
+    avx2::countByte, avx2::scanRead, avx2::holdsControlByte, avx2::holdsLetterBesideHighByte};
 #endif
 
 #endif  // QUIBRA_AVX2

@@ -162,6 +162,10 @@ ControlFinder controlFinder(ScanPath path) {
   return implementationOf(path).controls;
 }
 
+PairFinder letterPairFinder(ScanPath path) {
+  return implementationOf(path).letterPairs;
+}
+
 std::size_t countByte(const char* bytes, std::size_t count, char byte) {
   return chosenImplementation().counter(bytes, count, byte);
 }
@@ -172,6 +176,10 @@ ReadText scanRead(const char* bytes, std::size_t count) {
 
 bool holdsControlByte(const char* bytes, std::size_t count) {
   return chosenImplementation().controls(bytes, count);
+}
+
+bool holdsLetterBesideHighByte(const char* bytes, std::size_t count) {
+  return chosenImplementation().letterPairs(bytes, count);
 }
 
 const char* findLastByte(const char* bytes, std::size_t count, char byte) {

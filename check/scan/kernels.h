@@ -59,6 +59,7 @@ struct ScanImplementation {
   ByteCounter counter;
   ReadScanner reader;
   ControlFinder controls;
+  PairFinder letterPairs;
 };
 
 extern const ScanImplementation portableScans;

@@ -123,9 +123,9 @@ bool runsHere() {
 
 }  // namespace neon
 
-const ScanImplementation neonScans = {ScanPath::neon,        "neon",          neon::runsHere,
-                                      neon::kernel,          neon::countByte, neon::scanRead,
-                                      neon::holdsControlByte};
+const ScanImplementation neonScans = {
+    ScanPath::neon,  "neon",         neon::runsHere,         neon::kernel,
+    neon::countByte, neon::scanRead, neon::holdsControlByte, neon::holdsLetterBesideHighByte};
 #endif
 
 #endif  // QUIBRA_NEON

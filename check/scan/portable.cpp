@@ -82,6 +82,8 @@ bool runsHere() {
 }  // namespace portable
 
 const ScanImplementation portableScans = {
-    ScanPath::portable,  "portable",         portable::runsHere,        portable::kernel,
-    portable::countByte, portable::scanRead, portable::holdsControlByte};
+    ScanPath::portable,         "portable",
+    portable::runsHere,         portable::kernel,
+    portable::countByte,        portable::scanRead,
+    portable::holdsControlByte, portable::holdsLetterBesideHighByte};
 #endif

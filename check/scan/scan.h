@@ -177,6 +177,8 @@ struct ReadText {
 using ReadScanner = ReadText (*)(const char* bytes, std::size_t count);
 // True when the range holds a control byte, as isControlByte() tells them.
 using ControlFinder = bool (*)(const char* bytes, std::size_t count);
+// True when an English letter stands beside a byte above 0x7F in the range.
+using PairFinder = bool (*)(const char* bytes, std::size_t count);
 
 // The instruction sets that a kernel may use, the widest last.
 enum class ScanPath { portable, sse2, ssse3, avx2, neon };
@@ -208,6 +210,7 @@ WindowKernel windowKernel(ScanPath path, const ScanSets& sets);
 ByteCounter byteCounter(ScanPath path);
 ReadScanner readScanner(ScanPath path);
 ControlFinder controlFinder(ScanPath path);
+PairFinder letterPairFinder(ScanPath path);
 
 // Number of `byte` in the range, on the widest path.
 std::size_t countByte(const char* bytes, std::size_t count, char byte);
@@ -218,3 +221,6 @@ ReadText scanRead(const char* bytes, std::size_t count);
 // A control byte in the range, on the widest path: for long ranges, such as the pieces
 // of a long line.
 bool holdsControlByte(const char* bytes, std::size_t count);
+// An English letter beside a byte above 0x7F in the range, on the widest path: for long
+// ranges too.
+bool holdsLetterBesideHighByte(const char* bytes, std::size_t count);

@@ -28,9 +28,9 @@ bool runsHere() {
 
 }  // namespace sse2
 
-const ScanImplementation sse2Scans = {ScanPath::sse2,        "sse2",          sse2::runsHere,
-                                      sse2::kernel,          sse2::countByte, sse2::scanRead,
-                                      sse2::holdsControlByte};
+const ScanImplementation sse2Scans = {
+    ScanPath::sse2,  "sse2",         sse2::runsHere,         sse2::kernel,
+    sse2::countByte, sse2::scanRead, sse2::holdsControlByte, sse2::holdsLetterBesideHighByte};
 #endif
 
 #endif  // QUIBRA_X86_VECTORS

@@ -55,9 +55,9 @@ bool runsHere() {
 
 }  // namespace ssse3
 
-const ScanImplementation ssse3Scans = {ScanPath::ssse3,        "ssse3",          ssse3::runsHere,
-                                       ssse3::kernel,          ssse3::countByte, ssse3::scanRead,
-                                       ssse3::holdsControlByte};
+const ScanImplementation ssse3Scans = {
+    ScanPath::ssse3,  "ssse3",         ssse3::runsHere,         ssse3::kernel,
+    ssse3::countByte, ssse3::scanRead, ssse3::holdsControlByte, ssse3::holdsLetterBesideHighByte};
 #endif
 
 #endif  // QUIBRA_X86_VECTORS

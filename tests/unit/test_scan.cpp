@@ -344,6 +344,34 @@ TEST(ByteScan, EveryPathFindsAControlByteAtEveryPlace) {
   }
 }
 
+// Each path finds an English letter beside a byte above 0x7F, either way round, at
+// every place across the windows and the bytes after them, and no pair where a blank
+// stands between; the letters' bounds (@, [, `, {) are no letters.
+TEST(ByteScan, EveryPathFindsALetterBesideAHighByteAtEveryPlace) {
+  const std::string pairs[] = {"a\x80", "\xFFz", "A\xC0", "\xE0Z"};
+  const std::string apart[] = {"a \x80", "@\x80", "\xFF[", "`\xC0", "\xE0{", "\x7Fz", "z\x7F"};
+  for (ScanPath path : builtScanPaths()) {
+    if (!runsScanPath(path)) continue;
+    for (std::size_t place = 0; place < 140; ++place) {
+      for (std::size_t after : {std::size_t{3}, std::size_t{70}}) {
+        auto around = [&](const std::string& middle) {
+          return std::string(place, '5') + middle + std::string(after, ' ');
+        };
+        for (const std::string& pair : pairs) {
+          std::string bytes = around(pair);
+          EXPECT_TRUE(letterPairFinder(path)(bytes.data(), bytes.size()))
+              << scanPathName(path) << " at " << place << " of " << bytes.size();
+        }
+        for (const std::string& none : apart) {
+          std::string bytes = around(none);
+          EXPECT_FALSE(letterPairFinder(path)(bytes.data(), bytes.size()))
+              << scanPathName(path) << " at " << place << " of " << bytes.size();
+        }
+      }
+    }
+  }
+}
+
 TEST(ByteScan, FindsTheLastByteAtAnyAlignmentAndLength) {
   std::string bytes(300, 'a');
   for (std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{100}}) {
