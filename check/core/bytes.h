@@ -81,6 +81,25 @@ inline bool holdsByte(std::uint64_t word, unsigned char byte) {
   return zeroBytes(word ^ (0x0101010101010101u * byte)) != 0;
 }
 
+// The last `byte` among the first `count`, or null: eight bytes a turn from the end.
+inline const char* findLastByteByWords(const char* bytes, std::size_t count, char byte) {
+  for (; count >= 8; count -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + count - 8, 8);
+    std::uint64_t found =
+        zeroBytes(word ^ (0x0101010101010101u * static_cast<unsigned char>(byte)));
+    // Exact up to the lowest byte found only: the bytes tell which is the last.
+    if (found == 0) continue;
+    for (std::size_t at = count; at > count - 8; --at) {
+      if (bytes[at - 1] == byte) return bytes + at - 1;
+    }
+  }
+  while (count > 0) {
+    if (bytes[--count] == byte) return bytes + count;
+  }
+  return nullptr;
+}
+
 // The first byte from `at` on that is a blank or a tab, or `count`: eight bytes a turn
 // (the machines are little-endian, so the lowest bit found is the first byte).
 inline std::size_t findBlank(const char* bytes, std::size_t count, std::size_t at) {

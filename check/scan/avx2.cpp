@@ -102,8 +102,9 @@ bool runsHere() {
 }  // namespace avx2
 
 const ScanImplementation avx2Scans = {
-    ScanPath::avx2,  "avx2",         avx2::runsHere,         avx2::kernel,
-    avx2::countByte, avx2::scanRead, avx2::holdsControlByte, avx2::holdsLetterBesideHighByte};
+    ScanPath::avx2,    "avx2",         avx2::runsHere,         avx2::kernel,
+    avx2::countByte,   avx2::scanRead, avx2::holdsControlByte, avx2::holdsLetterBesideHighByte,
+    avx2::findLastByte};
 #endif
 
 #endif  // QUIBRA_AVX2

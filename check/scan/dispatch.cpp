@@ -166,6 +166,10 @@ PairFinder letterPairFinder(ScanPath path) {
   return implementationOf(path).letterPairs;
 }
 
+LastByteFinder lastByteFinder(ScanPath path) {
+  return implementationOf(path).lastByte;
+}
+
 std::size_t countByte(const char* bytes, std::size_t count, char byte) {
   return chosenImplementation().counter(bytes, count, byte);
 }
@@ -183,24 +187,9 @@ bool holdsLetterBesideHighByte(const char* bytes, std::size_t count) {
 }
 
 const char* findLastByte(const char* bytes, std::size_t count, char byte) {
-  // The last LF of a read is mostly among its last bytes: eight at a time from the end.
-  while (count >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + count - 8, 8);
-    std::uint64_t equal = word ^ (0x0101010101010101u * static_cast<unsigned char>(byte));
-    std::uint64_t zero = (equal - 0x0101010101010101u) & ~equal & 0x8080808080808080u;
-    if (zero != 0) {
-      // A word that holds the byte shows it in its high bits; its bytes then tell where.
-      for (std::size_t at = count; at > count - 8; --at) {
-        if (bytes[at - 1] == byte) return bytes + at - 1;
-      }
-    }
-    count -= 8;
-  }
-  while (count > 0) {
-    if (bytes[--count] == byte) return bytes + count;
-  }
-  return nullptr;
+  // Most ranges are a line's few bytes, where a window would not fit.
+  if (count < windowSize) return findLastByteByWords(bytes, count, byte);
+  return chosenImplementation().lastByte(bytes, count, byte);
 }
 
 namespace {

@@ -60,6 +60,7 @@ struct ScanImplementation {
   ReadScanner reader;
   ControlFinder controls;
   PairFinder letterPairs;
+  LastByteFinder lastByte;
 };
 
 extern const ScanImplementation portableScans;

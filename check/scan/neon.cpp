@@ -124,8 +124,9 @@ bool runsHere() {
 }  // namespace neon
 
 const ScanImplementation neonScans = {
-    ScanPath::neon,  "neon",         neon::runsHere,         neon::kernel,
-    neon::countByte, neon::scanRead, neon::holdsControlByte, neon::holdsLetterBesideHighByte};
+    ScanPath::neon,    "neon",         neon::runsHere,         neon::kernel,
+    neon::countByte,   neon::scanRead, neon::holdsControlByte, neon::holdsLetterBesideHighByte,
+    neon::findLastByte};
 #endif
 
 #endif  // QUIBRA_NEON

@@ -85,5 +85,6 @@ const ScanImplementation portableScans = {
     ScanPath::portable,         "portable",
     portable::runsHere,         portable::kernel,
     portable::countByte,        portable::scanRead,
-    portable::holdsControlByte, portable::holdsLetterBesideHighByte};
+    portable::holdsControlByte, portable::holdsLetterBesideHighByte,
+    portable::findLastByte};
 #endif

@@ -179,6 +179,8 @@ using ReadScanner = ReadText (*)(const char* bytes, std::size_t count);
 using ControlFinder = bool (*)(const char* bytes, std::size_t count);
 // True when an English letter stands beside a byte above 0x7F in the range.
 using PairFinder = bool (*)(const char* bytes, std::size_t count);
+// The last `byte` in the range, or null.
+using LastByteFinder = const char* (*)(const char* bytes, std::size_t count, char byte);
 
 // The instruction sets that a kernel may use, the widest last.
 enum class ScanPath { portable, sse2, ssse3, avx2, neon };
@@ -211,10 +213,11 @@ ByteCounter byteCounter(ScanPath path);
 ReadScanner readScanner(ScanPath path);
 ControlFinder controlFinder(ScanPath path);
 PairFinder letterPairFinder(ScanPath path);
+LastByteFinder lastByteFinder(ScanPath path);
 
 // Number of `byte` in the range, on the widest path.
 std::size_t countByte(const char* bytes, std::size_t count, char byte);
-// The last `byte` in the range, or null.
+// The last `byte` in the range, or null, on the widest path.
 const char* findLastByte(const char* bytes, std::size_t count, char byte);
 // The text of a read on the widest path.
 ReadText scanRead(const char* bytes, std::size_t count);

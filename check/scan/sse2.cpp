@@ -29,8 +29,9 @@ bool runsHere() {
 }  // namespace sse2
 
 const ScanImplementation sse2Scans = {
-    ScanPath::sse2,  "sse2",         sse2::runsHere,         sse2::kernel,
-    sse2::countByte, sse2::scanRead, sse2::holdsControlByte, sse2::holdsLetterBesideHighByte};
+    ScanPath::sse2,    "sse2",         sse2::runsHere,         sse2::kernel,
+    sse2::countByte,   sse2::scanRead, sse2::holdsControlByte, sse2::holdsLetterBesideHighByte,
+    sse2::findLastByte};
 #endif
 
 #endif  // QUIBRA_X86_VECTORS

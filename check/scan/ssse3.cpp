@@ -56,8 +56,9 @@ bool runsHere() {
 }  // namespace ssse3
 
 const ScanImplementation ssse3Scans = {
-    ScanPath::ssse3,  "ssse3",         ssse3::runsHere,         ssse3::kernel,
-    ssse3::countByte, ssse3::scanRead, ssse3::holdsControlByte, ssse3::holdsLetterBesideHighByte};
+    ScanPath::ssse3,    "ssse3",         ssse3::runsHere,         ssse3::kernel,
+    ssse3::countByte,   ssse3::scanRead, ssse3::holdsControlByte, ssse3::holdsLetterBesideHighByte,
+    ssse3::findLastByte};
 #endif
 
 #endif  // QUIBRA_X86_VECTORS

@@ -383,8 +383,12 @@ TEST(ByteScan, FindsTheLastByteAtAnyAlignmentAndLength) {
       for (std::size_t index = offset; index < offset + length; ++index) {
         if (bytes[index] == '\n') expected = bytes.data() + index;
       }
-      EXPECT_EQ(findLastByte(bytes.data() + offset, length, '\n'), expected)
-          << "offset " << offset << ", length " << length;
+      for (ScanPath path : builtScanPaths()) {
+        if (!runsScanPath(path)) continue;
+        EXPECT_EQ(lastByteFinder(path)(bytes.data() + offset, length, '\n'), expected)
+            << scanPathName(path) << ", offset " << offset << ", length " << length;
+      }
+      EXPECT_EQ(findLastByte(bytes.data() + offset, length, '\n'), expected);
     }
   }
 }
