@@ -298,6 +298,9 @@ inline constexpr RuleRow ruleTable[] = {
     rule('x', "non mixed script", "no word mixes English and Russian letters")
         .switchesOff('X')
         .wholeChunk(mixesScripts)
+        .needing(isEnglishLetter)
+        .needingDecoded(findMixCandidates)
+        .findingCandidates(findMixPairs)
         .with(negated | readsCodePage | readsWord),
     rule('B', "byte order mark", "line 1, when the file starts with a byte order mark")
         .wholeChunk(followsByteOrderMark)

@@ -21,6 +21,13 @@ bool holdsForCodePoint(const RuleRow& rule, std::uint32_t codePoint) {
   return rule.characterClass(codePoint) != rule.has(negated);
 }
 
+// Whether a negated rule holds for every chunk without a byte that its test needs: the
+// test of the whole chunk, not of its line end or of the text's first or last bytes.
+bool isQuietRule(const RuleRow& row) {
+  return row.has(negated) && row.needsAByte() && !row.has(endsLine) && !row.has(firstChunkOnly) &&
+         !row.has(lastBytesOnly);
+}
+
 // The switched-on first-byte rules that hold for a first byte `code`; those that read
 // the code page get it through toWin1251, or decoded in a decoded encoding, or, with
 // `letters` false, are left out.
@@ -58,8 +65,11 @@ RulePlan::RulePlan(const CheckSettings& settings, ScanPath scanPath)
     if (row.judgesLines() && row.needsAByte()) needing_ |= bit;
     if (row.isChunkRule() && rule != overLongRule) {
       chunkRules_ |= bit;
-      if (!row.has(negated) && addsCandidateTests(row)) pairing_ |= bit;
-      if ((row.needsAByte() || (pairing_ & bit) != 0) && !row.has(negated)) needing_ |= bit;
+      bool quiet = isQuietRule(row);
+      if ((!row.has(negated) || quiet) && addsCandidateTests(row)) pairing_ |= bit;
+      if ((row.needsAByte() || (pairing_ & bit) != 0) && (!row.has(negated) || quiet))
+        needing_ |= bit;
+      if (quiet) quietRules_ |= bit;
       if (row.has(readsCut)) needsCutContext_ = true;
       if (row.has(firstChunkOnly)) firstChunkRules_ |= bit;
       if (row.has(lastBytesOnly)) lastBytesRules_ |= bit;
@@ -187,7 +197,9 @@ RulePlan::Walk RulePlan::walk() const {
 
 ByteSet RulePlan::findCandidates(std::uint64_t (&pairSeconds)[32]) const {
   bool candidate[256];
-  for (int byte = 0; byte < 256; ++byte) candidate[byte] = firstByteRules_[byte] != 0;
+  // A line without a byte that the quiet rules need holds them, whatever it starts with.
+  for (int byte = 0; byte < 256; ++byte)
+    candidate[byte] = firstByteRules_[byte] != 0 || quietRules_ != 0;
   if (decodesFirstCharacter_) {
     // A byte that leads no well-formed sequence is read as U+FFFD, which makes every such
     // byte a candidate when a letter rule holds for it; longer leads always are.

@@ -87,6 +87,9 @@ class RulePlan {
     return (switchedOn_ & ruleBit(ruleIndex(character))) != 0;
   }
 
+  // The negated rules that hold for every line with none of the bytes that their tests
+  // need: the window walk takes each line without such a byte as one they hold for.
+  RuleSet quietRules() const { return quietRules_; }
   // The part of heldRules() that the first character decides.
   RuleSet firstCharacterRules(const Chunk& chunk) const {
     unsigned char first = chunk.firstByte();
@@ -146,8 +149,8 @@ class RulePlan {
  private:
   // The whole-file rules that judge every line, not only those with a byte they need.
   RuleSet fileRulesOnEveryLine() const { return memoryRules_ & ~needing_; }
-  // The chunk rules that may hold for any line: without a byte they need (a negated
-  // marker rule, or a rule of the whole chunk of another kind), and not only for the
+  // The chunk rules that may hold for any line, a byte of their class or not: those
+  // whose test needs no byte (a rule of the line end, such as t), and not only for the
   // text's first chunk, which the window walk checks, or its last bytes, which never
   // come as lines.
   RuleSet chunkRulesOnAnyLine() const {
@@ -156,7 +159,8 @@ class RulePlan {
   // True when every switched-on rule is a chunk rule that holds only for a line with
   // an "@".
   bool holdsOnlyWithAt() const {
-    return chunkRules_ != 0 && chunkRules_ == switchedOn_ && firstChunkRules_ == 0 && needsOnlyAt_;
+    return chunkRules_ != 0 && chunkRules_ == switchedOn_ && firstChunkRules_ == 0 &&
+           needsOnlyAt_ && quietRules_ == 0;
   }
   RuleSet chunkRulesHeld(const Chunk& chunk) const { return chunkRulesHeld(chunk, chunk); }
   // With the word rules reading `word`, the others `line`.
@@ -202,7 +206,9 @@ class RulePlan {
   RuleSet wordRules_ = 0;          // switched-on rules that read a dictionary entry's word
   RuleSet pairing_ = 0;            // those among them whose candidates the kernel's tests find
   bool candidateBytes_[256] = {};  // and the bytes that those tests add
-  RuleSet needing_ = 0;            // those among them that hold only for a chunk with a byte of
-                                   // their class: a line can only hold them with such a byte
+  RuleSet needing_ = 0;            // those among them whose test passes only for a chunk with a
+                                   // byte of their class: a line without one holds none of them
+                                   // but the negated ones, which all hold for it
+  RuleSet quietRules_ = 0;         // those negated ones
   bool needsOnlyAt_ = true;        // and that class is "@" alone
 };

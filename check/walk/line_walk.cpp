@@ -85,7 +85,7 @@ void LineWalk::finish() {
 }
 
 RuleSet LineWalk::candidateRules(const Chunk& chunk) {
-  if (!plan_.readsDictionary()) return plan_.firstCharacterRules(chunk);
+  if (!plan_.readsDictionary()) return plan_.firstCharacterRules(chunk) | plan_.quietRules();
   // Whole short lines: each starts its line, and none is line 1, which is checked whole.
   if (isCommentLine(chunk.text, chunk.textLength) || chunk.textLength == 0) ++nonEntries_;
   if (isCommentLine(chunk.text, chunk.textLength)) return 0;
@@ -261,7 +261,7 @@ void LineWalk::visitWindow(const char* window, std::uint64_t lineFeeds, std::uin
 
 // Checks the line from lineStart_ to lineEnd, which starts with a candidate byte: it
 // starts and ends in the window, so it is short and, with no "anywhere" byte in it, only
-// its first character can make a rule hold.
+// its first character can make a rule hold, but for the quiet rules, which all do.
 void LineWalk::checkCandidate(const char* lineEnd) {
   Chunk chunk = chunkOfLine(lineStart_, lineEnd);
   RuleSet held = candidateRules(chunk);

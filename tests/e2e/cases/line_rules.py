@@ -67,7 +67,58 @@ def line_fault_cases():
              {"d.txt": b"\x80\n"}),
         Case("faults: grep counts the same trailing blanks and empty lines", [], b"",
              custom=grep_agrees, platforms=("posix",)),
+        Case("faults: x, k, m and s hold for each line without the byte their tests need",
+             [], b"", custom=negated_rules_oracle),
     ]
+
+
+def random_negated_file(generator):
+    """Lines that the negated rules with a needed byte meet: Latin beside Cyrillic, in
+    Windows-1251, KOI-8 and UTF-8; control bytes, CR LF, NULs, markers, empty lines, lines
+    that cross the windows, pieces of long lines and now and then a Ctrl-Z."""
+    words = [b"word", "слово".encode("cp1251"), "слово".encode(), "сl".encode("cp1251"),
+             "сl".encode(), b"l" + "с".encode("koi8_r"), b"@", b"a@#$b", b"\x01", b"\x00",
+             b"\t", b" ", b"\r", b"\x7f", b"\xd0", b"x" * 70, b"x" * CHUNK + b"\x01"]
+    parts = []
+    for _ in range(generator.randrange(0, 300)):
+        line = b"".join(generator.choice(words) for _ in range(generator.randrange(0, 4)))
+        parts.append(line + generator.choice([b"\n", b"\n", b"\r\n", b"\n\n"]))
+    if generator.random() < 0.5:
+        parts.append(generator.choice(words))
+    if generator.random() < 0.1:
+        parts.insert(generator.randrange(len(parts)), b"\x1a")
+    return b"".join(parts)
+
+
+def rule_entries(program, cwd, args, letter):
+    """The lines and texts of the JSON entries for which `letter` holds."""
+    run = subprocess.run(program + ["--format=json"] + args, cwd=cwd, capture_output=True,
+                         timeout=600)
+    entries = [json.loads(line) for line in run.stdout.splitlines()]
+    return [(entry["line"], entry["text"]) for entry in entries
+            if entry["type"] == "entry" and letter in entry["rules"]], run.returncode
+
+
+def negated_rules_oracle(program, cwd):
+    """x, k, m and s, which the window walk now reports for each line without a byte
+    that their tests need, give the same entries as when t, a rule of every line, makes
+    the walk check each line whole."""
+    generator = random.Random(34)
+    problems = []
+    for n in range(24):
+        with open(os.path.join(cwd, "f.txt"), "wb") as handle:
+            handle.write(random_negated_file(generator))
+        for page in ("-", "-8", "-#", "-@"):
+            for letter in "xkms":
+                windows = rule_entries(program, cwd, [page + letter, "f.txt"], letter)
+                every = rule_entries(program, cwd, [page + letter + "t", "f.txt"], letter)
+                if windows != every:
+                    first = next((at for at, (one, other) in enumerate(zip(windows[0], every[0]))
+                                  if one != other), min(len(windows[0]), len(every[0])))
+                    problems.append(f"random{n} {page}{letter}: {windows[0][first:first + 2]} "
+                                    f"against {every[0][first:first + 2]}, status "
+                                    f"{windows[1]} against {every[1]}")
+    return problems
 
 
 def whole_file_model(data, utf8=False):
