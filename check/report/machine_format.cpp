@@ -181,8 +181,18 @@ class TextWriter {
       }
     }
   }
-  // The bytes of a file's text in its code page, as characters.
-  void decoded(const char* bytes, std::size_t count, InputEncoding encoding);
+  // The bytes of a file's text in its code page, as characters. Inline, since the usual
+  // text, a word in a code page, is a call's worth of work.
+  __attribute__((always_inline)) void decoded(const char* bytes, std::size_t count,
+                                              InputEncoding encoding) {
+    // It goes in one run with no test of room.
+    if (encoding != InputEncoding::Utf8 && count <= 64 &&
+        static_cast<std::size_t>(end_ - at_) >= count * formWidth) {
+      at_ = putForms(at_, formsOf(encoding, escape_), bytes, count);
+      return;
+    }
+    decodedInRuns(formsOf(encoding, escape_), bytes, count, encoding == InputEncoding::Utf8);
+  }
 
  private:
   static constexpr std::size_t room = 4096;
@@ -208,17 +218,6 @@ class TextWriter {
   char* at_ = out_.reserve(0);
   char* end_ = at_;
 };
-
-void TextWriter::decoded(const char* bytes, std::size_t count, InputEncoding encoding) {
-  const ByteForms& forms = formsOf(encoding, escape_);
-  // The usual text, a word in a code page, goes in one run with no test of room.
-  if (encoding != InputEncoding::Utf8 && count <= 64 &&
-      static_cast<std::size_t>(end_ - at_) >= count * formWidth) {
-    at_ = putForms(at_, forms, bytes, count);
-    return;
-  }
-  decodedInRuns(forms, bytes, count, encoding == InputEncoding::Utf8);
-}
 
 void TextWriter::decodedInRuns(const ByteForms& forms, const char* bytes, std::size_t count,
                                bool utf8) {
