@@ -39,6 +39,8 @@ constexpr std::size_t longestEntry =
     lineFeedWidth + longestNumber + textLength(numberGap) + longestExcerpt + allLabelsLength();
 static_assert(longestEntry <= ReportOutput::capacity, "an entry fits the output buffer");
 static_assert(longestNumber >= numberWidth, "numbers are padded, never cut");
+static_assert(longestEntry >= lineFeedWidth + NumberStepper::field,
+              "the room of an entry holds a number's copy of one size");
 
 struct Label {
   char text[textLength(labelLead) + 32];  // the lead and the label

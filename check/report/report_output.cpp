@@ -59,7 +59,7 @@ void ReportOutput::flush() {
   if (marksFlushes_ && healthy_) healthy_ = sink_(context_, buffer_, 0);
 }
 
-char* NumberStepper::put(char* into, std::int64_t lineNumber, std::size_t minimum) {
+char* NumberStepper::putStepped(char* into, std::int64_t lineNumber, std::size_t minimum) {
   std::int64_t step = lineNumber - number_;
   // nextPower_ is 0 until the first number, so that one is spelled afresh.
   bool stepsUp = step >= 0 && step <= 1000 && lineNumber < nextPower_;
@@ -67,32 +67,26 @@ char* NumberStepper::put(char* into, std::int64_t lineNumber, std::size_t minimu
   std::size_t width = digitCount_ > minimum ? digitCount_ : minimum;
   // The last number goes out first and is then stepped up in both places, digit by
   // digit; reading digits just written in pieces would stall the processor.
-  copyShort(into, digits_ + sizeof digits_ - width, width);
+  copyShort(into, digits_ + field - width, width);
   char* end = into + width;
-  char& lastDigit = digits_[sizeof digits_ - 1];
-  if (stepsUp && step == 1 && lastDigit != '9') {
-    ++lastDigit;  // the usual case: the next line
-    ++end[-1];
-  } else if (stepsUp) {
-    carryStep(end, step);
-  }
+  if (stepsUp) carryStep(end, step);
   number_ = lineNumber;
   return end;
 }
 
 [[gnu::noinline]] void NumberStepper::restart(std::int64_t lineNumber) {
   // Right-aligned in the whole field: the blanks before the digits pad them.
-  formatNumber(digits_, lineNumber, static_cast<int>(sizeof digits_));
+  formatNumber(digits_, lineNumber, static_cast<int>(field));
   digitCount_ = 0;
   nextPower_ = 1;
-  while (digitCount_ < sizeof digits_ && digits_[sizeof digits_ - 1 - digitCount_] != ' ') {
+  while (digitCount_ < field && digits_[field - 1 - digitCount_] != ' ') {
     ++digitCount_;
     nextPower_ = nextPower_ > INT64_MAX / 10 ? INT64_MAX : nextPower_ * 10;
   }
 }
 
 [[gnu::noinline]] void NumberStepper::carryStep(char* shownEnd, std::int64_t step) {
-  char* kept = digits_ + sizeof digits_;
+  char* kept = digits_ + field;
   char* shown = shownEnd;
   // Adds the step from the last digit up, carrying as on paper; it never needs a new
   // digit, since the number stays below nextPower_.

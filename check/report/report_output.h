@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "check/core/digits.h"
 
@@ -79,11 +80,30 @@ class ReportOutput {
 // stepped up, digit by digit, where spelling it afresh would cost a division a digit.
 class NumberStepper {
  public:
-  // Writes the number right-aligned in at least `width` columns; returns the end of what
-  // it wrote (at most max(width, 20) bytes).
-  char* put(char* into, std::int64_t number, std::size_t width);
+  static constexpr std::size_t field = 24;  // the widest number, its blanks included
+
+  // Writes the number right-aligned in at least `width` columns, at most `field`; returns
+  // the end of what it wrote. The room from `into` must hold `field` bytes: past the end
+  // it returns, bytes may be written that the caller writes over.
+  char* put(char* into, std::int64_t number, std::size_t width) {
+    // The usual case, the next line with no carry: a copy of one size and two digits.
+    char& lastDigit = digits_[field - 1];
+    if (number - number_ == 1 && number < nextPower_ && lastDigit != '9') {
+      std::size_t shown = digitCount_ > width ? digitCount_ : width;
+      // The digits are read before they are stepped: reading bytes just written in
+      // pieces would stall the processor.
+      std::memcpy(into, digits_ + field - shown, field);
+      ++lastDigit;
+      ++into[shown - 1];
+      number_ = number;
+      return into + shown;
+    }
+    return putStepped(into, number, width);
+  }
 
  private:
+  // Any other number: stepped up by up to 1,000 with carries, or spelled afresh.
+  char* putStepped(char* into, std::int64_t number, std::size_t width);
   // Spells a number afresh in digits_.
   void restart(std::int64_t number);
   // Adds `step` to the number in digits_ and to its copy that ends at `shownEnd`.
@@ -91,6 +111,8 @@ class NumberStepper {
 
   std::int64_t number_ = 0;
   std::int64_t nextPower_ = 0;  // the least number with one digit more; 0: none spelled yet
-  char digits_[24];             // the last number, right-aligned in blanks
+  // The last number, right-aligned in blanks in the first field; the second is read by
+  // the copy of one size.
+  char digits_[2 * field] = {};
   std::size_t digitCount_ = 0;
 };

@@ -56,6 +56,27 @@ TEST(EntryPrinter, NumbersStepUpAcrossCarriesAndNewDigits) {
   EXPECT_EQ(sunk, expected);
 }
 
+// Each number as "%*lld" writes it; the room after it may be written over.
+TEST(NumberStepper, WritesEachNumberOfARunAsPrintfWould) {
+  for (std::size_t width : {std::size_t{0}, std::size_t{5}}) {
+    NumberStepper numbers;
+    std::vector<long long> run;
+    for (long long number = 1; number <= 120000; ++number) run.push_back(number);
+    // Then the same number again, steps with carries, a leap and a fall.
+    for (long long number : {120000LL, 120999LL, 121998LL, 999999999LL, 1000000000LL, 3LL, 4LL})
+      run.push_back(number);
+    for (long long number : run) {
+      char room[2 * NumberStepper::field];
+      char* end = numbers.put(room, number, width);
+      char expected[32];
+      int length =
+          std::snprintf(expected, sizeof expected, "%*lld", static_cast<int>(width), number);
+      ASSERT_EQ(std::string(room, end), std::string(expected, static_cast<std::size_t>(length)))
+          << "width " << width;
+    }
+  }
+}
+
 TEST(EntryPrinter, ExcerptStopsAtNulAndAtSixtyBytes) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},
