@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 
 #include "check/text/byte_classes.h"
 #include "scan.h"
