@@ -395,8 +395,14 @@ bool FileSlices::keepPart(int part, int file, char* block, const RulePlan& plan)
 // Each job takes the parts that no job has taken yet, so that none waits for a part
 // that no job works on; then it waits for those that the others took.
 bool FileSlices::keepsLines(int file, char* block, const RulePlan& plan) {
-  if (lines_ == nullptr) return true;
   monitor_.enter();
+  // A slice that comes late may find the parts failed and the table already given back
+  // by the first, which checks the file whole: it must not take that for no table at all.
+  if (lines_ == nullptr || partFailed_) {
+    bool kept = !partFailed_;
+    monitor_.leave();
+    return kept;
+  }
   for (int part = 0; part < count_; ++part) {
     if (partTaken_[static_cast<std::size_t>(part)]) continue;
     partTaken_[static_cast<std::size_t>(part)] = true;
