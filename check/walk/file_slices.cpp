@@ -197,17 +197,9 @@ FileResult FileSlices::check(int index, const RulePlan& plan, ReportPrinter& pri
     result = checkCounted(own, file, block, plan, report);
     platform::closeFile(file);
   } else {
-    // The text ends here for the slices after it.
+    // The text ends here for the slices after it. The first says why, as one job does;
+    // a later one as a read that failed there, with the total of the lines before it.
     tell(index, Part{true, 0, true});
-    // A later slice with no memory for its block gives its range up to the one before,
-    // which reads on into it as one job would, or checks the file whole; a second
-    // "Not enough memory" there would follow a report that went on.
-    if (index > 0 && failure == ENOMEM && givesUp(index)) {
-      platform::releaseMemory(allocation);
-      return FileResult{false, false};
-    }
-    // The first says why, as one job does; a later one as a read that failed there,
-    // with the total of the lines before it.
     std::int64_t linesBefore = 0;
     bool alive = awaitBefore(index, linesBefore);
     if (alive && index == 0) {

@@ -2,13 +2,11 @@
 // and output that refuses its bytes.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
-#include "check/read/chunk_reader.h"
 #include "platform/system.h"
 #include "string_sink.h"
 #include "temp_folder.h"
@@ -84,40 +82,6 @@ TEST(RunWithoutMemory, NoRoomForSeenLinesEndsThatFileOnly) {
                          std::string(59, ' ') +
                          "\r\n           + duplicate\r\n\r\n***            2 line(s) total\r\n\r\n";
   EXPECT_EQ(run.output, expected);
-}
-
-// Every read block but the first yields null, whichever job asks.
-std::atomic<int> readBlocks{0};
-void* failLaterReadBlocks(std::size_t bytes) {
-  if (bytes == readBlockAllocation && readBlocks.fetch_add(1) > 0) return nullptr;
-  return std::malloc(bytes);
-}
-
-std::string runInProcess(std::vector<const char*> arguments) {
-  std::string output;
-  ReportOutput out(appendTo, &output);
-  runQuibra(static_cast<int>(arguments.size()), arguments.data(), out);
-  out.flush();
-  return output;
-}
-
-// A file checked in two slices, the second of which finds no memory for its block: the
-// first reads on into its range, as one job would, with no failure in between. Where the
-// first is the one without a block, the file's report ends at once, as one job's does.
-TEST(RunWithoutMemory, ASliceWithoutABlockLeavesItsRangeToTheOneBefore) {
-  TempFolder folder;
-  std::string lines;
-  for (int line = 0; lines.size() < 17 * 1024 * 1024; ++line)
-    lines += line % 100000 == 0 ? "Capital\n" : "word" + std::to_string(line) + "\n";
-  folder.write("big.txt", lines);
-  std::string path = folder / "big.txt";
-  std::string oneJob = runInProcess({"--jobs=1", "-C", path.c_str()});
-  readBlocks = 0;
-  platform::setAllocationHook(failLaterReadBlocks);
-  std::string twoJobs = runInProcess({"--jobs=2", "-C", path.c_str()});
-  platform::setAllocationHook(nullptr);
-  std::string noBlock = "\r\nbig.txt\r\n\a\r\nNot enough memory\r\n";
-  EXPECT_TRUE(twoJobs == oneJob || twoJobs == noBlock) << twoJobs.substr(twoJobs.size() - 200);
 }
 
 // A sink that refuses every write, counting the offers.
