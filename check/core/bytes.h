@@ -86,10 +86,8 @@ inline const char* findLastByteByWords(const char* bytes, std::size_t count, cha
   for (; count >= 8; count -= 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes + count - 8, 8);
-    std::uint64_t found =
-        zeroBytes(word ^ (0x0101010101010101u * static_cast<unsigned char>(byte)));
-    // Exact up to the lowest byte found only: the bytes tell which is the last.
-    if (found == 0) continue;
+    // The word's bytes, not its mask, tell which is the last.
+    if (!holdsByte(word, static_cast<unsigned char>(byte))) continue;
     for (std::size_t at = count; at > count - 8; --at) {
       if (bytes[at - 1] == byte) return bytes + at - 1;
     }
