@@ -154,7 +154,10 @@ void RulePlan::takeEntryTests() {
     bool outside[256];
     findBytesOutsideFlags(*affix, kind, outside);
     sets_.outsideFlags = makeByteSet(outside);
-    if (kind == FlagKind::number) sets_.numbers = affix->below.data();
+    if (kind == FlagKind::number) {
+      sets_.numbers = affix->below.data();
+      sets_.shortNumbers = makeShortNumbers(sets_.numbers);
+    }
   }
   if (sets_.fieldStarts) findFieldCodeClasses(sets_.codeFirsts, sets_.codeSeconds);
 }

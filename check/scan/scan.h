@@ -59,6 +59,18 @@ bool areMirrored(const BytePair& one, const BytePair& other);
 // The start pairs of leads whose second bytes are `seconds`.
 StartPairs makeStartPairs(const std::uint64_t (&seconds)[32]);
 
+// FLAG num's numbers of one and two digits, in tables by their digits' low nibbles, so
+// that a kernel with look-ups tests all of a window's at once: the digit t alone is a
+// number of the set when ones[t] is not 0; t followed by u when, for k = 0 (tens of 0 to
+// 7) or k = 1 (8 and 9), unitRows[k][u] & tensBits[k][t] is not 0.
+struct ShortNumbers {
+  alignas(16) std::uint8_t ones[16] = {};
+  alignas(16) std::uint8_t unitRows[2][16] = {};
+  alignas(16) std::uint8_t tensBits[2][16] = {};
+};
+// The tables of the numbers of 0 to 99 whose bits in `numbers` are set.
+ShortNumbers makeShortNumbers(const std::uint64_t* numbers);
+
 // What a plan asks the kernels to find besides the LFs.
 struct ScanSets {
   ByteSet starts = {};             // bytes that make a line a candidate when they start it
@@ -99,8 +111,9 @@ struct ScanSets {
   // after no digit, makes a line a candidate unless it has 1 to 5 digits and its bit in
   // `numbers` (65,536 of them) is set; so does a comma with no digit just before or
   // after it, in a run. `outsideFlags` then holds every byte but the digits and the
-  // comma. Null: the flags are bytes.
+  // comma. Null: the flags are bytes. `shortNumbers` holds those of up to two digits.
   const std::uint64_t* numbers = nullptr;
+  ShortNumbers shortNumbers;
   // A dictionary's fields: a blank or a tab just before a byte that is no stop makes a
   // line a candidate, unless a field of a known code starts there: two lower-case
   // letters that are a code, a colon, and a byte that is neither a stop nor a CR, all

@@ -211,9 +211,10 @@ TEST(Kernels, FindTheFlagRunsAndFieldsOfTheByteModelOnEveryPath) {
   for (int byte = 0x80; byte < 0x100; byte += 5) many.push_back(byte);
   const std::vector<std::vector<int>> anywheres = {{}, {' ', '\t'}, many};
   const std::vector<std::vector<int>> starts = {{'\n', '\r', '\t'}, many};
-  // FLAG num: 1, 7, 12, 123 and 65535 defined.
+  // FLAG num: 1, 7, 12, 80, 99, 123 and 65535 defined; the kernels with look-ups test
+  // those of one and two digits by their tables, tens of 8 and 9 in the second.
   std::vector<std::uint64_t> numbers(65536 / 64, 0);
-  for (std::uint32_t number : {1u, 7u, 12u, 123u, 65535u})
+  for (std::uint32_t number : {1u, 7u, 12u, 80u, 99u, 123u, 65535u})
     numbers[number / 64] |= std::uint64_t{1} << (number % 64);
   bool outsideNumerals[256];
   for (int byte = 0; byte < 256; ++byte)
@@ -221,7 +222,8 @@ TEST(Kernels, FindTheFlagRunsAndFieldsOfTheByteModelOnEveryPath) {
         !((byte >= '0' && byte <= '9') || byte == ',' || byte == '\n' || byte == '\t');
   const std::vector<std::string> numerals = {
       "w/", "1", "12",    "123456", ",", ",,",   "/",   "\n",      "\t",   " ",
-      "7",  "0", "65535", "99999",  "a", "\r\n", "123", "x/1,7\n", " po:x"};
+      "7",  "0", "65535", "99999",  "a", "\r\n", "123", "x/1,7\n", " po:x",
+      "80", "8", "89",    "99",     "9", "07",   "01",  "90"};
   int alphabet = 0;
   for (const std::vector<std::string>& given : alphabets) {
     // The last alphabet is read a second time as FLAG num's.
@@ -244,6 +246,7 @@ TEST(Kernels, FindTheFlagRunsAndFieldsOfTheByteModelOnEveryPath) {
         sets.flagRuns = (kinds & 1) != 0;
         sets.outsideFlags = makeByteSet(asNumbers ? outsideNumerals : outside);
         sets.numbers = asNumbers ? numbers.data() : nullptr;
+        if (asNumbers) sets.shortNumbers = makeShortNumbers(numbers.data());
         sets.fieldStarts = (kinds & 2) != 0;
         findFieldCodeClasses(sets.codeFirsts, sets.codeSeconds);
         for (std::size_t offset = 0; offset < windowSize; offset += 13) {
