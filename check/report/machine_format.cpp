@@ -215,8 +215,9 @@ class TextWriter {
 
   ReportOutput& out_;
   Escape escape_;
-  char* at_ = out_.reserve(0);
-  char* end_ = at_;
+  // The room is taken at once, so that an entry's first pieces need not ask for it.
+  char* at_ = out_.reserve(room);
+  char* end_ = at_ + room;
 };
 
 void TextWriter::decodedInRuns(const ByteForms& forms, const char* bytes, std::size_t count,
