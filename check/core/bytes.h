@@ -112,6 +112,32 @@ inline std::size_t findBlank(const char* bytes, std::size_t count, std::size_t a
   return at;
 }
 
+// The bytes of `word` that are zero, each as its high bit, every one of them.
+inline std::uint64_t eachZeroByte(std::uint64_t word) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+  return ~(((word & low7) + low7) | word | low7);
+}
+
+// The high bits of a word's eight bytes, gathered into its low eight bits in order.
+inline std::uint64_t gatheredHighBits(std::uint64_t bits) {
+  return ((bits >> 7) * 0x0102040810204080u) >> 56;
+}
+
+// Bit i set where byte i of the first `count`, 8 to 64 of them, is a blank or a tab:
+// eight bytes a turn, the last turn the last eight, so that no byte past `count` is read.
+inline std::uint64_t blankBits(const char* bytes, std::size_t count) {
+  std::uint64_t found = 0;
+  for (std::size_t at = 0; at < count; at += 8) {
+    std::size_t from = at + 8 <= count ? at : count - 8;
+    std::uint64_t word;
+    std::memcpy(&word, bytes + from, 8);
+    std::uint64_t blanks =
+        eachZeroByte(word ^ 0x2020202020202020u) | eachZeroByte(word ^ 0x0909090909090909u);
+    found |= gatheredHighBits(blanks) << from;
+  }
+  return found;
+}
+
 // The number of bytes before the first NUL among the first `count`, or `count`.
 inline std::size_t lengthBeforeNul(const char* bytes, std::size_t count) {
   // Eight bytes at a time.

@@ -58,7 +58,8 @@ struct Words {
   }
 };
 
-Words wordsOf(const char* line, std::size_t length, int most = Words::kept) {
+// The words of a line of any length, one by one.
+Words wordsInTurn(const char* line, std::size_t length, int most) {
   Words words;
   for (std::size_t at = 0; at < length && words.count < most;) {
     if (isBlank(static_cast<unsigned char>(line[at]))) {
@@ -69,6 +70,23 @@ Words wordsOf(const char* line, std::size_t length, int most = Words::kept) {
     words.text[words.count] = line + at;
     words.length[words.count++] = end - at;
     at = end;
+  }
+  return words;
+}
+
+// Most lines, those of 8 to 64 bytes, are parted by the mask of their blanks.
+Words wordsOf(const char* line, std::size_t length, int most = Words::kept) {
+  if (length < 8 || length > 64) return wordsInTurn(line, length, most);
+  // Past the line, all is blank.
+  std::uint64_t blanks = blankBits(line, length) | (length < 64 ? ~std::uint64_t{0} << length : 0);
+  Words words;
+  for (std::uint64_t starts = ~blanks & ((blanks << 1) | 1); starts != 0 && words.count < most;
+       starts &= starts - 1) {
+    int at = lowestBit(starts);
+    std::uint64_t after = blanks >> at;
+    std::size_t end = after != 0 ? static_cast<std::size_t>(at + lowestBit(after)) : 64;
+    words.text[words.count] = line + at;
+    words.length[words.count++] = end - static_cast<std::size_t>(at);
   }
   return words;
 }
@@ -113,26 +131,31 @@ bool isOneFlag(const char* text, std::size_t length, FlagKind kind) {
 // byte above them), else bytes; false when more than `capacity` of them.
 bool charactersOf(const char* text, std::size_t length, bool utf8, std::uint32_t* into,
                   std::size_t capacity, std::size_t& count) {
-  count = 0;
-  for (std::size_t at = 0; at < length; ++count) {
-    if (count == capacity) return false;
+  // A count of its own: `into` could be `count` for all that the compiler knows.
+  std::size_t taken = 0;
+  for (std::size_t at = 0; at < length; ++taken) {
+    if (taken == capacity) {
+      count = taken;
+      return false;
+    }
     unsigned char byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80 || !utf8) {
-      into[count] = byte;
+      into[taken] = byte;
       ++at;
       continue;
     }
     // Most letters beyond ASCII take two bytes: read in place.
     unsigned char next = at + 1 < length ? static_cast<unsigned char>(text[at + 1]) : 0;
     if (byte >= 0xC2 && byte <= 0xDF && (next & 0xC0) == 0x80) {
-      into[count] = (byte & 0x1Fu) << 6 | (next & 0x3Fu);
+      into[taken] = (byte & 0x1Fu) << 6 | (next & 0x3Fu);
       at += 2;
       continue;
     }
-    int taken = wellFormedLength(text + at, length - at);
-    into[count] = taken == 1 ? byte : taken > 1 ? codePointOf(text + at, taken) : 0x110000u + byte;
-    at += static_cast<std::size_t>(taken > 0 ? taken : 1);
+    int size = wellFormedLength(text + at, length - at);
+    into[taken] = size == 1 ? byte : size > 1 ? codePointOf(text + at, size) : 0x110000u + byte;
+    at += static_cast<std::size_t>(size > 0 ? size : 1);
   }
+  count = taken;
   return true;
 }
 

@@ -158,4 +158,24 @@ TEST(ChunkPredicates, BlankIsFoundAtEveryPlace) {
   }
 }
 
+// Every byte at every place of texts of 8 to 64 bytes, beside blanks, tabs and bytes
+// that differ from them by one bit; the bytes past the count are blanks, which must
+// not show.
+TEST(ChunkPredicates, BlankBitsMarkEachBlankAndTabWithinTheCount) {
+  const char neighbours[] = {' ', '\t', '!', '\x08', '\x0A', '\xA0', '\x89', '\0'};
+  for (std::size_t count = 8; count <= 64; ++count) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string text(count + 8, ' ');
+      for (std::size_t at = 0; at < count; ++at) text[at] = neighbours[(at * 7 + byte) % 8];
+      text[(static_cast<std::size_t>(byte) * 13) % count] = static_cast<char>(byte);
+      std::uint64_t expected = 0;
+      for (std::size_t at = 0; at < count; ++at) {
+        if (text[at] == ' ' || text[at] == '\t') expected |= std::uint64_t{1} << at;
+      }
+      EXPECT_EQ(blankBits(text.data(), count), expected)
+          << "count " << count << ", byte 0x" << std::hex << byte;
+    }
+  }
+}
+
 }  // namespace
