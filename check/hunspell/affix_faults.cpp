@@ -49,9 +49,13 @@ struct Words {
     return word < count && known.isWord(text[word], length[word]);
   }
   bool same(int word, const std::string& known) const {
-    return word < count ? known.size() == length[word] &&
-                              std::memcmp(known.data(), text[word], length[word]) == 0
-                        : known.empty();
+    if (word >= count) return known.empty();
+    if (known.size() != length[word]) return false;
+    // A keyword or a flag, a few bytes: no call for them.
+    for (std::size_t at = 0; at < known.size(); ++at) {
+      if (known[at] != text[word][at]) return false;
+    }
+    return true;
   }
   std::string string(int word) const {
     return word < count ? std::string(text[word], length[word]) : std::string();
@@ -207,6 +211,19 @@ bool parseCondition(const std::uint32_t* characters, std::size_t count, Conditio
   return true;
 }
 
+// The condition's brackets close, as parseCondition reads them: they are ASCII, which
+// no byte of a longer UTF-8 character is.
+bool bracketsClose(const char* text, std::size_t length) {
+  for (std::size_t at = 0; at < length; ++at) {
+    if (text[at] == ']') return false;
+    if (text[at] != '[') continue;
+    const void* close = std::memchr(text + at + 1, ']', length - at - 1);
+    if (close == nullptr) return false;
+    at = static_cast<std::size_t>(static_cast<const char*>(close) - text);
+  }
+  return true;
+}
+
 // All of the text is whole characters: any byte in a code page, well-formed sequences
 // in UTF-8.
 bool isWholeCharacters(const char* text, std::size_t length, bool utf8) {
@@ -247,6 +264,10 @@ bool plainStripMeetsCondition(const Words& words, bool suffix) {
 // condition longer than the bound is taken as met.
 bool stripMeetsCondition(const Words& words, bool suffix, bool utf8) {
   if (words.count < 5 || words.is(4, ".")) return true;
+  // Nothing stripped meets every condition that parses, and of one of no more bytes than
+  // the bound takes as characters, its brackets alone tell that.
+  if (words.is(2, "0") && words.length[4] <= Condition::most)
+    return bracketsClose(words.text[4], words.length[4]);
   if (isPlainCondition(words.text[4], words.length[4]) && words.length[2] <= Condition::most &&
       isWholeCharacters(words.text[4], words.length[4], utf8) &&
       isWholeCharacters(words.text[2], words.length[2], utf8)) {
