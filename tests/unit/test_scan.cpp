@@ -221,9 +221,9 @@ TEST(Kernels, FindTheFlagRunsAndFieldsOfTheByteModelOnEveryPath) {
     outsideNumerals[byte] =
         !((byte >= '0' && byte <= '9') || byte == ',' || byte == '\n' || byte == '\t');
   const std::vector<std::string> numerals = {
-      "w/", "1", "12",    "123456", ",", ",,",   "/",   "\n",      "\t",   " ",
-      "7",  "0", "65535", "99999",  "a", "\r\n", "123", "x/1,7\n", " po:x",
-      "80", "8", "89",    "99",     "9", "07",   "01",  "90"};
+      "w/",    "1",  "12", "123456", ",",     ",,", "/",    "\n",  "\t",
+      " ",     "7",  "0",  "65535",  "99999", "a",  "\r\n", "123", "x/1,7\n",
+      " po:x", "80", "8",  "89",     "99",    "9",  "07",   "01",  "90"};
   int alphabet = 0;
   for (const std::vector<std::string>& given : alphabets) {
     // The last alphabet is read a second time as FLAG num's.
