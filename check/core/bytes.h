@@ -138,6 +138,25 @@ inline std::uint64_t blankBits(const char* bytes, std::size_t count) {
   return found;
 }
 
+// The `count` bytes at `one` and at `other` are the same: those of 16 or fewer, most
+// lines, without a call.
+inline bool sameBytes(const char* one, const char* other, std::size_t count) {
+  if (count > 16) return std::memcmp(one, other, count) == 0;
+  if (count >= 8) {
+    // The first eight and the last eight, which overlap below 16.
+    std::uint64_t oneFirst, otherFirst, oneLast, otherLast;
+    std::memcpy(&oneFirst, one, 8);
+    std::memcpy(&otherFirst, other, 8);
+    std::memcpy(&oneLast, one + count - 8, 8);
+    std::memcpy(&otherLast, other + count - 8, 8);
+    return ((oneFirst ^ otherFirst) | (oneLast ^ otherLast)) == 0;
+  }
+  for (std::size_t at = 0; at < count; ++at) {
+    if (one[at] != other[at]) return false;
+  }
+  return true;
+}
+
 // The number of bytes before the first NUL among the first `count`, or `count`.
 inline std::size_t lengthBeforeNul(const char* bytes, std::size_t count) {
   // Eight bytes at a time.

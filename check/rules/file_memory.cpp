@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "check/core/bytes.h"
 #include "platform/system.h"
 
 namespace {
@@ -142,14 +143,16 @@ std::size_t SeenLines::lengthOf(Ref ref) const {
 }
 
 bool SeenLines::holds(Ref ref, const char* text, std::size_t length) const {
-  return lengthOf(ref) == length && std::memcmp(record(ref) + recordHeader, text, length) == 0;
+  const char* kept = reinterpret_cast<const char*>(record(ref)) + recordHeader;
+  return lengthOf(ref) == length && sameBytes(kept, text, length);
 }
 
 std::int64_t SeenLines::lineOf(Ref ref) const {
-  const unsigned char* kept = record(ref);
-  std::int64_t line = 0;
-  for (int byte = 7; byte >= 2; --byte) line = line << 8 | kept[byte];
-  return line;
+  // The header's eight bytes in one load (the machines are little-endian, as keep()
+  // writes it), the line above the length.
+  std::uint64_t header;
+  std::memcpy(&header, record(ref), sizeof header);
+  return static_cast<std::int64_t>(header >> 16);
 }
 
 std::size_t SeenLines::sizeOf(std::size_t length) {
