@@ -159,20 +159,21 @@ inline bool sameBytes(const char* one, const char* other, std::size_t count) {
 
 // The number of bytes before the first NUL among the first `count`, or `count`.
 inline std::size_t lengthBeforeNul(const char* bytes, std::size_t count) {
-  // Eight bytes at a time.
-  bool clean = true;
+  // Eight bytes at a time, the last eight overlapping the turn before, with no branch
+  // but the loop's: a NUL is rare, and then found again.
+  std::uint64_t nuls = 0;
   if (count >= 8) {
-    for (std::size_t at = 0;; at += 8) {
-      if (at > count - 8) at = count - 8;
-      std::uint64_t word;
+    std::uint64_t word;
+    for (std::size_t at = 0; at + 8 < count; at += 8) {
       std::memcpy(&word, bytes + at, 8);
-      clean = clean && zeroBytes(word) == 0;
-      if (at == count - 8) break;
+      nuls |= zeroBytes(word);
     }
+    std::memcpy(&word, bytes + count - 8, 8);
+    nuls |= zeroBytes(word);
   } else {
-    for (std::size_t at = 0; at < count; ++at) clean = clean && bytes[at] != '\0';
+    for (std::size_t at = 0; at < count; ++at) nuls |= bytes[at] == '\0' ? 1 : 0;
   }
-  if (clean) return count;
+  if (nuls == 0) return count;
   return static_cast<std::size_t>(static_cast<const char*>(std::memchr(bytes, '\0', count)) -
                                   bytes);
 }

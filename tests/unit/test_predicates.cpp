@@ -178,4 +178,20 @@ TEST(ChunkPredicates, BlankBitsMarkEachBlankAndTabWithinTheCount) {
   }
 }
 
+// A NUL at every place of texts of every length up to 70, and none; the bytes past the
+// count hold NULs, which must not count.
+TEST(ChunkPredicates, LengthBeforeNulStopsAtTheFirstNulWithinTheCount) {
+  for (std::size_t count = 0; count <= 70; ++count) {
+    for (std::size_t nul = 0; nul <= count; ++nul) {
+      std::string text(count + 8, '\0');
+      for (std::size_t at = 0; at < count; ++at) text[at] = static_cast<char>(0x80 + at % 3);
+      if (nul < count) text[nul] = '\0';
+      // A byte of 0x01 just above the NUL: a borrow must not make it a second one.
+      if (nul + 1 < count) text[nul + 1] = '\x01';
+      EXPECT_EQ(lengthBeforeNul(text.data(), count), nul)
+          << "count " << count << ", NUL at " << nul;
+    }
+  }
+}
+
 }  // namespace
