@@ -50,12 +50,7 @@ struct Words {
   }
   bool same(int word, const std::string& known) const {
     if (word >= count) return known.empty();
-    if (known.size() != length[word]) return false;
-    // A keyword or a flag, a few bytes: no call for them.
-    for (std::size_t at = 0; at < known.size(); ++at) {
-      if (known[at] != text[word][at]) return false;
-    }
-    return true;
+    return known.size() == length[word] && sameBytes(known.data(), text[word], length[word]);
   }
   std::string string(int word) const {
     return word < count ? std::string(text[word], length[word]) : std::string();

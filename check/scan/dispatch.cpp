@@ -281,14 +281,13 @@ bool areMirrored(const BytePair& one, const BytePair& other) {
 
 ShortNumbers makeShortNumbers(const std::uint64_t* numbers) {
   ShortNumbers tables;
-  auto defines = [numbers](int value) { return ((numbers[value / 64] >> (value % 64)) & 1) != 0; };
-  for (int tens = 0; tens < 10; ++tens) {
+  for (std::uint32_t tens = 0; tens < 10; ++tens) {
     int row = tens < 8 ? 0 : 1;
     std::uint8_t bit = static_cast<std::uint8_t>(1u << (tens % 8));
-    if (defines(tens)) tables.ones[tens] = 0xFF;
+    if (holdsNumber(numbers, tens)) tables.ones[tens] = 0xFF;
     tables.tensBits[row][tens] = bit;
-    for (int units = 0; units < 10; ++units) {
-      if (defines(tens * 10 + units)) tables.unitRows[row][units] |= bit;
+    for (std::uint32_t units = 0; units < 10; ++units) {
+      if (holdsNumber(numbers, tens * 10 + units)) tables.unitRows[row][units] |= bit;
     }
   }
   return tables;

@@ -71,6 +71,11 @@ struct ShortNumbers {
 // The tables of the numbers of 0 to 99 whose bits in `numbers` are set.
 ShortNumbers makeShortNumbers(const std::uint64_t* numbers);
 
+// Whether `value` is one of FLAG num's `numbers`, a bit for each of 0 to 65,535.
+inline bool holdsNumber(const std::uint64_t* numbers, std::uint32_t value) {
+  return value < 65536 && ((numbers[value / 64] >> (value % 64)) & 1) != 0;
+}
+
 // What a plan asks the kernels to find besides the LFs.
 struct ScanSets {
   ByteSet starts = {};             // bytes that make a line a candidate when they start it
