@@ -41,8 +41,8 @@ enum class Candidates {
   entries
 };
 
-// A path's file is built in the five parts of its kernel instances that kernel.inc
-// names (QUIBRA_KERNEL_PART 1 to 5), so that the compiler builds them side by side; or,
+// A path's file is built in the four parts of its kernel instances that kernel.inc
+// names (QUIBRA_KERNEL_PART 1 to 4), so that the compiler builds them side by side; or,
 // without the macro, whole. The first part holds the path's row of the dispatch table.
 #ifndef QUIBRA_KERNEL_PART
 #define QUIBRA_KERNEL_PART 0
@@ -242,17 +242,8 @@ WindowKernel kernelForStarts(SetTest starts) {
   return Kernel<SetTest::threeTables, SetTest::none>::scan;
 }
 
-// The instance among those that test their sets by the three tables, which serve every
-// set and read at run time whether two suffice: only two are built for the start set's
-// test S.
-template <template <SetTest, SetTest> class Kernel, SetTest S>
-WindowKernel kernelForTableAnywhere(SetTest anywhere) {
-  if (anywhere == SetTest::none) return Kernel<S, SetTest::none>::scan;
-  return Kernel<S, SetTest::threeTables>::scan;
-}
-
-// The same by the start set's table tests alone, the two tables among them, with no set
-// anywhere.
+// The instance for the start set's test where only table tests are built, the two tables
+// among them, with no set anywhere.
 template <template <SetTest, SetTest> class Kernel>
 WindowKernel kernelForTablesStarts(SetTest starts) {
   if (starts == SetTest::none) return Kernel<SetTest::none, SetTest::none>::scan;

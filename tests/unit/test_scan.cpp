@@ -175,6 +175,8 @@ TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
       sets.pairCount = choice % 3;
       sets.pairs[0] = BytePair{setOf(letters), setOf(high)};
       sets.pairs[1] = BytePair{setOf(high), setOf(letters)};
+      // The two pairs are each other's mirror: told so or not, the kernels agree.
+      sets.mirroredPairs = sets.pairCount == 2 && choice % 2 == 0;
       sets.endsAtMark = choice++ % 4 != 3;
       for (std::size_t offset = 0; offset < windowSize; offset += 7) {
         for (std::size_t count :
@@ -183,8 +185,9 @@ TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
                                    BatchStart{false, true}, BatchStart{true, true}}) {
             EXPECT_EQ(pathThatDiffers(bytes.data() + offset, count, start, sets), "")
                 << "offset " << offset << ", " << count << " windows, " << starts.size() << "/"
-                << anywhere.size() << " members, " << sets.pairCount << " pairs, ends at a mark "
-                << sets.endsAtMark << ", start " << start.afterLineFeed << start.openLoud;
+                << anywhere.size() << " members, " << sets.pairCount << " pairs (mirrored "
+                << sets.mirroredPairs << "), ends at a mark " << sets.endsAtMark << ", start "
+                << start.afterLineFeed << start.openLoud;
           }
         }
       }
