@@ -119,6 +119,7 @@ bool RulePlan::addsCandidateTests(const RuleRow& row) {
         BytePair{makeByteSet(tests.first[pair]), makeByteSet(tests.second[pair])};
   }
   sets_.mirroredPairs = sets_.pairCount == 2 && areMirrored(sets_.pairs[0], sets_.pairs[1]);
+  sets_.pairsBesideHighBytes = arePairsBesideHighBytes(sets_.pairs, sets_.pairCount);
   sets_.illFormedUtf8 = sets_.illFormedUtf8 || tests.illFormedUtf8;
   sets_.completeUtf8 = sets_.completeUtf8 || tests.completeUtf8;
   if (tests.changesLeadGroup) {

@@ -134,11 +134,14 @@ Candidates candidatesOf(const ScanSets& sets) {
               (sets.illFormedUtf8 ? 1 : 0) + (sets.completeUtf8 ? 1 : 0) +
               (sets.changesLeadGroup ? 1 : 0);
   if (kinds == 0) return Candidates::none;
-  if (kinds == 2 && sets.changesLeadGroup && sets.pairCount > 0 && sets.mirroredPairs)
+  // The kernels that take their pairs as masks pass over the windows without a byte
+  // beside a high one.
+  bool pairsAsMasks = sets.mirroredPairs && sets.pairsBesideHighBytes;
+  if (kinds == 2 && sets.changesLeadGroup && sets.pairCount > 0 && pairsAsMasks)
     return Candidates::scriptChanges;
   if (kinds > 1 || sets.changesLeadGroup) return Candidates::all;
   if (sets.startPairs.any) return Candidates::startPairs;
-  if (sets.pairCount > 0) return sets.mirroredPairs ? Candidates::mirroredPairs : Candidates::pairs;
+  if (sets.pairCount > 0) return pairsAsMasks ? Candidates::mirroredPairs : Candidates::pairs;
   if (sets.completeUtf8) return Candidates::completeUtf8;
   return Candidates::utf8;
 }
@@ -272,11 +275,29 @@ void mergeToEight(std::uint64_t (&classes)[32], int& count, int (&classOf)[32]) 
   }
 }
 
+// True when every member of the set lies from `low` to `high`.
+bool liesWithin(const ByteSet& set, int low, int high) {
+  for (int byte = 0; byte < 256; ++byte) {
+    if (set.has[byte] && (byte < low || byte > high)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool areMirrored(const BytePair& one, const BytePair& other) {
   return std::memcmp(one.first.has, other.second.has, sizeof one.first.has) == 0 &&
          std::memcmp(one.second.has, other.first.has, sizeof one.second.has) == 0;
+}
+
+bool arePairsBesideHighBytes(const BytePair* pairs, int count) {
+  for (int pair = 0; pair < count; ++pair) {
+    const BytePair& two = pairs[pair];
+    bool lowFirst = liesWithin(two.first, 0x40, 0x7F) && liesWithin(two.second, 0x80, 0xFF);
+    bool highFirst = liesWithin(two.first, 0x80, 0xFF) && liesWithin(two.second, 0x40, 0x7F);
+    if (!lowFirst && !highFirst) return false;
+  }
+  return true;
 }
 
 ShortNumbers makeShortNumbers(const std::uint64_t* numbers) {

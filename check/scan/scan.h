@@ -55,6 +55,9 @@ struct StartPairs {
 };
 // True when the two pairs' sets are the same two, each first in one of them.
 bool areMirrored(const BytePair& one, const BytePair& other);
+// True when each of the `count` pairs is of a byte from 0x40 to 0x7F and one from 0x80
+// up, in either order.
+bool arePairsBesideHighBytes(const BytePair* pairs, int count);
 
 // The start pairs of leads whose second bytes are `seconds`.
 StartPairs makeStartPairs(const std::uint64_t (&seconds)[32]);
@@ -83,6 +86,9 @@ struct ScanSets {
   BytePair pairs[mostPairs] = {};  // the first pairCount of them; the others empty
   int pairCount = 0;
   bool mirroredPairs = false;  // two pairs, the one's first set the other's second
+  // Each pair is a byte from 0x40 to 0x7F beside one from 0x80 up, one way or the other:
+  // a window without two such bytes side by side holds none of them.
+  bool pairsBesideHighBytes = false;
   // Ill-formed UTF-8 makes a line a candidate: the window is validated as a whole, its
   // bytes before the batch taken as ASCII, and a lead among the batch's last three bytes
   // taken to be cut short.

@@ -164,35 +164,74 @@ TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
   for (const std::string& alphabet : alphabets) {
     std::string bytes(batchWindows * windowSize + windowSize, '\0');
     for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
-    // Pairs of an English letter and a high byte, both ways round; and a 0x1A that is
-    // a byte like any other.
+    // Pairs of an English letter and a high byte, both ways round, which the kernels of
+    // mirrored pairs find by a coarser test first; and of a letter and a blank or an "@",
+    // which must not take that test. A 0x1A is a byte like any other.
     std::vector<int> letters = {'a', 'b', 'c', 'x', 'y'}, high = {0x80, 0xC0, 0xFF};
+    std::vector<int> low = {' ', '@'};
+    struct Pairing {
+      int count;
+      const std::vector<int>* others;
+      bool toldMirrored;  // told so or not, the kernels agree
+    };
+    const Pairing pairings[] = {
+        {0, &high, false}, {1, &high, false}, {2, &high, true}, {2, &high, false}, {2, &low, true}};
     int choice = 0;
     for (const auto& [starts, anywhere] : selections) {
-      ScanSets sets;
-      sets.starts = setOf(starts);
-      sets.anywhere = setOf(anywhere);
-      sets.pairCount = choice % 3;
-      sets.pairs[0] = BytePair{setOf(letters), setOf(high)};
-      sets.pairs[1] = BytePair{setOf(high), setOf(letters)};
-      // The two pairs are each other's mirror: told so or not, the kernels agree.
-      sets.mirroredPairs = sets.pairCount == 2 && choice % 2 == 0;
-      sets.endsAtMark = choice++ % 4 != 3;
-      for (std::size_t offset = 0; offset < windowSize; offset += 7) {
-        for (std::size_t count :
-             {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{64}}) {
-          for (BatchStart start : {BatchStart{false, false}, BatchStart{true, false},
-                                   BatchStart{false, true}, BatchStart{true, true}}) {
-            EXPECT_EQ(pathThatDiffers(bytes.data() + offset, count, start, sets), "")
-                << "offset " << offset << ", " << count << " windows, " << starts.size() << "/"
-                << anywhere.size() << " members, " << sets.pairCount << " pairs (mirrored "
-                << sets.mirroredPairs << "), ends at a mark " << sets.endsAtMark << ", start "
-                << start.afterLineFeed << start.openLoud;
+      for (const Pairing& pairing : pairings) {
+        ScanSets sets;
+        sets.starts = setOf(starts);
+        sets.anywhere = setOf(anywhere);
+        sets.pairCount = pairing.count;
+        sets.pairs[0] = BytePair{setOf(letters), setOf(*pairing.others)};
+        sets.pairs[1] = BytePair{setOf(*pairing.others), setOf(letters)};
+        sets.mirroredPairs = pairing.toldMirrored;
+        sets.pairsBesideHighBytes = arePairsBesideHighBytes(sets.pairs, sets.pairCount);
+        sets.endsAtMark = choice++ % 4 != 3;
+        for (std::size_t offset = 0; offset < windowSize; offset += 7) {
+          for (std::size_t count :
+               {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{64}}) {
+            for (BatchStart start : {BatchStart{false, false}, BatchStart{true, false},
+                                     BatchStart{false, true}, BatchStart{true, true}}) {
+              EXPECT_EQ(pathThatDiffers(bytes.data() + offset, count, start, sets), "")
+                  << "offset " << offset << ", " << count << " windows, " << starts.size() << "/"
+                  << anywhere.size() << " members, " << sets.pairCount << " pairs (mirrored "
+                  << sets.mirroredPairs << ", beside high bytes " << sets.pairsBesideHighBytes
+                  << "), ends at a mark " << sets.endsAtMark << ", start " << start.afterLineFeed
+                  << start.openLoud;
+            }
           }
         }
       }
     }
   }
+}
+
+// The coarser test of mirrored pairs stands only for pairs of a byte from 0x40 to 0x7F
+// and one from 0x80 up.
+TEST(Kernels, TakePairsForBytesBesideHighOnesOnlyWhereEachIs) {
+  const std::vector<int> letters = {'A', 'z', 0x40, 0x7F}, high = {0x80, 0xA8, 0xFF};
+  const struct {
+    std::vector<int> first, second;
+    bool beside;
+  } cases[] = {
+      {letters, high, true},      {high, letters, true},    {{}, high, true},
+      {{0x3F, 'a'}, high, false}, {letters, {0x7F}, false}, {high, high, false},
+      {{'a', 0x80}, high, false},
+  };
+  // Each case beside a pair that is, first and second.
+  const BytePair good{setOf(letters), setOf(high)};
+  for (const auto& one : cases) {
+    const BytePair tested{setOf(one.first), setOf(one.second)};
+    BytePair before[mostPairs] = {tested, good}, after[mostPairs] = {good, tested};
+    EXPECT_EQ(arePairsBesideHighBytes(before, 2), one.beside)
+        << one.first.size() << " firsts, " << one.second.size() << " seconds";
+    EXPECT_EQ(arePairsBesideHighBytes(after, 2), one.beside)
+        << one.first.size() << " firsts, " << one.second.size() << " seconds, second pair";
+  }
+  BytePair mixed[mostPairs] = {BytePair{setOf(letters), setOf(high)},
+                               BytePair{setOf(high), setOf(letters)}};
+  EXPECT_TRUE(arePairsBesideHighBytes(mixed, 2));
 }
 
 // A dictionary's flag runs and fields: "/", stops, flags and fields in short entries,
