@@ -134,6 +134,11 @@ class RulePlan {
     return sets_.starts.memberCount == 0 && sets_.anywhere.memberCount == 0 &&
            !sets_.testsBeyondSets() && !reportsOverLong();
   }
+  // True when every span of lines after the text's first is only counted, whatever the
+  // file's line ends: the reader may count their LFs in the pass that looks for a 0x1A.
+  bool countsPastFirstLine() const {
+    return walk() == Walk::windows && !judgesLineEnds() && looksOnlyAtFirstLine();
+  }
   // What the reader needs to know of the 0x1A: whether it ends the text in the plan's
   // reading, and whether the walk's kernel scans every byte of the spans of lines (not
   // when a file's walk may become another).
@@ -157,10 +162,11 @@ class RulePlan {
     return chunkRules_ & ~needing_ & ~firstChunkRules_ & ~lastBytesRules_;
   }
   // True when every switched-on rule is a chunk rule that holds only for a line with
-  // an "@".
+  // an "@", but those of the text's last bytes, which hold for no line that an LF ends,
+  // and one such rule is on.
   bool holdsOnlyWithAt() const {
-    return chunkRules_ != 0 && chunkRules_ == switchedOn_ && firstChunkRules_ == 0 &&
-           needsOnlyAt_ && quietRules_ == 0;
+    return (chunkRules_ & ~lastBytesRules_) != 0 && chunkRules_ == switchedOn_ &&
+           firstChunkRules_ == 0 && needsOnlyAt_ && quietRules_ == 0;
   }
   RuleSet chunkRulesHeld(const Chunk& chunk) const { return chunkRulesHeld(chunk, chunk); }
   // With the word rules reading `word`, the others `line`.

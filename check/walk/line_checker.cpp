@@ -274,7 +274,10 @@ FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const
                       EncodingSniffer* sniffer, const TextStart& start) {
   StopsWithOutput guarded(text, file.out);
   MarkedText marked(guarded, plan, start.opensText);
-  ChunkReader reader(marked.source, block, plan.reportsNothing(), plan.markReading());
+  // Past the first span of lines, the walk of such a plan takes the reader's count.
+  bool countsPast = plan.countsPastFirstLine();
+  ChunkReader reader(marked.source, block, plan.reportsNothing() || countsPast,
+                     plan.markReading());
   if (plan.reportsNothing()) {
     FileOutcome count = countLines(reader);
     count.endMarkLine = endMarkLine(reader, count.lines);
@@ -284,15 +287,18 @@ FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const
   // The reader's first read has found any mark by the time the first span is out.
   bool more = !file.out.failed() && reader.next(span);
   LineWalk checker(plan, file, marked.marked.startsWithMark(), start);
+  std::uint64_t lineFeedsTaken = 0;  // of the reader's count, those of the spans so far
   // Output that cannot be written ends the check: no further byte is read.
   for (; more; more = !file.out.failed() && !checker.outOfMemory() && reader.next(span)) {
     if (span.kind == Span::lines) {
-      const char* mark = checker.checkLines(span.begin, span.end);
-      if (mark != nullptr) {
+      if (countsPast && lineFeedsTaken > 0) {
+        checker.passLines(span.end, reader.lineFeedsRead() - lineFeedsTaken);
+      } else if (const char* mark = checker.checkLines(span.begin, span.end)) {
         // The text ends there. Its lines were up to the last LF before it; the line
         // open at the mark comes next as the text's last bytes.
         span.end = reader.endTextAt(mark);
       }
+      lineFeedsTaken = reader.lineFeedsRead();
       if (sniffer != nullptr) sniffer->look(span);
     } else {
       if (sniffer != nullptr) sniffer->look(span);

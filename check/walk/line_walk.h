@@ -40,6 +40,12 @@ class LineWalk {
   // the walk's kernel finds a 0x1A, stops there and returns it, for the reader to end the
   // text at; the lines before it were checked. Else null.
   const char* checkLines(const char* begin, const char* end);
+  // Passes over a span of whole lines that ends at `end` and holds `lineFeeds` LFs, where
+  // the plan only counts them (countsPastFirstLine) and the span is not the text's first.
+  void passLines(const char* end, std::uint64_t lineFeeds) {
+    lines_ += static_cast<std::int64_t>(lineFeeds);
+    lineStart_ = end;
+  }
 
   std::int64_t lines() const { return lines_; }
   // After the text: in a dictionary, reports line 1 when its count is wrong.
