@@ -276,8 +276,7 @@ FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const
   MarkedText marked(guarded, plan, start.opensText);
   // Past the first span of lines, the walk of such a plan takes the reader's count.
   bool countsPast = plan.countsPastFirstLine();
-  ChunkReader reader(marked.source, block, plan.reportsNothing() || countsPast,
-                     plan.markReading());
+  ChunkReader reader(marked.source, block, plan.reportsNothing() || countsPast, plan.markReading());
   if (plan.reportsNothing()) {
     FileOutcome count = countLines(reader);
     count.endMarkLine = endMarkLine(reader, count.lines);
