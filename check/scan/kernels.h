@@ -22,9 +22,9 @@ constexpr int comparedMembers(SetTest test) {
 }
 
 // The candidate tests beyond the byte sets that a kernel instance holds: none, one kind
-// alone (the pairs that start lines, the pairs anywhere, two mirrored pairs, UTF-8's
-// validation, whole UTF-8 sequences), or all of them. The fewer, the fewer registers
-// and tests its loop needs.
+// alone (the pairs that start lines, the pairs anywhere, two mirrored pairs of a byte
+// from 0x40 to 0x7F and a high one, UTF-8's validation, whole UTF-8 sequences), or all
+// of them. The fewer, the fewer registers and tests its loop needs.
 // The flag runs and fields of a dictionary's entries are a kind of their own, never
 // among all: only --dic asks for them, with none of the others.
 // scriptChanges: mirrored pairs and the changes of a UTF-8 lead's group, which X and x
