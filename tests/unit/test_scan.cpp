@@ -145,22 +145,34 @@ ByteSet setOf(const std::vector<int>& members) {
 TEST(Kernels, MatchTheByteModelOnEveryPathAlignmentAndBatch) {
   std::mt19937 random(99);
   // Short lines, and long ones that leave whole windows without an LF; an end mark
-  // now and then.
+  // now and then, and often in windows that are otherwise quiet.
   const std::string alphabets[] = {
       "\n\n\nabc @\t\x80\xC0\xFF\x01", std::string(60, 'x') + "\nabc @\t\x80\xC0\xFF\x01",
-      std::string(2000, 'y') + "\n\n\x1A" + std::string(300, 'y') + "abc @\t\x80\xC0\xFF"};
+      std::string(2000, 'y') + "\n\n\x1A" + std::string(300, 'y') + "abc @\t\x80\xC0\xFF",
+      std::string(200, 'y') + "\n\x1A" + "abc @\t\x80\xC0\xFF"};
   std::vector<int> many;
   for (int byte = 0x80; byte < 0x100; byte += 3) many.push_back(byte);
   many.push_back('a');
   // Sixteen different rows: three nibble tables.
   std::vector<int> diagonal;
   for (int high = 0; high < 16; ++high) diagonal.push_back(high << 4 | high);
+  // A set anywhere with the end mark among its members, which then stands for it.
+  std::vector<int> controls = {0x01, 0x1A, '\r'}, manyControls = many;
+  manyControls.insert(manyControls.end(), controls.begin(), controls.end());
   // Each kind of test: empty, compared (one to three members), and by tables.
   const std::vector<std::pair<std::vector<int>, std::vector<int>>> selections = {
-      {{}, {}},        {{' ', '\t'}, {}},         {{'a'}, {'@'}},
-      {many, {}},      {many, {'@', 0x01, '\t'}}, {{'\n', '\r', 'b'}, many},
-      {{0xC0}, many},  {{}, {'@', '\t'}},         {diagonal, {}},
-      {many, diagonal}};
+      {{}, {}},
+      {{' ', '\t'}, {}},
+      {{'a'}, {'@'}},
+      {many, {}},
+      {many, {'@', 0x01, '\t'}},
+      {{'\n', '\r', 'b'}, many},
+      {{0xC0}, many},
+      {{}, {'@', '\t'}},
+      {diagonal, {}},
+      {many, diagonal},
+      {{}, controls},
+      {{}, manyControls}};
   for (const std::string& alphabet : alphabets) {
     std::string bytes(batchWindows * windowSize + windowSize, '\0');
     for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
