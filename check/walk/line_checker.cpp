@@ -274,7 +274,7 @@ FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const
                       EncodingSniffer* sniffer, const TextStart& start) {
   StopsWithOutput guarded(text, file.out);
   MarkedText marked(guarded, plan, start.opensText);
-  // Past the first span of lines, the walk of such a plan takes the reader's count.
+  // A plan that only counts past the first span of lines takes the reader's count there.
   bool countsPast = plan.countsPastFirstLine();
   ChunkReader reader(marked.source, block, plan.reportsNothing() || countsPast, plan.markReading());
   if (plan.reportsNothing()) {
