@@ -100,9 +100,9 @@ def start(program, case, cwd, errors):
     return subprocess.Popen(program + case.args, stdout=subprocess.PIPE, **options), None
 
 
-# What Wine prints when it could not start the program at all, now and then under load:
-# no run of the program, so the case is run again rather than failed.
-WINE_START_FAILURE = b"ShellExecuteEx failed"
+# Where Wine could not start the program there was no run of it, so the case is run
+# again rather than failed.
+WINE_START_FAILURE = cases.common.WINE_START_FAILURE
 
 
 def run_case(program, case, platform_name):

@@ -172,8 +172,8 @@ def iconv_round_trip(program, cwd):
         with open(os.path.join(cwd, name + ".1251"), "wb") as handle:
             handle.write(text.decode("utf-8").encode("cp1251"))
         for rules in selections:
-            utf8 = subprocess.run(program + ["-8" + rules, name], cwd=cwd, capture_output=True)
-            legacy = subprocess.run(program + ["--encoding=windows-1251", "-" + rules,
+            utf8 = run_program(program, ["-8" + rules, name], cwd=cwd, capture_output=True)
+            legacy = run_program(program, ["--encoding=windows-1251", "-" + rules,
                                                name + ".1251"], cwd=cwd, capture_output=True)
             back = legacy.stdout.decode("cp1251").encode("utf-8").replace(
                 (name + ".1251").encode(), name.encode())
@@ -201,7 +201,7 @@ def grep_agrees(program, cwd):
     problems = []
     for rule, label, pattern in (("T", b"trailing blank", b"[[:blank:]]\r\\?$"),
                                  ("Z", b"empty line", b"^\r\\?$")):
-        ours = subprocess.run(program + ["-" + rule, "list.txt"], cwd=cwd, capture_output=True)
+        ours = run_program(program, ["-" + rule, "list.txt"], cwd=cwd, capture_output=True)
         grep = subprocess.run(["grep", "-c", pattern, "list.txt"], cwd=cwd, capture_output=True,
                               env=dict(os.environ, LC_ALL="C"))
         found = ours.stdout.count(b"+ " + label)
@@ -357,7 +357,7 @@ def decoded_model(data, codec):
 def decoded_report(program, cwd, name, encoding):
     found = {letter: [] for letter in "CcEeRrLlXxV"}
     for rules in ("-CERLXV", "-cerlx"):
-        run = subprocess.run(program + ["--format=json", "--encoding=" + encoding, rules, name],
+        run = run_program(program, ["--format=json", "--encoding=" + encoding, rules, name],
                              cwd=cwd, capture_output=True, timeout=600)
         for line in run.stdout.splitlines():
             entry = json.loads(line)
@@ -460,7 +460,7 @@ def every_character_oracle(program, cwd):
             ("L", "every.txt", lambda code: unicodedata.category(chr(code)).startswith("L")),
             ("X", "paired.txt", lambda code: unicodedata.category(chr(code))[0] in "LM"
              and code in scripts and "Latn" not in scripts[code])):
-        run = subprocess.run(program + ["--format=json", "-8" + rules, name], cwd=cwd,
+        run = run_program(program, ["--format=json", "-8" + rules, name], cwd=cwd,
                              capture_output=True, timeout=600)
         reported = {json.loads(line)["line"] for line in run.stdout.splitlines()
                     if b'"entry"' in line}

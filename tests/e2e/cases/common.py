@@ -16,6 +16,21 @@ HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CHUNK = 65534  # bytes in a full line buffer, its terminator not counted
 
 
+# What Wine prints when it could not start the program at all, now and then under load.
+WINE_START_FAILURE = b"ShellExecuteEx failed"
+
+
+def run_program(program, args, **options):
+    """subprocess.run of the program with `args`, run again where Wine could not start
+    it: no run of the program took place."""
+    for _ in range(3):
+        run = subprocess.run(program + args, **options)
+        said = [part for part in (run.stdout, run.stderr) if isinstance(part, bytes)]
+        if not any(WINE_START_FAILURE in part for part in said):
+            break
+    return run
+
+
 class Case:
     def __init__(self, name, args, expected, files=None, status=0, cwd=".",
                  platforms=("posix", "windows"), windows_expected=None, prepare=None,

@@ -96,7 +96,7 @@ def dictionary_model(data, codec, flag_kind):
 
 def dictionary_report(program, cwd, name):
     found = {"count": None, "D": [], "C": [], "L": [], "X": [], "M": []}
-    run = subprocess.run(program + ["--format=json", "--dic", "-CLXMD", name], cwd=cwd,
+    run = run_program(program, ["--format=json", "--dic", "-CLXMD", name], cwd=cwd,
                          capture_output=True, timeout=600)
     for line in run.stdout.splitlines():
         entry = json.loads(line)

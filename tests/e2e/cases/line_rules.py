@@ -92,7 +92,7 @@ def random_negated_file(generator):
 
 def rule_entries(program, cwd, args, letter):
     """The lines and texts of the JSON entries for which `letter` holds."""
-    run = subprocess.run(program + ["--format=json"] + args, cwd=cwd, capture_output=True,
+    run = run_program(program, ["--format=json"] + args, cwd=cwd, capture_output=True,
                          timeout=600)
     entries = [json.loads(line) for line in run.stdout.splitlines()]
     return [(entry["line"], entry["text"]) for entry in entries
@@ -155,7 +155,7 @@ def whole_file_model(data, utf8=False):
 def whole_file_report(program, cwd, name, utf8=False):
     """What the program's JSON entries say of D, F and I, in the model's shape."""
     args = ["--format=json", "-8DFI" if utf8 else "-DFI", name]
-    run = subprocess.run(program + args, cwd=cwd, capture_output=True, timeout=600)
+    run = run_program(program, args, cwd=cwd, capture_output=True, timeout=600)
     found = {"D": [], "F": [], "I": []}
     for line in run.stdout.splitlines():
         entry = json.loads(line)

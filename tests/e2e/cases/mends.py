@@ -97,7 +97,7 @@ def read(cwd, name):
 
 
 def run(program, cwd, args, **options):
-    return subprocess.run(program + args, cwd=cwd, capture_output=True, timeout=120, **options)
+    return run_program(program, args, cwd=cwd, capture_output=True, timeout=120, **options)
 
 
 def mend_table(program, cwd):

@@ -61,7 +61,7 @@ def order_model(data, order, codec, folding):
 
 
 def order_report(program, cwd, name, order, extra=()):
-    run = subprocess.run(program + ["--format=json", "--order=" + order, *extra, "-O", name],
+    run = run_program(program, ["--format=json", "--order=" + order, *extra, "-O", name],
                          cwd=cwd, capture_output=True, timeout=600)
     found = []
     for line in run.stdout.splitlines():
@@ -164,7 +164,7 @@ def unsorted_lists_oracle(program, cwd):
         lines = data.split(b"\n")
         expected = [number + 1 for number in range(1, len(lines))
                     if lines[number] and lines[number] < lines[number - 1]]
-        run = subprocess.run(program + ["--format=lines", "-O", path], capture_output=True,
+        run = run_program(program, ["--format=lines", "-O", path], capture_output=True,
                              timeout=600)
         actual = [int(line.split(b":")[1]) for line in run.stdout.splitlines()]
         if actual != expected:
@@ -181,7 +181,7 @@ def readme_look_line(program, cwd):
         path = os.path.join("/usr/share/dict", name)
         if not os.path.isfile(path):
             continue
-        run = subprocess.run(program + ["--fail", "-O", path], capture_output=True, timeout=600)
+        run = run_program(program, ["--fail", "-O", path], capture_output=True, timeout=600)
         if run.returncode != status:
             problems.append(f"{name}: status {run.returncode}, not {status}")
         if status == 0 and b"out of order" in run.stdout:

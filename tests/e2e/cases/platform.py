@@ -15,7 +15,7 @@ def unknown_scan_path(program, cwd):
     problems, names, runs = [], ["avx512"], None
     while names:
         name = names.pop(0)
-        run = subprocess.run(program + ["-C", "a.txt"], cwd=cwd, capture_output=True,
+        run = run_program(program, ["-C", "a.txt"], cwd=cwd, capture_output=True,
                              stdin=subprocess.DEVNULL, env=dict(os.environ, QUIBRA_SCAN_PATH=name))
         found = re.fullmatch(rb"quibra: QUIBRA_SCAN_PATH=" + name.encode()
                              + rb" is no scan path this processor runs \((portable(, [a-z0-9]+)*)\)\n",
@@ -48,7 +48,7 @@ def bind_mounted_file(program, cwd):
     try:
         with open(target, "rb") as handle:
             lines = handle.read().count(b"\n")
-        run = subprocess.run(program + ["*.txt"], cwd=cwd, capture_output=True, timeout=60)
+        run = run_program(program, ["*.txt"], cwd=cwd, capture_output=True, timeout=60)
     finally:
         subprocess.run(["umount", target], capture_output=True)
     expected = report(b"m.txt", lines).replace(b"\n", b"\r\n")

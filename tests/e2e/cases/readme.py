@@ -174,7 +174,7 @@ def readme_examples(program, cwd):
         if bound is None:
             problems.append(f"the README's {command!r} has no bound here")
             continue
-        run = subprocess.run(program + shlex.split(command)[1:], cwd=cwd, capture_output=True,
+        run = run_program(program, shlex.split(command)[1:], cwd=cwd, capture_output=True,
                              stdin=subprocess.DEVNULL, timeout=600)
         problems += bound(command, run, cwd)
     for command in BOUNDS:
