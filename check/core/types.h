@@ -43,4 +43,5 @@ struct FileOutcome {
   std::int64_t endMarkLine = 0;  // the line on which a 0x1A ended the text early, or 0
   bool outOfMemory = false;      // a rule that remembers the file could not, and the check ended
   std::int64_t badFlagLine = 0;  // a dictionary's first line whose numeric flags are no numbers
+  std::int64_t nonEntries = 0;   // a dictionary's empty and comment lines after line 1
 };

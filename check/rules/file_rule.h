@@ -28,6 +28,20 @@ struct EntryAbove {
   bool lost = false;  // no memory could be had to read it
 };
 
+// A dictionary checked in slices: its count line, which the range that ends the text
+// judges once the ranges before it have been checked, each counting its own entries.
+class SlicedCount {
+ public:
+  // Keeps a copy of line 1's first chunk, from the range that opens the text.
+  virtual void keepCountLine(const Chunk& line) = 0;
+  // False for a range that does not end the text, which judges no count. Else waits for
+  // the ranges before it, and gives their lines that are no entries and line 1's chunk.
+  virtual bool awaitRangesBefore(std::int64_t& nonEntries, Chunk& countLine) = 0;
+
+ protected:
+  ~SlicedCount() = default;
+};
+
 struct TextStart {
   std::int64_t linesBefore = 0;
   bool opensText = true;
@@ -36,6 +50,7 @@ struct TextStart {
   enum class FirstEnd { unknown, lineFeed, crLf } firstEnd = FirstEnd::unknown;
   const SplitLines* fileLines = nullptr;  // every line of the file, which D looks up
   EntryAbove above;                       // for O
+  SlicedCount* count = nullptr;           // for a dictionary's count line, in slices
 };
 
 // What a rule is told when a file begins.

@@ -118,7 +118,12 @@ FileSlices::FileSlices(const char* path, std::int64_t size, int count, const Rul
       parts_(static_cast<std::size_t>(count)),
       givenUp_(static_cast<std::size_t>(count), false),
       closed_(static_cast<std::size_t>(count), false),
-      sniffer_(plan.encoding()) {
+      sniffer_(std::in_place, plan.encoding()) {
+  if (plan.readsDictionary()) {
+    for (int range = 0; range < count; ++range) rangeCounts_.emplace_back(*this, range);
+    rangeChecked_.assign(static_cast<std::size_t>(count), false);
+    nonEntries_.assign(static_cast<std::size_t>(count), 0);
+  }
   if (plan.reportsRule('D')) {
     lines_.reset(new SplitLines(count));
     partTaken_.assign(static_cast<std::size_t>(count), false);
@@ -167,11 +172,79 @@ const EncodingSniffer* FileSlices::awaitSniffer(const RulePlan& plan) {
   monitor_.enter();
   while (!sniffed_) monitor_.wait();
   monitor_.leave();
-  return &sniffer_;
+  return &*sniffer_;
+}
+
+FileSlices::~FileSlices() {
+  platform::releaseMemory(countLine_);
 }
 
 FileResult FileSlices::check(int index, const RulePlan& plan, ReportPrinter& printer,
                              const Diagnostics& notes) {
+  if (!plan.readsDictionary()) return checkPlanned(index, plan, printer, notes);
+  const RulePlan* own = dictionaryPlanOf(index, plan, printer, notes);
+  // The first slice has reported why the .aff gives no plan.
+  if (own == nullptr) return FileResult{false, index == 0 && !printer.out().failed()};
+  return checkPlanned(index, *own, printer, notes);
+}
+
+const RulePlan* FileSlices::dictionaryPlanOf(int index, const RulePlan& given,
+                                             ReportPrinter& printer, const Diagnostics& notes) {
+  if (index == 0) {
+    FileReport report{printer, printer.out(), notes, given.encoding(), nullptr, path_.c_str()};
+    report.name = path_.c_str() + platform::folderPartLength(path_.c_str());
+    InputEncoding encoding = given.encoding();
+    bool read = !printer.out().failed() &&
+                chooseDictionaryReading(path_.c_str(), report, given, encoding, affix_);
+    monitor_.enter();
+    if (read) {
+      dictionary_.reset(new RulePlan(dictionaryPlan(given, encoding, affix_)));
+      sniffer_.emplace(encoding);  // as one job's, in the dictionary's encoding
+    }
+    planned_ = true;
+    monitor_.signalAll();
+    monitor_.leave();
+  }
+  monitor_.enter();
+  while (!planned_) monitor_.wait();
+  const RulePlan* plan = dictionary_.get();
+  monitor_.leave();
+  return plan;
+}
+
+void FileSlices::keepCountLine(const Chunk& line) {
+  if (line.text == nullptr || countLine_ != nullptr) return;
+  // Without the memory, line 1's entry shows no text, as in one job.
+  countLine_ = static_cast<char*>(platform::allocateMemory(line.textLength + 1));
+  if (countLine_ == nullptr) return;
+  std::memcpy(countLine_, line.text, line.textLength);
+  countChunk_ = Chunk{countLine_, line.textLength, false, true};
+}
+
+bool FileSlices::awaitRangesBefore(int range, std::int64_t& nonEntries, Chunk& countLine) {
+  if (!endsWith(range)) return false;
+  monitor_.enter();
+  for (int before = 0; before < range; ++before) {
+    while (!rangeChecked_[static_cast<std::size_t>(before)]) monitor_.wait();
+    nonEntries += nonEntries_[static_cast<std::size_t>(before)];
+  }
+  // The range that opens the text keeps its own copy.
+  if (range > 0) countLine = countChunk_;
+  monitor_.leave();
+  return true;
+}
+
+void FileSlices::rangeChecked(int range, const FileOutcome& outcome) {
+  if (rangeChecked_.empty()) return;
+  monitor_.enter();
+  nonEntries_[static_cast<std::size_t>(range)] = outcome.nonEntries;
+  rangeChecked_[static_cast<std::size_t>(range)] = true;
+  monitor_.signalAll();
+  monitor_.leave();
+}
+
+FileResult FileSlices::checkPlanned(int index, const RulePlan& plan, ReportPrinter& printer,
+                                    const Diagnostics& notes) {
   FileReport report{printer, printer.out(), notes, plan.encoding(), nullptr, path_.c_str()};
   report.name = path_.c_str() + platform::folderPartLength(path_.c_str());
   // A report that can no longer be written ends the text here for the slices after it,
@@ -238,7 +311,7 @@ bool FileSlices::endsWith(int range) {
 FileOutcome FileSlices::checkRange(const Range& range, std::int64_t linesBefore, int file,
                                    char* block, const RulePlan& plan, const FileReport& report) {
   RangeSource text(file, range.begin, endsWith(range.index) ? -1 : range.end);
-  EncodingSniffer* sniffer = range.index == 0 && plan.hintsAtEncoding() ? &sniffer_ : nullptr;
+  EncodingSniffer* sniffer = range.index == 0 && plan.hintsAtEncoding() ? &*sniffer_ : nullptr;
   // O's entry above the range, which the check copies before it reads.
   EntryAbove above;
   char* room = nullptr;
@@ -248,7 +321,9 @@ FileOutcome FileSlices::checkRange(const Range& range, std::int64_t linesBefore,
                             : EntryAbove{nullptr, 0, 0, true};
   }
   monitor_.enter();
-  TextStart start{linesBefore, range.index == 0, firstEnd_, lines_.get(), above};
+  SlicedCount* count =
+      rangeCounts_.empty() ? nullptr : &rangeCounts_[static_cast<std::size_t>(range.index)];
+  TextStart start{linesBefore, range.index == 0, firstEnd_, lines_.get(), above, count};
   monitor_.leave();
   FileOutcome outcome = checkText(text, block, plan, report, sniffer, start);
   platform::releaseMemory(room);
@@ -421,7 +496,7 @@ FileResult FileSlices::checkWhole(int index, int file, char* block, const RulePl
   lines_.reset();
   monitor_.leave();
   RangeSource text(file, 0, -1);
-  EncodingSniffer* sniffer = plan.hintsAtEncoding() ? &sniffer_ : nullptr;
+  EncodingSniffer* sniffer = plan.hintsAtEncoding() ? &*sniffer_ : nullptr;
   FileOutcome outcome = checkText(text, block, plan, report, sniffer);
   handSniffer();
   return endFileReport(outcome, report, plan, sniffer);
@@ -484,12 +559,14 @@ bool FileSlices::checkOwnRange(const Range& range, std::int64_t linesBefore, int
     if (!whole && givesUp(range.index)) return false;
     report.printer.fileContinues(report.name, report.path, report.encoding);
     if (whole) {
+      rangeChecked(range.index, outcome);
       report.out.bytes(kept.bytes.data(), kept.bytes.size());
       return true;
     }
   }
   // The slice before has ended: this one checks its range again, into the run's report.
   outcome = checkRange(range, linesBefore, file, block, plan, report);
+  rangeChecked(range.index, outcome);
   return true;
 }
 
@@ -510,6 +587,7 @@ FileResult FileSlices::checkCounted(const Range& own, int file, char* block, con
   FileOutcome outcome;
   if (index == 0) {
     outcome = checkRange(own, 0, file, block, plan, report);
+    rangeChecked(own.index, outcome);
     handSniffer();
   } else if (!checkOwnRange(own, linesBefore, file, block, plan, report, outcome)) {
     return FileResult{false, false};
@@ -521,19 +599,26 @@ FileResult FileSlices::checkCounted(const Range& own, int file, char* block, con
     int next = range.index + 1;
     range = Range{next, range.end, next + 1 < count_ ? boundary(next + 1, file, block) : -1};
     outcome = checkRange(range, outcome.lines, file, block, plan, report);
+    rangeChecked(range.index, outcome);
     found.reported = found.reported || outcome.reported;
   }
   if (!endsWith(range.index)) return found;
-  FileResult ended = endFileReport(
-      outcome, report, plan, index == 0 && plan.hintsAtEncoding() ? &sniffer_ : awaitSniffer(plan));
+  FileResult ended =
+      endFileReport(outcome, report, plan,
+                    index == 0 && plan.hintsAtEncoding() ? &*sniffer_ : awaitSniffer(plan));
   ended.reported = ended.reported || found.reported;
   return ended;
 }
 
 bool checksInSlices(const RulePlan& plan) {
-  RuleSet settled = ruleBit(ruleIndex('D')) | ruleBit(ruleIndex('I')) | ruleBit(ruleIndex('O'));
-  return (plan.wholeFileRules() & ~settled) == 0 && !plan.readsDictionary() &&
-         !plan.checksAffixFiles() && !plan.choosesEncoding() && !plan.reportsNothing();
+  // A dictionary's entries are judged each by itself, and its count line by the range
+  // that ends the text, once the others have counted their entries.
+  RuleSet settled =
+      plan.readsDictionary()
+          ? ruleBit(ruleIndex('G')) | ruleBit(ruleIndex('P')) | ruleBit(countRule)
+          : ruleBit(ruleIndex('D')) | ruleBit(ruleIndex('I')) | ruleBit(ruleIndex('O'));
+  return (plan.wholeFileRules() & ~settled) == 0 && !plan.checksAffixFiles() &&
+         !plan.choosesEncoding() && !plan.reportsNothing();
 }
 
 int slicesOf(const RulePlan& plan, std::int64_t size, int jobs) {

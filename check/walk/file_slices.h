@@ -5,12 +5,15 @@
 //
 // Under D the jobs first keep every line of the file in a table split by hash, a part
 // each, and each slice then looks its lines up in all of them; under I a slice reads
-// the file's first line end, and under O the last entry before it.
+// the file's first line end, and under O the last entry before it. A dictionary's .aff
+// is read by the first slice, whose plan the others wait for, and its count line is
+// judged by the range that ends the text, once the ranges before it are checked.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 class FileSlices {
  public:
   FileSlices(const char* path, std::int64_t size, int count, const RulePlan& plan);
+  ~FileSlices();
   FileSlices(const FileSlices&) = delete;
   FileSlices& operator=(const FileSlices&) = delete;
 
@@ -38,6 +42,30 @@ class FileSlices {
     bool endsText = false;  // a 0x1A or a read error ends the text in it
   };
 
+  // What the count line of a dictionary asks of one range.
+  class RangeCount : public SlicedCount {
+   public:
+    RangeCount(FileSlices& slices, int range) : slices_(slices), range_(range) {}
+    void keepCountLine(const Chunk& line) override { slices_.keepCountLine(line); }
+    bool awaitRangesBefore(std::int64_t& nonEntries, Chunk& countLine) override {
+      return slices_.awaitRangesBefore(range_, nonEntries, countLine);
+    }
+
+   private:
+    FileSlices& slices_;
+    int range_;
+  };
+
+  // The plan of a dictionary: the first slice reads its .aff, as one job does before its
+  // report, and the others wait for it. Null for every slice where the .aff fails.
+  const RulePlan* dictionaryPlanOf(int index, const RulePlan& given, ReportPrinter& printer,
+                                   const Diagnostics& notes);
+  void keepCountLine(const Chunk& line);
+  bool awaitRangesBefore(int range, std::int64_t& nonEntries, Chunk& countLine);
+  // The range's check is the one that counts: its entries are known.
+  void rangeChecked(int range, const FileOutcome& outcome);
+  FileResult checkPlanned(int index, const RulePlan& plan, ReportPrinter& printer,
+                          const Diagnostics& notes);
   std::int64_t boundary(int index, int file, char* block) const;
   // The parts of the file's lines are kept, by this job and the others: false when one
   // of them could not have the memory, or where the lines repeat much.
@@ -81,7 +109,7 @@ class FileSlices {
   std::vector<Part> parts_;
   std::vector<bool> givenUp_;  // the slice gave its range up to the one before it
   std::vector<bool> closed_;   // the range's checker has ended: the next is no longer taken on
-  EncodingSniffer sniffer_;    // the first slice's, which the last one's hints read
+  std::optional<EncodingSniffer> sniffer_;  // the first slice's, which the last one's hints read
   bool sniffed_ = false;
   // Under D: the lines of the file, and which parts a job has taken and ended.
   std::unique_ptr<SplitLines> lines_;
@@ -90,6 +118,16 @@ class FileSlices {
   bool partFailed_ = false;
   std::atomic<bool> repeatsMuch_{false};  // so many lines repeat that one job checks the file
   TextStart::FirstEnd firstEnd_ = TextStart::FirstEnd::unknown;
+  // Of a dictionary: its .aff and plan, each range's count line and what its check
+  // found, and line 1's copy.
+  AffixFacts affix_;
+  std::unique_ptr<RulePlan> dictionary_;
+  bool planned_ = false;
+  std::vector<RangeCount> rangeCounts_;
+  std::vector<bool> rangeChecked_;
+  std::vector<std::int64_t> nonEntries_;
+  char* countLine_ = nullptr;
+  Chunk countChunk_{nullptr, 0, false, true};
 };
 
 // True when the slices of a file can settle every verdict of the plan as one job does:

@@ -308,6 +308,7 @@ FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const
   if (!file.out.failed()) checker.finish();
   FileOutcome count{checker.lines(), reader.readError(), checker.reported()};
   count.badFlagLine = checker.badFlagLine();
+  count.nonEntries = checker.nonEntries();
   count.endMarkLine = endMarkLine(reader, count.lines);
   count.outOfMemory = checker.outOfMemory();
   return count;
@@ -406,8 +407,8 @@ const char* affixFault(const AffixFacts& facts, bool encodingNamed, char* into,
   return into;
 }
 
-// How a dictionary is read: the encoding that its .aff names, or the run's, which
-// --encoding makes the only one; false, its failure reported, when its .aff gives none.
+}  // namespace
+
 bool chooseDictionaryReading(const char* path, const FileReport& file, const RulePlan& plan,
                              InputEncoding& encoding, AffixFacts& facts) {
   char affix[2 * 260 + 8];
@@ -429,6 +430,15 @@ bool chooseDictionaryReading(const char* path, const FileReport& file, const Rul
   return true;
 }
 
+RulePlan dictionaryPlan(const RulePlan& plan, InputEncoding encoding, const AffixFacts& facts) {
+  // With --encoding=auto the SET chooses, and the lines where the .aff has none. Standard
+  // input has no .aff, so that G and P have nothing to read.
+  return plan.forDictionary(encoding, facts.flags, !facts.hasSet,
+                            facts.opened ? &facts.defined : nullptr);
+}
+
+namespace {
+
 // A dictionary in the plan of its own encoding and flags.
 FileResult checkDictionary(const FileReport& file, const char* path, const RulePlan& plan,
                            const ShortReadFolder& folder) {
@@ -437,10 +447,7 @@ FileResult checkDictionary(const FileReport& file, const char* path, const RuleP
   if (!chooseDictionaryReading(path, file, plan, encoding, facts)) {
     return FileResult{false, true};
   }
-  // With --encoding=auto the SET chooses, and the lines where the .aff has none. Standard
-  // input has no .aff, so that G and P have nothing to read.
-  RulePlan own = plan.forDictionary(encoding, facts.flags, !facts.hasSet,
-                                    facts.opened ? &facts.defined : nullptr);
+  RulePlan own = dictionaryPlan(plan, encoding, facts);
   FileReport read = file;
   read.encoding = encoding;
   return checkSource(read, path, own, folder);

@@ -52,6 +52,14 @@ struct ShortReadFolder {
   std::uint64_t device = 0;
 };
 
+// How the dictionary at `path` is read: the encoding that its .aff names, or the run's,
+// which --encoding makes the only one; false, its failure reported, when its .aff gives
+// none. `facts` are the .aff's.
+bool chooseDictionaryReading(const char* path, const FileReport& file, const RulePlan& plan,
+                             InputEncoding& encoding, AffixFacts& facts);
+// The plan of a dictionary in its own encoding and flags; `facts` must outlive it.
+RulePlan dictionaryPlan(const RulePlan& plan, InputEncoding encoding, const AffixFacts& facts);
+
 // Prints the name, then the report and the total of the file at `path`. A file that is
 // the standard output itself is not checked: an error says so instead.
 FileResult checkFile(const char* name, const char* path, const RulePlan& plan,

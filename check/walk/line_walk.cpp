@@ -78,7 +78,14 @@ void LineWalk::keepCountLine(const Chunk& chunk) {
 
 void LineWalk::finish() {
   if (fileRules_.outOfMemory()) return;
-  std::int64_t entries = lines_ > 0 ? lines_ - 1 - nonEntries_ : 0;
+  std::int64_t nonEntries = nonEntries_;
+  if (slicedCount_ != nullptr) {
+    if (opensText_) slicedCount_->keepCountLine(countChunk_);
+    std::int64_t before = 0;
+    if (!slicedCount_->awaitRangesBefore(before, countChunk_)) return;
+    nonEntries += before;
+  }
+  std::int64_t entries = lines_ > 0 ? lines_ - 1 - nonEntries : 0;
   EntryFacts facts;
   RuleSet held = fileRules_.judgeEnd(FileEnd{lines_, entries, countChunk_}, facts);
   if (held != 0) entries_.print(1, countChunk_, held, facts);

@@ -23,6 +23,8 @@ class LineWalk {
         byteOrderMark_(byteOrderMark),
         atFirstChunk_(start.opensText),
         lines_(start.linesBefore),
+        slicedCount_(start.count),
+        opensText_(start.opensText),
         fileRules_(plan.wholeFileRules(),
                    FileFacts{plan.encoding(), plan.readsDictionary(), plan.flags(), plan.order(),
                              plan.affixFlags(), plan.affixFaults(), start.fileLines, start.above}) {
@@ -48,6 +50,8 @@ class LineWalk {
   }
 
   std::int64_t lines() const { return lines_; }
+  // Of a dictionary: its empty and comment lines after line 1, in this text.
+  std::int64_t nonEntries() const { return nonEntries_; }
   // After the text: in a dictionary, reports line 1 when its count is wrong.
   void finish();
   // The first line whose flags FLAG num could not read, or 0.
@@ -104,6 +108,8 @@ class LineWalk {
   char carried_[CutContext::width];
   std::uint8_t carriedLength_ = 0;
   std::int64_t lines_;
+  SlicedCount* slicedCount_;  // a dictionary's count in slices, or null
+  bool opensText_;
   const char* lineStart_ = nullptr;  // the start of the line not yet counted
   bool pending_ = false;             // the open line may be reported
   FileRules fileRules_;

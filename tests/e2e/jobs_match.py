@@ -172,6 +172,29 @@ def lay_out_large(root):
             sorted_parts.append(b"".join(generator.choice([b"\n", b"\r\n"]) for _ in range(run)))
             sorted_parts.append(b"v%09d\n" % n)
     files["o/sorted.txt"] = b"".join(sorted_parts)
+    # Dictionaries whose count line the range that ends the text judges: comments (a tab
+    # first, as hunspell reads them) and empty lines, some in long runs that cuts fall in, entries with good and bad flags
+    # and fields; one count right, one wrong, one with a Ctrl-Z, which a dictionary reads
+    # as a byte of its line, one CR LF.
+    os.makedirs(os.path.join(root, "large", "dic"))
+    entries = []
+    for n in range(2_200_000):
+        kind = generator.randrange(100)
+        entries.append(b"\tnote %d" % n if kind == 0 else b"" if kind == 1
+                       else b"w%d/Zz" % n if kind == 2 else b"w%d\tpo:noun" % n if kind == 3
+                       else b"w%d bad:" % n if kind == 4 else b"word%d/AaBb" % n)
+        if n % 200_000 == 0:
+            entries += [b""] * 3000 + [b"\trun"] * 2000 + [b"#not a comment"]
+    counted = sum(1 for entry in entries if entry and not entry.startswith(b"\t"))
+    listed = b"\n".join(entries) + b"\n"
+    affix = b"SET UTF-8\nFLAG long\nSFX Aa Y 1\nSFX Aa 0 s .\nSFX Bb Y 1\nSFX Bb 0 er .\n"
+    for name, text in (("right", b"%d\n" % counted + listed),
+                       ("wrong", b"%d\n" % (counted + 1) + listed),
+                       ("ctrl-z", b"%d\n" % counted + listed[:14_000_000] + b"\x1a"
+                        + listed[14_000_000:]),
+                       ("crlf", (b"%d\n" % counted + listed).replace(b"\n", b"\r\n"))):
+        files["dic/%s.dic" % name] = text
+        files["dic/%s.aff" % name] = affix
     for name, data in files.items():
         with open(os.path.join(root, "large", name), "wb") as handle:
             handle.write(data)
@@ -196,6 +219,10 @@ LARGE_LINES = [
     ("-O large/o/sorted.txt large/d/repeats.txt", False),
     ("--format=json --order=fold -OI large/o/sorted.txt", True),
     ("--format=lines -OD large/o/sorted.txt", False),
+    ("--dic -GPT large/dic/wrong.dic large/dic/crlf.dic", True),
+    ("--dic -GPT large/dic/*.dic", False),
+    ("--format=json --dic -e large/dic/*.dic", False),
+    ("--format=lines --dic -GPZ large/dic/*.dic", False),
 ]
 
 
@@ -232,12 +259,14 @@ def compare_tree(program, some_large):
                 problems += compare(line, shlex.split(line), root)
         # A refused write ends the run at once with its slices waiting for each other.
         for jobs in (1, MANY):
-            with open("/dev/full", "wb") as full:
-                status = subprocess.run(program + ["--jobs=%d" % jobs, "-e", "large/*.txt"],
-                                        cwd=root, stdout=full, stderr=subprocess.DEVNULL,
-                                        timeout=120).returncode
-            if status != 255:
-                problems.append(f"-e into a full disk with {jobs} jobs: exit status {status}")
+            for line in ("-e large/*.txt", "--dic -e large/dic/*.dic"):
+                with open("/dev/full", "wb") as full:
+                    status = subprocess.run(program + ["--jobs=%d" % jobs] + line.split(),
+                                            cwd=root, stdout=full, stderr=subprocess.DEVNULL,
+                                            timeout=120).returncode
+                if status != 255:
+                    problems.append(f"{line} into a full disk with {jobs} jobs: "
+                                    f"exit status {status}")
         problems += compare_joined(program, root)
         stdin = b"A\nb \nA\n" * 100
         args = ["-CTD", "lists/part0/*.txt", "-", "lists/part5/*.txt"]
