@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times --jobs against --jobs=1, the same binary in one run: 20,000 small files, one file
-# of 1 MB, the bench list (hunspell's Russian words repeated to 590 MB) and 10 million distinct lines:
+# of 1 MB, the bench list (hunspell's Russian words repeated to 590 MB), 10 million distinct
+# lines and the Russian dictionary repeated to 100 MB with its .aff (--dic -GP):
 #   bench/jobs.sh [PROGRAM]       RUNS=11 by default; JOBS=N the many (default: the cores, up to 8)
 # The 1 MB file is too small for slices: its row shows only what jobs cost. The bench list
 # under -D repeats its lines from its first bytes on, so one job checks it whole.
@@ -34,6 +35,8 @@ if [ -r /usr/share/hunspell/ru_RU.dic ]; then
   . "$root/bench/repeat.sh"
   repeat_to_size /usr/share/hunspell/ru_RU.dic real.utf8 590000000
   list=real.utf8
+  repeat_to_size /usr/share/hunspell/ru_RU.dic large.dic 100000000
+  cp /usr/share/hunspell/ru_RU.aff large.aff
 fi
 hyperfine -N -w 1 -r "$runs" \
   "$program --jobs=1 -C small/*" "$program --jobs=$jobs -C small/*"
@@ -45,4 +48,6 @@ if [ -n "$list" ]; then
   hyperfine -N -w 1 -r "$runs" "$program --jobs=1 -X $list" "$program --jobs=$jobs -X $list"
   hyperfine -N -w 1 -r "$runs" --output=null \
     "$program --jobs=1 -D $list" "$program --jobs=$jobs -D $list"
+  hyperfine -N -w 3 -r "$runs" \
+    "$program --jobs=1 --dic -GP large.dic" "$program --jobs=$jobs --dic -GP large.dic"
 fi
