@@ -618,7 +618,7 @@ bool checksInSlices(const RulePlan& plan) {
           ? ruleBit(ruleIndex('G')) | ruleBit(ruleIndex('P')) | ruleBit(countRule)
           : ruleBit(ruleIndex('D')) | ruleBit(ruleIndex('I')) | ruleBit(ruleIndex('O'));
   return (plan.wholeFileRules() & ~settled) == 0 && !plan.checksAffixFiles() &&
-         !plan.choosesEncoding() && !plan.reportsNothing();
+         !plan.choosesEncoding();
 }
 
 int slicesOf(const RulePlan& plan, std::int64_t size, int jobs) {

@@ -131,7 +131,8 @@ class FileSlices {
 };
 
 // True when the slices of a file can settle every verdict of the plan as one job does:
-// each rule judges a line by itself, or is D, I or O over lines that are no dictionary's.
+// each rule judges a line by itself, or is D, I or O over lines that are no dictionary's,
+// or G, P or the count line over a dictionary's; a count alone too.
 bool checksInSlices(const RulePlan& plan);
 // The slices in which `jobs` jobs check a regular file of `size` bytes under the plan:
 // 1 where a verdict depends on more than the line itself, or where the file is small.

@@ -279,6 +279,7 @@ FileOutcome checkText(ByteSource& text, char* block, const RulePlan& plan, const
   ChunkReader reader(marked.source, block, plan.reportsNothing() || countsPast, plan.markReading());
   if (plan.reportsNothing()) {
     FileOutcome count = countLines(reader);
+    count.lines += start.linesBefore;  // numbered after the slices before it
     count.endMarkLine = endMarkLine(reader, count.lines);
     return count;
   }

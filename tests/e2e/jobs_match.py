@@ -219,6 +219,8 @@ LARGE_LINES = [
     ("-O large/o/sorted.txt large/d/repeats.txt", False),
     ("--format=json --order=fold -OI large/o/sorted.txt", True),
     ("--format=lines -OD large/o/sorted.txt", False),
+    ("large/ctrl-z.txt large/no-end.txt large/crlf.txt", True),
+    ("--format=json large/*.txt large/d/*.txt", False),
     ("--dic -GPT large/dic/wrong.dic large/dic/crlf.dic", True),
     ("--dic -GPT large/dic/*.dic", False),
     ("--format=json --dic -e large/dic/*.dic", False),
