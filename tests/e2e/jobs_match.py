@@ -126,7 +126,7 @@ def lay_out_large(root):
     """Files large enough to be checked in slices: lines of every kind across the cuts, a
     Ctrl-Z in the middle, a line of 20 MB with no line end, UTF-8 read as Windows-1251
     (the hint after the total), a byte order mark, CR LF, no LF at the end, lines that
-    repeat across the cuts, and copies."""
+    repeat across the cuts, copies, and dictionaries with their .aff."""
     generator = random.Random(6)
     os.makedirs(os.path.join(root, "large"))
     words = [b"Word", b"word ", b" lead", b"\xc0\xe1\xe2", b"mix\xe0b", b"\t", b"A\r",
@@ -173,9 +173,9 @@ def lay_out_large(root):
             sorted_parts.append(b"v%09d\n" % n)
     files["o/sorted.txt"] = b"".join(sorted_parts)
     # Dictionaries whose count line the range that ends the text judges: comments (a tab
-    # first, as hunspell reads them) and empty lines, some in long runs that cuts fall in, entries with good and bad flags
-    # and fields; one count right, one wrong, one with a Ctrl-Z, which a dictionary reads
-    # as a byte of its line, one CR LF.
+    # first, as hunspell reads them) and empty lines, some in long runs that cuts fall
+    # in, and entries with good and bad flags and fields; one count right, one wrong, one
+    # with a Ctrl-Z, which a dictionary reads as a byte of its line, and one in CR LF.
     os.makedirs(os.path.join(root, "large", "dic"))
     entries = []
     for n in range(2_200_000):
