@@ -14,6 +14,7 @@
 #include "check/rules/predicates.h"
 #include "check/text/input_code_pages.h"
 #include "check/text/unicode.h"
+#include "check/walk/file_slices.h"
 #include "check/walk/line_checker.h"
 #include "iconv_byte.h"
 #include "memory_source.h"
@@ -831,3 +832,41 @@ TEST(CheckText, EveryLetterOfTwoBytesThatStartsALineIsFoundWhereverItStands) {
 }
 
 }  // namespace
+
+// Slices settle as one job does only the verdicts that they hand on: a dictionary's own
+// D, I and O, --aff and --encoding=auto keep a file whole, whatever its size.
+TEST(FileSlices, CheckInSlicesOnlyWhatTheyCanSettle) {
+  struct Case {
+    const char* letters;
+    bool dictionary, affixFiles, encodingAuto;
+    bool sliced;
+  };
+  const std::vector<Case> cases = {
+      {"", false, false, false, true},          // a count alone
+      {"CTWXVKBF", false, false, false, true},  // each line by itself, and the text's ends
+      {"DIO", false, false, false, true},
+      {"", true, false, false, true},  // a dictionary's count line
+      {"GPTZ", true, false, false, true},
+      {"D", true, false, false, false},
+      {"I", true, false, false, false},
+      {"O", true, false, false, false},
+      {"GP", true, true, false, false},
+      {"T", false, true, false, false},
+      {"T", false, false, true, false},
+      {"GP", true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    CheckSettings settings;
+    for (const char* letter = c.letters; *letter != '\0'; ++letter)
+      applyRuleCharacter(static_cast<unsigned char>(*letter), settings.rules);
+    settings.dictionary = c.dictionary;
+    settings.affixFiles = c.affixFiles;
+    settings.encodingAuto = c.encodingAuto;
+    RulePlan plan(settings);
+    EXPECT_EQ(checksInSlices(plan), c.sliced)
+        << c.letters << (c.dictionary ? " --dic" : "") << (c.affixFiles ? " --aff" : "")
+        << (c.encodingAuto ? " --encoding=auto" : "");
+    EXPECT_EQ(slicesOf(plan, std::int64_t{64} << 20, 8), c.sliced ? 8 : 1) << c.letters;
+    EXPECT_EQ(slicesOf(plan, std::int64_t{15} << 20, 8), 1) << c.letters;  // too small
+  }
+}
