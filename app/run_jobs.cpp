@@ -400,8 +400,9 @@ void StepsInJobs::add(RunStep step, StepKind kind) {
 // without slices, and a look costs a system call.
 int StepsInJobs::slicesOf(const char* path, const RulePlan& plan, std::int64_t& size) {
   JobQueue& queue = *queue_;
-  // --summary and --max-count count a file's entries in one printer.
-  if (queue.tallied != nullptr || queue.looked >= filesLookedAt || queue.jobs < 2 ||
+  // --max-count counts a file's entries in one printer; --summary adds its slices' counts.
+  if ((queue.tallied != nullptr && queue.printing.maxCount >= 0) ||
+      queue.looked >= filesLookedAt || queue.jobs < 2 ||
       !checksInSlices(plan))
     return 1;
   ++queue.looked;

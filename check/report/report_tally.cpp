@@ -8,7 +8,20 @@ void TallyingPrinter::fileStarts(const char* name, const char* path, InputEncodi
   path_ = path;
   for (std::int64_t& count : counts_) count = 0;
   shown_ = hidden_ = firstHidden_ = 0;
+  open_ = true;
+  continued_ = false;
   format_.fileStarts(name, path, encoding);
+}
+
+void TallyingPrinter::fileContinues(const char* name, const char* path, InputEncoding encoding) {
+  path_ = path;
+  for (std::int64_t& count : counts_) count = 0;
+  open_ = continued_ = true;
+  format_.fileContinues(name, path, encoding);
+}
+
+void TallyingPrinter::addPartCounts(const TallyingPrinter& part) {
+  for (int rule = 0; rule < ruleCount; ++rule) counts_[rule] += part.counts_[rule];
 }
 
 void TallyingPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held,
@@ -41,7 +54,8 @@ void TallyingPrinter::total(std::int64_t lines) {
   tellHidden();
   format_.total(lines);
   if (!summary_) return;
-  FileTally file{path_, {}, lines};
+  open_ = false;
+  FileTally file{path_, {}, lines, continued_};
   for (int rule = 0; rule < ruleCount; ++rule) {
     if (counts_[rule] == 0) continue;
     file.rules.push_back(RuleTally{rule, counts_[rule]});
@@ -64,8 +78,37 @@ void TallyingPrinter::runEnds() {
   format_.summary(nullptr, run.data(), static_cast<int>(run.size()), run_.lines);
 }
 
+TallyingPrinter::Counts TallyingPrinter::takeCounts() {
+  if (summary_ && open_) {
+    run_.open = true;
+    run_.openContinued = continued_;
+    for (int rule = 0; rule < ruleCount; ++rule) run_.openRules[rule] = counts_[rule];
+  }
+  return std::move(run_);
+}
+
 void TallyingPrinter::addCounts(Counts&& counts) {
-  for (FileTally& file : counts.files) run_.files.push_back(std::move(file));
+  for (FileTally& file : counts.files) {
+    if (file.continued) addEarlierParts(file);
+    run_.files.push_back(std::move(file));
+  }
   for (int rule = 0; rule < ruleCount; ++rule) run_.rules[rule] += counts.rules[rule];
   run_.lines += counts.lines;
+  if (!counts.open) return;
+  // A file's first part begins its counts; a later one adds to them.
+  for (int rule = 0; rule < ruleCount; ++rule) {
+    earlierParts_[rule] = (counts.openContinued ? earlierParts_[rule] : 0) + counts.openRules[rule];
+  }
+}
+
+void TallyingPrinter::addEarlierParts(FileTally& file) {
+  std::int64_t counts[64] = {};
+  for (const RuleTally& tally : file.rules) counts[tally.rule] = tally.lines;
+  file.rules.clear();
+  for (int rule = 0; rule < ruleCount; ++rule) {
+    counts[rule] += earlierParts_[rule];
+    run_.rules[rule] += earlierParts_[rule];
+    earlierParts_[rule] = 0;
+    if (counts[rule] != 0) file.rules.push_back(RuleTally{rule, counts[rule]});
+  }
 }

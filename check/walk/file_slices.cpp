@@ -6,6 +6,7 @@
 
 #include "check/read/chunk_reader.h"
 #include "check/report/format_table.h"
+#include "check/report/report_tally.h"
 #include "check/rules/duplicates.h"
 #include "check/scan/scan.h"
 
@@ -550,8 +551,14 @@ bool FileSlices::checkOwnRange(const Range& range, std::int64_t linesBefore, int
     ReportOutput own(keepBounded, &kept);
     PrinterStorage storage;
     ReportPrinter* printer = makePrinter(format_, storage, own, report.notes);
-    printer->fileContinues(report.name, report.path, report.encoding);
-    FileReport ownReport{*printer, own, report.notes, report.encoding, report.name, report.path};
+    // Under --summary the range's entries are counted apart, for the run's printer once
+    // the range is kept.
+    TallyingPrinter* tally = report.printer.tallying();
+    std::optional<TallyingPrinter> counted;
+    if (tally != nullptr) counted.emplace(*printer, report.notes, true, -1);
+    ReportPrinter& shown = counted ? static_cast<ReportPrinter&>(*counted) : *printer;
+    shown.fileContinues(report.name, report.path, report.encoding);
+    FileReport ownReport{shown, own, report.notes, report.encoding, report.name, report.path};
     outcome = checkRange(range, linesBefore, file, block, plan, ownReport);
     own.flush();
     bool whole = !own.failed();
@@ -559,6 +566,7 @@ bool FileSlices::checkOwnRange(const Range& range, std::int64_t linesBefore, int
     if (!whole && givesUp(range.index)) return false;
     report.printer.fileContinues(report.name, report.path, report.encoding);
     if (whole) {
+      if (tally != nullptr) tally->addPartCounts(*counted);
       rangeChecked(range.index, outcome);
       report.out.bytes(kept.bytes.data(), kept.bytes.size());
       return true;

@@ -225,6 +225,11 @@ LARGE_LINES = [
     ("--dic -GPT large/dic/*.dic", False),
     ("--format=json --dic -e large/dic/*.dic", False),
     ("--format=lines --dic -GPZ large/dic/*.dic", False),
+    # A few entries in each slice, which keeps its report, and many, which gives it up.
+    ("--summary -$ large/plain.txt large/crlf.txt large/o/sorted.txt", True),
+    ("--summary -CT large/plain.txt large/dense-end.txt large/dic/wrong.dic", True),
+    ("--format=json --summary -CTX large/*.txt large/o/*.txt", False),
+    ("--format=lines --summary --dic -GPT large/dic/*.dic", False),
 ]
 
 
