@@ -283,16 +283,26 @@ bool namesEntry(const char* pattern, const char* name) {
   return std::strcmp(pattern + platform::folderPartLength(pattern), name) == 0;
 }
 
-// Whether a short read of a plain file in the pattern's folder is its end.
-ShortReadFolder shortReadsOf(const char* pattern) {
-  std::size_t folderLength = platform::folderPartLength(pattern);
-  char folder[FileFinder::patternCapacity];
-  std::memcpy(folder, pattern, folderLength);
-  folder[folderLength] = '\0';
-  ShortReadFolder found;
-  found.trusted = platform::endsAtShortRead(folder, found.device);
-  return found;
-}
+// Whether a short read of a plain file in a pattern's folder is its end, asked once for
+// the patterns in a row that share a folder: a shell that expands a wildcard passes
+// thousands of names in one folder, and the walk that hands them out asks for each.
+class ShortReadsOfFolders {
+ public:
+  const ShortReadFolder& of(const char* pattern) {
+    std::size_t folderLength = platform::folderPartLength(pattern);
+    if (known_ && folder_.compare(0, std::string::npos, pattern, folderLength) == 0) return found_;
+    folder_.assign(pattern, folderLength);
+    found_ = ShortReadFolder{};
+    found_.trusted = platform::endsAtShortRead(folder_.c_str(), found_.device);
+    known_ = true;
+    return found_;
+  }
+
+ private:
+  std::string folder_;
+  bool known_ = false;
+  ShortReadFolder found_;
+};
 
 bool endsWith(const char* text, const char* end) {
   std::size_t length = std::strlen(text), endLength = std::strlen(end);
@@ -375,12 +385,11 @@ void checkWalked(const char* pattern, const RulePlan& plan, const RunSettings& s
 // Checks every matching entry that is not a directory, then ends the search; false when
 // the search ran out of memory, which ends the run.
 bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
-                  const std::vector<const char*>& excludes, RunSteps& steps, MendRun& mends) {
+                  const std::vector<const char*>& excludes, RunSteps& steps, MendRun& mends,
+                  ShortReadsOfFolders& shortReads) {
   char path[FileFinder::pathCapacity];
   char firstFolder[FileFinder::pathCapacity] = "";
   bool matchedAny = false, checkedAny = false;
-  ShortReadFolder shortReads;
-  bool askedShortReads = false;  // once, at the first plain file
   // Once the report cannot be written, no further file is opened.
   while (!steps.stopped() && finder.next()) {
     // "." and ".." are no match of a wildcard, only of their own names.
@@ -393,11 +402,7 @@ bool checkMatches(FileFinder& finder, const char* pattern, const RulePlan& plan,
     }
     checkedAny = true;
     ShortReadFolder folder;
-    if (finder.entryIsPlainFile()) {
-      if (!askedShortReads) shortReads = shortReadsOf(pattern);
-      askedShortReads = true;
-      folder = shortReads;
-    }
+    if (finder.entryIsPlainFile()) folder = shortReads.of(pattern);
     addFileStep(path, plan, folder, mends, steps);
   }
   finder.close();
@@ -458,6 +463,7 @@ int runStatus(const RunSettings& settings, const RunSteps& tally, const MendRun&
 // a search ran out of memory, which ends the run.
 bool checkPatterns(int count, const char* const* arguments, const CommandLine& line,
                    FileFinder& finder, const RulePlan& plan, RunSteps& steps, MendRun& mends) {
+  ShortReadsOfFolders shortReads;
   for (int position = line.firstPattern; position < count && !steps.stopped(); ++position) {
     const char* pattern = arguments[position];
     if (isStandardInputPattern(pattern) && mends.mode == MendMode::fix) {
@@ -483,7 +489,8 @@ bool checkPatterns(int count, const char* const* arguments, const CommandLine& l
       continue;
     }
     finder.setPattern(pattern);
-    if (!checkMatches(finder, pattern, plan, line.settings.excludes, steps, mends)) return false;
+    if (!checkMatches(finder, pattern, plan, line.settings.excludes, steps, mends, shortReads))
+      return false;
   }
   return true;
 }
