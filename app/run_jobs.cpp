@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,7 +68,9 @@ struct Slot {
   bool done = false;
   bool flushes = false;  // it flushed before its turn: once the turn comes, all goes out
   Transcript kept;
-  TallyingPrinter::Counts counts;
+  // Under --summary or --max-count: a step's counts are a kilobyte, which a run of many
+  // small files would copy and clear for every step without them.
+  std::unique_ptr<TallyingPrinter::Counts> counts;
 };
 
 }  // namespace
@@ -96,8 +99,15 @@ struct JobQueue {
   bool flushOut();
   Slot& slotAt(std::size_t index) { return slots[index - base]; }
   std::size_t end() const { return base + slots.size(); }
-  void await();
-  void wake();
+  // What a job waits for: a step to take, its step's turn to write, or, for the walk,
+  // the steps ahead of the turn to go out. Each has its own signal, so that a job that
+  // ends a step wakes no job that would find nothing to do.
+  enum Wait { forStep, forTurn, forRoom };
+  bool stepIsReady() const;
+  void await(Wait wait);
+  void wake(Wait wait);
+  void wakeAll();
+  void wakeOneJob();
   void refuse();
 
   const int jobs;
@@ -110,12 +120,12 @@ struct JobQueue {
   platform::Monitor monitor;  // guards all below but `refused`
   std::deque<Slot> slots;     // those from `base` on; a slot's place stays as more are added
   std::size_t base = 0;
-  std::size_t turn = 0;     // the step whose bytes go out now
-  std::size_t next = 0;     // the first step that no job has taken
-  std::size_t kept = 0;     // the bytes that the steps after the turn keep
-  std::size_t waiting = 0;  // the jobs that wait for a signal
-  bool closed = false;      // no step is to come
-  bool sending = false;     // a job sends what the step at the turn kept; that step waits
+  std::size_t turn = 0;         // the step whose bytes go out now
+  std::size_t next = 0;         // the first step that no job has taken
+  std::size_t kept = 0;         // the bytes that the steps after the turn keep
+  std::size_t waiting[3] = {};  // the jobs that wait for each signal
+  bool closed = false;          // no step is to come
+  bool sending = false;         // a job sends what the step at the turn kept; that step waits
   std::atomic<bool> refused{false};
   std::vector<platform::Thread*> threads;
   // The walk's own, which it hands over a few at a time.
@@ -154,21 +164,40 @@ void runJob(void* queue) {
 
 }  // namespace
 
-void JobQueue::await() {
-  ++waiting;
-  monitor.wait();
-  --waiting;
+// True when a job may take the next step: one is there, the steps after the turn keep
+// few bytes, and a step that waits for all the others has the turn.
+bool JobQueue::stepIsReady() const {
+  return next < end() && kept <= keptBound &&
+         (slots[next - base].kind != StepKind::afterAll || turn == next);
+}
+
+void JobQueue::await(Wait wait) {
+  ++waiting[wait];
+  monitor.wait(wait);
+  --waiting[wait];
 }
 
 // Signals only when a job waits: mostly none does, and a signal costs every job a wake.
-void JobQueue::wake() {
-  if (waiting > 0) monitor.signalAll();
+void JobQueue::wake(Wait wait) {
+  if (waiting[wait] > 0) monitor.signalAll(wait);
+}
+
+// Wakes one job for the steps that are ready: a wake costs the waker microseconds, so
+// the walk pays for one, and a job that takes steps and leaves some wakes the next.
+void JobQueue::wakeOneJob() {
+  if (waiting[forStep] > 0) monitor.signalOne(forStep);
+}
+
+void JobQueue::wakeAll() {
+  wake(forStep);
+  wake(forTurn);
+  wake(forRoom);
 }
 
 void JobQueue::refuse() {
   refused.store(true);
   monitor.enter();
-  wake();
+  wakeAll();
   monitor.leave();
 }
 
@@ -207,7 +236,7 @@ bool JobQueue::send(const Transcript& transcript) {
 bool JobQueue::write(Slot& slot, std::size_t index, bool toErrors, const char* bytes,
                      std::size_t count, bool flushesThrough) {
   monitor.enter();
-  while (turn == index && sending && !refused.load()) await();
+  while (turn == index && sending && !refused.load()) await(forTurn);
   if (refused.load()) {
     monitor.leave();
     return false;
@@ -233,7 +262,7 @@ bool JobQueue::write(Slot& slot, std::size_t index, bool toErrors, const char* b
     monitor.leave();
     return true;
   }
-  while ((turn != index || sending) && !refused.load()) await();
+  while ((turn != index || sending) && !refused.load()) await(forTurn);
   Transcript own = std::move(slot.kept);
   slot.kept = Transcript();
   kept -= own.bytes.size();
@@ -263,7 +292,7 @@ void JobQueue::advance() {
         at.flushes = false;
         break;
       }
-      if (tallied != nullptr) tallied->addCounts(std::move(at.counts));
+      if (at.counts != nullptr) tallied->addCounts(std::move(*at.counts));
     }
     for (; base < turn; ++base) slots.pop_front();
     if ((sent.empty() && !flushes) || refused.load()) break;
@@ -287,8 +316,14 @@ void JobQueue::finishSteps(Slot* const* taken, std::size_t count, std::size_t fi
   taken[0]->kept.add(tail);
   kept += tail.bytes.size();
   for (std::size_t step = 0; step < count; ++step) taken[step]->done = true;
-  if (turn == first && !sending) advance();
-  wake();
+  // Only a turn that moves frees a job that waits: for its turn, for room, or for the
+  // bytes kept to go out.
+  if (turn == first && !sending) {
+    advance();
+    wakeAll();
+  } else if (stepIsReady()) {
+    wakeOneJob();
+  }
   monitor.leave();
 }
 
@@ -318,7 +353,7 @@ void JobQueue::runSteps(Slot* const* taken, std::size_t count, std::size_t first
   }
   sink.tail = &tail;
   stepOut.flush();
-  if (tallied != nullptr) taken[0]->counts = counted.takeCounts();
+  if (tallied != nullptr) taken[0]->counts.reset(new TallyingPrinter::Counts(counted.takeCounts()));
   format->~ReportPrinter();
   finishSteps(taken, count, first, tail, found);
 }
@@ -340,15 +375,13 @@ std::size_t JobQueue::stepsToTake() {
 void JobQueue::work() {
   monitor.enter();
   for (;;) {
-    while (!refused.load() &&
-           ((next == end() && !closed) || kept > keptBound ||
-            (next < end() && slotAt(next).kind == StepKind::afterAll && turn != next)))
-      await();
+    while (!refused.load() && !stepIsReady() && !(next == end() && closed)) await(forStep);
     if (refused.load() || next == end()) break;
     std::size_t first = next, count = stepsToTake();
     Slot* taken[stepsTaken];
     for (std::size_t step = 0; step < count; ++step) taken[step] = &slotAt(first + step);
     next += count;
+    if (stepIsReady()) wakeOneJob();
     monitor.leave();
     runSteps(taken, count, first);
     monitor.enter();
@@ -359,19 +392,20 @@ void JobQueue::work() {
 void JobQueue::hand(std::vector<Slot>& handed) {
   monitor.enter();
   for (Slot& slot : handed) slots.push_back(std::move(slot));
-  // The other jobs start with the second step: one file needs none of them.
+  // The jobs start with the second step: one file needs none of them. The walk goes on
+  // in its own thread, which checks files only where a job could not start.
   if (end() >= 2 && threads.empty()) {
-    for (int job = 1; job < jobs; ++job) {
+    for (int job = 0; job < jobs; ++job) {
       platform::Thread* thread = platform::startThread(runJob, this);
       if (thread != nullptr) threads.push_back(thread);
     }
   }
-  wake();
+  wakeOneJob();
   // The walk runs no further ahead of the turn than so many steps, so that the queue's
   // memory does not grow with the number of files; without another job it never waits.
   // Once it is that far ahead, it waits until half of them have gone out.
   if (!threads.empty() && end() - turn > stepsAhead) {
-    while (end() - turn > stepsAhead / 2 && !refused.load()) await();
+    while (end() - turn > stepsAhead / 2 && !refused.load()) await(forRoom);
   }
   monitor.leave();
   handed.clear();
@@ -401,9 +435,8 @@ void StepsInJobs::add(RunStep step, StepKind kind) {
 int StepsInJobs::slicesOf(const char* path, const RulePlan& plan, std::int64_t& size) {
   JobQueue& queue = *queue_;
   // --max-count counts a file's entries in one printer; --summary adds its slices' counts.
-  if ((queue.tallied != nullptr && queue.printing.maxCount >= 0) ||
-      queue.looked >= filesLookedAt || queue.jobs < 2 ||
-      !checksInSlices(plan))
+  if ((queue.tallied != nullptr && queue.printing.maxCount >= 0) || queue.looked >= filesLookedAt ||
+      queue.jobs < 2 || !checksInSlices(plan))
     return 1;
   ++queue.looked;
   platform::FileIdentity identity;
@@ -424,10 +457,10 @@ void StepsInJobs::finish() {
   queue.monitor.enter();
   bool finished = queue.closed && queue.threads.empty();
   queue.closed = true;
-  queue.wake();
+  queue.wake(JobQueue::forStep);
   queue.monitor.leave();
   if (finished) return;
-  queue.work();
+  if (queue.threads.size() < static_cast<std::size_t>(queue.jobs)) queue.work();
   for (platform::Thread* thread : queue.threads) platform::joinThread(thread);
   queue.threads.clear();
 }

@@ -26,11 +26,23 @@
 
 namespace {
 
-// One matching entry: where its name starts in Search::names, and its d_type.
+// One matching entry: where its name starts in Search::names, its d_type, and its first
+// bytes as a number that orders as they do.
 struct Match {
   std::size_t nameStart;
   unsigned char type;
+  std::uint64_t prefix;
 };
+
+// A name's first 8 bytes, the first one highest, zeros after its end: two names whose
+// prefixes differ are in the order of their bytes, as strcmp() orders them.
+std::uint64_t prefixOf(const char* name) {
+  std::uint64_t prefix = 0;
+  std::size_t index = 0;
+  for (; index < 8 && name[index] != '\0'; ++index)
+    prefix = (prefix << 8) | static_cast<unsigned char>(name[index]);
+  return index < 8 ? prefix << (8 * (8 - index)) : prefix;
+}
 
 // One search: the matching names, sorted by their bytes, and where the walk stands.
 struct Search {
@@ -79,16 +91,18 @@ bool collectMatches(Search& search, const char* wildcard) {
     dirent* entry = readdir(folder.get());
     if (entry == nullptr) break;
     if (fnmatch(wildcard, entry->d_name, 0) != 0) continue;
-    search.matches.push_back(Match{search.names.size(), entry->d_type});
+    search.matches.push_back(Match{search.names.size(), entry->d_type, prefixOf(entry->d_name)});
     search.names.append(entry->d_name, std::strlen(entry->d_name) + 1);
   }
   if (errno != 0) {
     failSearch(searchErrorOf(errno), errno);
     return false;
   }
+  // A folder of many files sorts them by their prefixes, most of which differ.
   const char* names = search.names.c_str();
   std::sort(search.matches.begin(), search.matches.end(),
             [names](const Match& left, const Match& right) {
+              if (left.prefix != right.prefix) return left.prefix < right.prefix;
               return std::strcmp(names + left.nameStart, names + right.nameStart) < 0;
             });
   return true;
@@ -114,7 +128,7 @@ bool findLiteral(Search& search, const char* name) {
   struct stat status;
   std::string path = search.folder + name;
   if (lstat(path.c_str(), &status) != 0 || access(folder, R_OK) != 0) return false;
-  search.matches.push_back(Match{0, typeOf(status.st_mode)});
+  search.matches.push_back(Match{0, typeOf(status.st_mode), 0});
   search.names.assign(name, std::strlen(name) + 1);
   return true;
 }
@@ -504,6 +518,12 @@ struct Thread {
 namespace {
 void* runThread(void* thread) {
   Thread* own = static_cast<Thread*>(thread);
+#ifdef __linux__
+  // Threads that share a table of file descriptors take its lock for every open and
+  // close: a job of small files does little else. Each job opens and closes its own
+  // files, and the copy keeps the standard streams. Without it, the job shares the table.
+  unshare(CLONE_FILES);
+#endif
   own->work(own->context);
   return nullptr;
 }
@@ -532,7 +552,7 @@ void joinThread(Thread* thread) {
 namespace {
 struct MonitorState {
   pthread_mutex_t lock;
-  pthread_cond_t signal;
+  pthread_cond_t signals[Monitor::signals];
 };
 static_assert(sizeof(MonitorState) <= Monitor::room, "the room holds the lock and condition");
 MonitorState& stateOf(unsigned char* room) {
@@ -551,11 +571,11 @@ Monitor::Monitor() {
 #endif
   pthread_mutex_init(&state->lock, &kind);
   pthread_mutexattr_destroy(&kind);
-  pthread_cond_init(&state->signal, nullptr);
+  for (pthread_cond_t& signal : state->signals) pthread_cond_init(&signal, nullptr);
 }
 
 Monitor::~Monitor() {
-  pthread_cond_destroy(&stateOf(state_).signal);
+  for (pthread_cond_t& signal : stateOf(state_).signals) pthread_cond_destroy(&signal);
   pthread_mutex_destroy(&stateOf(state_).lock);
 }
 
@@ -567,12 +587,16 @@ void Monitor::leave() {
   pthread_mutex_unlock(&stateOf(state_).lock);
 }
 
-void Monitor::wait() {
-  pthread_cond_wait(&stateOf(state_).signal, &stateOf(state_).lock);
+void Monitor::wait(int signal) {
+  pthread_cond_wait(&stateOf(state_).signals[signal], &stateOf(state_).lock);
 }
 
-void Monitor::signalAll() {
-  pthread_cond_broadcast(&stateOf(state_).signal);
+void Monitor::signalAll(int signal) {
+  pthread_cond_broadcast(&stateOf(state_).signals[signal]);
+}
+
+void Monitor::signalOne(int signal) {
+  pthread_cond_signal(&stateOf(state_).signals[signal]);
 }
 
 }  // namespace platform

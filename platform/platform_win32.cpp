@@ -329,7 +329,7 @@ void joinThread(Thread* thread) {
 namespace {
 struct MonitorState {
   SRWLOCK lock;
-  CONDITION_VARIABLE signal;
+  CONDITION_VARIABLE signals[Monitor::signals];
 };
 static_assert(sizeof(MonitorState) <= Monitor::room, "the room holds the lock and condition");
 MonitorState& stateOf(unsigned char* room) {
@@ -340,7 +340,7 @@ MonitorState& stateOf(unsigned char* room) {
 Monitor::Monitor() {
   MonitorState* state = new (state_) MonitorState;
   InitializeSRWLock(&state->lock);
-  InitializeConditionVariable(&state->signal);
+  for (CONDITION_VARIABLE& signal : state->signals) InitializeConditionVariable(&signal);
 }
 
 // Neither a slim lock nor a condition holds anything to free.
@@ -354,12 +354,16 @@ void Monitor::leave() {
   ReleaseSRWLockExclusive(&stateOf(state_).lock);
 }
 
-void Monitor::wait() {
-  SleepConditionVariableSRW(&stateOf(state_).signal, &stateOf(state_).lock, INFINITE, 0);
+void Monitor::wait(int signal) {
+  SleepConditionVariableSRW(&stateOf(state_).signals[signal], &stateOf(state_).lock, INFINITE, 0);
 }
 
-void Monitor::signalAll() {
-  WakeAllConditionVariable(&stateOf(state_).signal);
+void Monitor::signalAll(int signal) {
+  WakeAllConditionVariable(&stateOf(state_).signals[signal]);
+}
+
+void Monitor::signalOne(int signal) {
+  WakeConditionVariable(&stateOf(state_).signals[signal]);
 }
 
 }  // namespace platform

@@ -110,7 +110,8 @@ Thread* startThread(void (*work)(void* context), void* context);
 // Waits for the thread to end, and frees what it held.
 void joinThread(Thread* thread);
 
-// A lock, and a signal for which its holder may wait.
+// A lock, and signals for which its holder may wait: a few, so that a signal wakes only
+// the holders that wait for what it tells.
 class Monitor {
  public:
   Monitor();
@@ -120,13 +121,17 @@ class Monitor {
 
   void enter();
   void leave();
-  // Leaves the lock, waits for a signal (or wakes without one) and holds the lock again.
-  void wait();
-  // Wakes every holder that waits.
-  void signalAll();
+  // Leaves the lock, waits for signal `signal` (or wakes without one) and holds the lock
+  // again.
+  void wait(int signal = 0);
+  // Wakes every holder that waits for signal `signal`.
+  void signalAll(int signal = 0);
+  // Wakes at least one holder that waits for signal `signal`, where one does.
+  void signalOne(int signal);
 
-  // Room for the platform's own lock and condition.
-  static constexpr std::size_t room = 128;
+  static constexpr int signals = 3;
+  // Room for the platform's own lock and conditions.
+  static constexpr std::size_t room = 256;
 
  private:
   alignas(16) unsigned char state_[room];
