@@ -109,8 +109,10 @@ class FileSlices {
   std::vector<Part> parts_;
   std::vector<bool> givenUp_;  // the slice gave its range up to the one before it
   std::vector<bool> closed_;   // the range's checker has ended: the next is no longer taken on
-  std::optional<EncodingSniffer> sniffer_;  // the first slice's, which the last one's hints read
-  bool sniffed_ = false;
+  // The first slice's, which the last one's hints read. Its check writes it all along:
+  // on cache lines of its own, or the other slices' reads of the fields beside it stall.
+  alignas(64) std::optional<EncodingSniffer> sniffer_;
+  alignas(64) bool sniffed_ = false;
   // Under D: the lines of the file, and which parts a job has taken and ended.
   std::unique_ptr<SplitLines> lines_;
   std::vector<bool> partTaken_;
