@@ -6,6 +6,7 @@
 
 #include "check/read/chunk_reader.h"
 #include "check/report/format_table.h"
+#include "check/report/kept_entries.h"
 #include "check/report/report_tally.h"
 #include "check/rules/duplicates.h"
 #include "check/scan/scan.h"
@@ -578,10 +579,46 @@ bool FileSlices::checkOwnRange(const Range& range, std::int64_t linesBefore, int
   return true;
 }
 
+// True when the slices may check their ranges before the lines before them are counted:
+// no entry of the plan's names another line, and no count of a dictionary's entries.
+bool FileSlices::numbersLater(const RulePlan& plan) {
+  return plan.wholeFileRules() == 0 && !plan.readsDictionary();
+}
+
+// The range is checked first, its entries numbered from its own first line and kept,
+// and its lines counted with them: once the slices before it have counted theirs, the
+// entries go out numbered after them. Where the entries outgrow the bound, or a 0x1A
+// or a read error ends the range early, the range is checked again, after a count.
+FileSlices::FirstCheck FileSlices::checkBeforeCounting(const Range& own, int file, char* block,
+                                                       const RulePlan& plan,
+                                                       const FileReport& report,
+                                                       FileOutcome& outcome) {
+  int index = own.index;
+  if (index > 0 && plan.judgesLineEnds()) readFirstEnd(file, block, plan);
+  KeptEntries kept(report.notes, KeptReport::bound);
+  FileReport keptReport{kept, kept.out(), report.notes, report.encoding, report.name, report.path};
+  outcome = checkRange(own, 0, file, block, plan, keptReport);
+  if (!kept.keptAll() || outcome.readError != 0 || outcome.endMarkLine != 0 ||
+      outcome.outOfMemory) {
+    // The count and the check start again, the sniffer too.
+    if (index == 0 && plan.hintsAtEncoding()) sniffer_.emplace(plan.encoding());
+    return FirstCheck::startAgain;
+  }
+  tell(index, Part{true, outcome.lines, false});
+  std::int64_t linesBefore = 0;
+  if (!awaitBefore(index, linesBefore)) return FirstCheck::textEnded;
+  if (index > 0) report.printer.fileContinues(report.name, report.path, report.encoding);
+  kept.printInto(report.printer, linesBefore);
+  outcome.lines += linesBefore;
+  if (index == 0) handSniffer();
+  return FirstCheck::checked;
+}
+
 // Counts the slice's lines, waits for those before it, and checks it if the text reaches
-// it, then the ranges after it that their slices gave up.
-FileResult FileSlices::checkCounted(const Range& own, int file, char* block, const RulePlan& plan,
-                                    const FileReport& report) {
+// it; a slice's result where its part ends there.
+std::optional<FileResult> FileSlices::countThenCheck(const Range& own, int file, char* block,
+                                                     const RulePlan& plan, const FileReport& report,
+                                                     FileOutcome& outcome) {
   int index = own.index;
   RangeSource counted(file, own.begin, own.end);
   ChunkReader counter(counted, block, true, ownMarkReading(plan));
@@ -592,13 +629,28 @@ FileResult FileSlices::checkCounted(const Range& own, int file, char* block, con
   if (index > 0 && plan.judgesLineEnds()) readFirstEnd(file, block, plan);
   std::int64_t linesBefore = 0;
   if (!awaitBefore(index, linesBefore)) return FileResult{false, false};
-  FileOutcome outcome;
   if (index == 0) {
     outcome = checkRange(own, 0, file, block, plan, report);
     rangeChecked(own.index, outcome);
     handSniffer();
   } else if (!checkOwnRange(own, linesBefore, file, block, plan, report, outcome)) {
     return FileResult{false, false};
+  }
+  return std::nullopt;
+}
+
+// Checks the slice, then the ranges after it that their slices gave up.
+FileResult FileSlices::checkCounted(const Range& own, int file, char* block, const RulePlan& plan,
+                                    const FileReport& report) {
+  int index = own.index;
+  FileOutcome outcome;
+  FirstCheck first = numbersLater(plan)
+                         ? checkBeforeCounting(own, file, block, plan, report, outcome)
+                         : FirstCheck::startAgain;
+  if (first == FirstCheck::textEnded) return FileResult{false, false};
+  if (first == FirstCheck::startAgain) {
+    std::optional<FileResult> ended = countThenCheck(own, file, block, plan, report, outcome);
+    if (ended) return *ended;
   }
   FileResult found{outcome.reported, false};
   Range range = own;

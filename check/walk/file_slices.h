@@ -1,7 +1,9 @@
 // A large regular file checked by several jobs, a slice each: the lines that start in
-// its Nth part. Each slice counts its lines first, then checks them, numbered as one job
-// numbers them, once the slices before it have counted theirs. A 0x1A that ends the text
-// in a slice makes that slice the file's last: the slices after it print nothing.
+// its Nth part, numbered as one job numbers them. Where no entry names another line, each
+// slice checks its lines at once, numbered from its own first, and prints them numbered
+// after the slices before it once those have counted theirs; else, and where its entries
+// outgrow a bound, it counts its lines first and then checks them. A 0x1A that ends the
+// text in a slice makes that slice the file's last: the slices after it print nothing.
 //
 // Under D the jobs first keep every line of the file in a table split by hash, a part
 // each, and each slice then looks its lines up in all of them; under I a slice reads
@@ -91,6 +93,13 @@ class FileSlices {
     std::int64_t begin;
     std::int64_t end;
   };
+  static bool numbersLater(const RulePlan& plan);
+  enum class FirstCheck { checked, textEnded, startAgain };
+  FirstCheck checkBeforeCounting(const Range& own, int file, char* block, const RulePlan& plan,
+                                 const FileReport& report, FileOutcome& outcome);
+  std::optional<FileResult> countThenCheck(const Range& own, int file, char* block,
+                                           const RulePlan& plan, const FileReport& report,
+                                           FileOutcome& outcome);
   FileResult checkCounted(const Range& own, int file, char* block, const RulePlan& plan,
                           const FileReport& report);
   bool checkOwnRange(const Range& range, std::int64_t linesBefore, int file, char* block,

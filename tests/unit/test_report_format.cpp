@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "check/report/format_table.h"
+#include "check/report/kept_entries.h"
 #include "check/report/report_format.h"
 #include "string_sink.h"
 
@@ -97,6 +99,77 @@ TEST(EntryPrinter, ExcerptStopsAtNulAndAtSixtyBytes) {
     }
     EXPECT_EQ(sunk, plainEntry(3, excerpt)) << text.size() << " bytes";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What a printer of `format` writes of the file's entries: those of `print`, given a
+// printer, between the file's header and its total.
+template <typename Print>
+std::string printedFile(ReportFormat format, Print print) {
+  std::string sunk;
+  {
+    ReportOutput out(appendTo, &sunk);
+    Diagnostics notes(true);
+    PrinterStorage storage;
+    ReportPrinter* printer = makePrinter(format, storage, out, notes);
+    printer->fileStarts("list.txt", "dir/list.txt", InputEncoding::Utf8);
+    print(*printer);
+    printer->total(2000);
+    printer->runEnds();
+    printer->~ReportPrinter();
+  }
+  return sunk;
+}
+
+TEST(KeptEntries, PrintsItsCopiesLaterNumberedAfterTheLinesBefore) {
+  // A long line's piece, cut inside a UTF-8 character whose bytes follow in the block.
+  const std::string block = std::string(60, 'a') + "\xd0\x96tail\nWord \n";
+  RuleSet held = ruleBit(ruleIndex('C')) | ruleBit(ruleIndex('T'));
+  for (ReportFormat format :
+       {ReportFormat::report, ReportFormat::lines, ReportFormat::json, ReportFormat::github}) {
+    Chunk piece{block.data(), 60, false, false};
+    piece.cut.after = block.data() + 60;
+    piece.cut.afterLength = 2;
+    Chunk word{block.data() + 67, 5, true, true};
+    std::string direct = printedFile(format, [&](ReportPrinter& printer) {
+      printer.entry(1001, piece, held, EntryFacts{});
+      printer.entry(1003, word, held, EntryFacts{});
+      printer.notice(1004, "the text ends at a Ctrl-Z; the rest is not checked");
+    });
+    Diagnostics notes(true);
+    KeptEntries kept(notes, 64 * 1024);
+    std::string read = block;
+    piece.text = read.data();
+    piece.cut.after = read.data() + 60;
+    word.text = read.data() + 67;
+    kept.entry(1, piece, held, EntryFacts{});
+    kept.entry(3, word, held, EntryFacts{});
+    kept.notice(4, "the text ends at a Ctrl-Z; the rest is not checked");
+    read.assign(read.size(), '?');  // the block is read on meanwhile
+    ASSERT_TRUE(kept.keptAll());
+    EXPECT_EQ(printedFile(format, [&](ReportPrinter& printer) { kept.printInto(printer, 1000); }),
+              direct)
+        << static_cast<int>(format);
+  }
+}
+
+TEST(KeptEntries, FailsItsOutputPastTheBoundAndOnWhatAPartNeverPrints) {
+  Diagnostics notes(true);
+  std::string text(100, 'W');
+  Chunk line{text.data(), text.size(), true, true};
+  KeptEntries bounded(notes, 1024);
+  int kept = 0;
+  for (; kept < 100 && !bounded.out().failed(); ++kept)
+    bounded.entry(kept + 1, line, ruleBit(ruleIndex('C')), EntryFacts{});
+  EXPECT_FALSE(bounded.keptAll());
+  EXPECT_LT(kept, 10);
+  KeptEntries totalled(notes, 1024);
+  totalled.total(5);
+  EXPECT_FALSE(totalled.keptAll());
+  EXPECT_TRUE(totalled.out().failed());
 }
 
 }  // namespace
