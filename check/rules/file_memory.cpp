@@ -223,12 +223,12 @@ bool SeenLines::growTable(Table& table) {
   return true;
 }
 
-SplitLines::SplitLines(int parts) : count_(parts), parts_(new SeenLines[parts]) {}
+SplitLines::SplitLines(int parts) : count_(parts), parts_(new Part[parts]) {}
 
 SplitLines::~SplitLines() {
   delete[] parts_;
 }
 
 void SplitLines::release() {
-  for (int part = 0; part < count_; ++part) parts_[part].forget();
+  for (int part = 0; part < count_; ++part) parts_[part].lines.forget();
 }

@@ -209,23 +209,28 @@ class SplitLines {
                             32);
   }
   // The table of one part, which one job fills as SeenLines is filled.
-  SeenLines& part(int part) { return parts_[part]; }
+  SeenLines& part(int part) { return parts_[part].lines; }
   // The first line whose text is that of `hash`, or 0 where no line was kept with it;
   // `guesses` holds the asker's guess in each part.
   std::int64_t firstLineOf(const char* text, std::size_t length, std::uint64_t hash,
                            SeenLines::Guess* guesses) const {
     int part = partOf(hash);
-    return parts_[part].lineOf(text, length, hash, guesses[part]);
+    return parts_[part].lines.lineOf(text, length, hash, guesses[part]);
   }
   // The most parts.
   static constexpr int mostParts = 64;
-  void prefetch(std::uint64_t hash) const { parts_[partOf(hash)].prefetch(hash); }
+  void prefetch(std::uint64_t hash) const { parts_[partOf(hash)].lines.prefetch(hash); }
   // Gives back the memory of every part.
   void release();
 
  private:
   int count_;
-  SeenLines* parts_;
+  // Each part on cache lines of its own: the job that fills one writes it all along,
+  // while every job reads the parts' count beside them for each line.
+  struct alignas(64) Part {
+    SeenLines lines;
+  };
+  Part* parts_;
 };
 
 // One job's look-ups in the lines that the jobs kept, told of the lines ahead.
