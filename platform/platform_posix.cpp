@@ -516,9 +516,19 @@ struct Thread {
 };
 
 namespace {
+// ThreadSanitizer takes a descriptor for the process's: two jobs' descriptor 3, each
+// in a table of its own, would be one to it, and their reads a race.
+#if defined(__SANITIZE_THREAD__)
+#define QUIBRA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUIBRA_THREAD_SANITIZER 1
+#endif
+#endif
+
 void* runThread(void* thread) {
   Thread* own = static_cast<Thread*>(thread);
-#ifdef __linux__
+#if defined(__linux__) && !defined(QUIBRA_THREAD_SANITIZER)
   // Threads that share a table of file descriptors take its lock for every open and
   // close: a job of small files does little else. Each job opens and closes its own
   // files, and the copy keeps the standard streams. Without it, the job shares the table.
