@@ -7,16 +7,23 @@
 
 namespace {
 
-// Nothing is written to a kept part's own output; bytes that came would spoil it.
+// A kept part's own output refuses every byte: the one that spoil() writes makes it
+// fail, and any other would spoil the part too.
 bool refuseBytes(void*, const char*, std::size_t) {
   return false;
 }
 
 }  // namespace
 
-KeptEntries::KeptEntries(const Diagnostics& notes, std::size_t bound)
+KeptEntries::KeptEntries(const ReportOutput& report, const Diagnostics& notes, std::size_t bound)
     : ReportPrinter(unused_, notes), unused_(refuseBytes, nullptr), bound_(bound) {
-  unused_.stopsWith(&full_);
+  unused_.stopsWith(report.stopFlag());
+}
+
+void KeptEntries::spoil() {
+  spoilt_ = true;
+  unused_.text("!", 1);
+  unused_.flush();
 }
 
 bool KeptEntries::keepBytes(const char* bytes, std::size_t count, std::size_t& at) {

@@ -4,7 +4,6 @@
 // whose entries name no other line.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,8 +14,9 @@
 class KeptEntries : public ReportPrinter {
  public:
   // Keeps entries up to about `bound` bytes; past them, its output fails, so that the
-  // check stops, and nothing is kept.
-  KeptEntries(const Diagnostics& notes, std::size_t bound);
+  // check stops, and nothing is kept. Its output fails too once `report`, where the
+  // entries are to go, has stopped: the check reads no further then.
+  KeptEntries(const ReportOutput& report, const Diagnostics& notes, std::size_t bound);
 
   void fileStarts(const char*, const char*, InputEncoding) override { spoil(); }
   void entry(std::int64_t line, const Chunk& chunk, RuleSet held, const EntryFacts& facts) override;
@@ -29,7 +29,7 @@ class KeptEntries : public ReportPrinter {
   void runEnds() override { spoil(); }
 
   // True when every entry and notice was kept.
-  bool keptAll() const { return !full_.load(std::memory_order_relaxed); }
+  bool keptAll() const { return !spoilt_ && !unused_.failed(); }
   // Prints what was kept into `printer`, each line numbered `linesBefore` further on.
   void printInto(ReportPrinter& printer, std::int64_t linesBefore) const;
 
@@ -46,10 +46,10 @@ class KeptEntries : public ReportPrinter {
   };
   // Keeps `count` bytes; false, and the part spoilt, when they pass the bound.
   bool keepBytes(const char* bytes, std::size_t count, std::size_t& at);
-  void spoil() { full_.store(true, std::memory_order_relaxed); }
+  void spoil();
 
   ReportOutput unused_;  // the printer's own, which fails once the part is spoilt
-  std::atomic<bool> full_{false};
+  bool spoilt_ = false;
   std::size_t bound_;
   std::string bytes_;
   std::vector<Kept> kept_;

@@ -59,6 +59,8 @@ class ReportOutput {
   // Ties failed() to a flag that another job's refused write sets, so that this one
   // reads no further.
   void stopsWith(const std::atomic<bool>* stop) { stop_ = stop; }
+  // The flag that failed() is tied to, or null.
+  const std::atomic<bool>* stopFlag() const { return stop_; }
   // Makes each flush reach the sink once more with no bytes, after what was buffered: a
   // sink that keeps bytes of its own then knows where they were to go out.
   void marksFlushes() { marksFlushes_ = true; }

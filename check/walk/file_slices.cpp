@@ -595,7 +595,7 @@ FileSlices::FirstCheck FileSlices::checkBeforeCounting(const Range& own, int fil
                                                        FileOutcome& outcome) {
   int index = own.index;
   if (index > 0 && plan.judgesLineEnds()) readFirstEnd(file, block, plan);
-  KeptEntries kept(report.notes, KeptReport::bound);
+  KeptEntries kept(report.out, report.notes, KeptReport::bound);
   FileReport keptReport{kept, kept.out(), report.notes, report.encoding, report.name, report.path};
   outcome = checkRange(own, 0, file, block, plan, keptReport);
   if (!kept.keptAll() || outcome.readError != 0 || outcome.endMarkLine != 0 ||

@@ -1,6 +1,7 @@
 // The report's layout: line feeds as CR LF, and entries whose numbers step up.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -140,7 +141,9 @@ TEST(KeptEntries, PrintsItsCopiesLaterNumberedAfterTheLinesBefore) {
       printer.notice(1004, "the text ends at a Ctrl-Z; the rest is not checked");
     });
     Diagnostics notes(true);
-    KeptEntries kept(notes, 64 * 1024);
+    std::string unused;
+    ReportOutput report(appendTo, &unused);
+    KeptEntries kept(report, notes, 64 * 1024);
     std::string read = block;
     piece.text = read.data();
     piece.cut.after = read.data() + 60;
@@ -160,16 +163,27 @@ TEST(KeptEntries, FailsItsOutputPastTheBoundAndOnWhatAPartNeverPrints) {
   Diagnostics notes(true);
   std::string text(100, 'W');
   Chunk line{text.data(), text.size(), true, true};
-  KeptEntries bounded(notes, 1024);
+  std::string unused;
+  ReportOutput report(appendTo, &unused);
+  KeptEntries bounded(report, notes, 1024);
   int kept = 0;
   for (; kept < 100 && !bounded.out().failed(); ++kept)
     bounded.entry(kept + 1, line, ruleBit(ruleIndex('C')), EntryFacts{});
   EXPECT_FALSE(bounded.keptAll());
   EXPECT_LT(kept, 10);
-  KeptEntries totalled(notes, 1024);
+  KeptEntries totalled(report, notes, 1024);
   totalled.total(5);
   EXPECT_FALSE(totalled.keptAll());
   EXPECT_TRUE(totalled.out().failed());
+  // Where the entries are to go stops, as after another job's refused write.
+  std::atomic<bool> refused{false};
+  report.stopsWith(&refused);
+  KeptEntries stopped(report, notes, 1024);
+  stopped.entry(1, line, ruleBit(ruleIndex('C')), EntryFacts{});
+  EXPECT_TRUE(stopped.keptAll());
+  refused.store(true);
+  EXPECT_TRUE(stopped.out().failed());
+  EXPECT_FALSE(stopped.keptAll());
 }
 
 }  // namespace
