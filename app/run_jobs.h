@@ -70,8 +70,9 @@ struct JobQueue;
 
 // Runs the steps on `jobs` threads of their own, which start with the second step, while
 // the caller adds them; on the caller's own once it has added the last, where one step
-// is all or fewer threads could start. Each step prints into a transcript of its own, which goes
-// out once the steps before it have, and meanwhile is kept up to a bound, past which its job waits.
+// is all or fewer threads could start. Each step prints into a transcript of its own,
+// which goes out once the steps before it have, and meanwhile is kept up to a bound,
+// past which its job waits.
 class StepsInJobs : public RunSteps {
  public:
   // `tallied`, when not null, takes each step's counts for the run's summary.
