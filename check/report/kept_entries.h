@@ -1,7 +1,8 @@
-// A part of a file's report that waits for its line numbers: a slice checks its lines
-// before the slices ahead of it have counted theirs, numbered from its own first line,
-// and its entries are printed once the lines before them are known. Only for rules
-// whose entries name no other line.
+// A part of a file's report kept until its slice knows that it prints it: a slice that
+// checks its lines before the slices ahead of it have counted theirs numbers them from
+// its own first line, and prints them once the lines before them are known; one that
+// may give its range up keeps its report until it is whole. The lines that an entry's
+// facts name are kept as they are.
 #pragma once
 
 #include <cstddef>

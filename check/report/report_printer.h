@@ -24,8 +24,6 @@ const char* failureText(Failure failure);
 // What a summary calls the run's counts.
 inline constexpr char summaryOfRun[] = "all files";
 
-class TallyingPrinter;
-
 class ReportPrinter {
  public:
   ReportPrinter(ReportOutput& out, const Diagnostics& notes) : out_(out), notes_(notes) {}
@@ -64,8 +62,6 @@ class ReportPrinter {
   virtual void runEnds() = 0;
 
   ReportOutput& out() const { return out_; }
-  // The printer that counts the entries for --summary, where this is one.
-  virtual TallyingPrinter* tallying() { return nullptr; }
 
  protected:
   ReportOutput& out_;

@@ -20,10 +20,6 @@ void TallyingPrinter::fileContinues(const char* name, const char* path, InputEnc
   format_.fileContinues(name, path, encoding);
 }
 
-void TallyingPrinter::addPartCounts(const TallyingPrinter& part) {
-  for (int rule = 0; rule < ruleCount; ++rule) counts_[rule] += part.counts_[rule];
-}
-
 void TallyingPrinter::entry(std::int64_t line, const Chunk& chunk, RuleSet held,
                             const EntryFacts& facts) {
   for (RuleSet rules = held; rules != 0; rules &= rules - 1) ++counts_[lowestBit(rules)];

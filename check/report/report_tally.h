@@ -34,7 +34,6 @@ class TallyingPrinter : public ReportPrinter {
   // The format's own printer writes the counts.
   void summary(const char*, const RuleTally*, int, std::int64_t) override {}
   void runEnds() override;
-  TallyingPrinter* tallying() override { return summary_ ? this : nullptr; }
 
   // Each file's counts, for the summary at the run's end; of the last part of a file in
   // slices, the part's alone.
@@ -58,8 +57,6 @@ class TallyingPrinter : public ReportPrinter {
   // own printer adds them, in the order of the files, as though it had printed them.
   Counts takeCounts();
   void addCounts(Counts&& counts);
-  // Adds the entries that `part`, a printer of the same file's part, counted.
-  void addPartCounts(const TallyingPrinter& part);
 
  private:
   void tellHidden();

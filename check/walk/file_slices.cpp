@@ -5,9 +5,7 @@
 #include <cstring>
 
 #include "check/read/chunk_reader.h"
-#include "check/report/format_table.h"
 #include "check/report/kept_entries.h"
-#include "check/report/report_tally.h"
 #include "check/rules/duplicates.h"
 #include "check/scan/scan.h"
 
@@ -116,7 +114,6 @@ FileSlices::FileSlices(const char* path, std::int64_t size, int count, const Rul
     : path_(path),
       size_(size),
       count_(count),
-      format_(plan.format()),
       parts_(static_cast<std::size_t>(count)),
       givenUp_(static_cast<std::size_t>(count), false),
       closed_(static_cast<std::size_t>(count), false),
@@ -527,18 +524,9 @@ bool FileSlices::takesOn(int range) {
 
 namespace {
 
-// What a slice prints before it knows that it keeps its range: at most so many bytes.
-struct KeptReport {
-  std::string bytes;
-  static constexpr std::size_t bound = 256 * 1024;
-};
-
-bool keepBounded(void* context, const char* bytes, std::size_t count) {
-  KeptReport& kept = *static_cast<KeptReport*>(context);
-  if (kept.bytes.size() + count > KeptReport::bound) return false;
-  kept.bytes.append(bytes, count);
-  return true;
-}
+// What a slice keeps of its entries before it knows that it prints them: at most so
+// many bytes.
+constexpr std::size_t keptBound = 256 * 1024;
 
 }  // namespace
 
@@ -547,31 +535,16 @@ bool keepBounded(void* context, const char* bytes, std::size_t count) {
 bool FileSlices::checkOwnRange(const Range& range, std::int64_t linesBefore, int file, char* block,
                                const RulePlan& plan, const FileReport& report,
                                FileOutcome& outcome) {
-  KeptReport kept;
-  {
-    ReportOutput own(keepBounded, &kept);
-    PrinterStorage storage;
-    ReportPrinter* printer = makePrinter(format_, storage, own, report.notes);
-    // Under --summary the range's entries are counted apart, for the run's printer once
-    // the range is kept.
-    TallyingPrinter* tally = report.printer.tallying();
-    std::optional<TallyingPrinter> counted;
-    if (tally != nullptr) counted.emplace(*printer, report.notes, true, -1);
-    ReportPrinter& shown = counted ? static_cast<ReportPrinter&>(*counted) : *printer;
-    shown.fileContinues(report.name, report.path, report.encoding);
-    FileReport ownReport{shown, own, report.notes, report.encoding, report.name, report.path};
-    outcome = checkRange(range, linesBefore, file, block, plan, ownReport);
-    own.flush();
-    bool whole = !own.failed();
-    printer->~ReportPrinter();
-    if (!whole && givesUp(range.index)) return false;
-    report.printer.fileContinues(report.name, report.path, report.encoding);
-    if (whole) {
-      if (tally != nullptr) tally->addPartCounts(*counted);
-      rangeChecked(range.index, outcome);
-      report.out.bytes(kept.bytes.data(), kept.bytes.size());
-      return true;
-    }
+  KeptEntries kept(report.out, report.notes, keptBound);
+  FileReport keptReport{kept, kept.out(), report.notes, report.encoding, report.name, report.path};
+  outcome = checkRange(range, linesBefore, file, block, plan, keptReport);
+  bool whole = kept.keptAll();
+  if (!whole && givesUp(range.index)) return false;
+  report.printer.fileContinues(report.name, report.path, report.encoding);
+  if (whole) {
+    rangeChecked(range.index, outcome);
+    kept.printInto(report.printer, 0);  // numbered already
+    return true;
   }
   // The slice before has ended: this one checks its range again, into the run's report.
   outcome = checkRange(range, linesBefore, file, block, plan, report);
@@ -595,7 +568,7 @@ FileSlices::FirstCheck FileSlices::checkBeforeCounting(const Range& own, int fil
                                                        FileOutcome& outcome) {
   int index = own.index;
   if (index > 0 && plan.judgesLineEnds()) readFirstEnd(file, block, plan);
-  KeptEntries kept(report.out, report.notes, KeptReport::bound);
+  KeptEntries kept(report.out, report.notes, keptBound);
   FileReport keptReport{kept, kept.out(), report.notes, report.encoding, report.name, report.path};
   outcome = checkRange(own, 0, file, block, plan, keptReport);
   if (!kept.keptAll() || outcome.readError != 0 || outcome.endMarkLine != 0 ||

@@ -113,7 +113,6 @@ class FileSlices {
   std::string path_;
   std::int64_t size_;
   int count_;
-  ReportFormat format_;
   platform::Monitor monitor_;  // guards the parts, what was given up and `sniffed_`
   std::vector<Part> parts_;
   std::vector<bool> givenUp_;  // the slice gave its range up to the one before it
